@@ -1,0 +1,85 @@
+// Owner of the one SQLite connection: opening, migrations, and write/read blocks.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// Any failure to open, migrate, read or write; the message is meant for the user and the log.
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AppDatabase final
+{
+public:
+    // Opens or creates "zeitfalter.sqlite" in `directory`, else in the per-user data folder, and migrates it.
+    // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read.
+    explicit AppDatabase(const std::optional<QString> &directory);
+    ~AppDatabase();
+    AppDatabase(const AppDatabase &) = delete;
+    AppDatabase &operator=(const AppDatabase &) = delete;
+
+    // Default folder: ZEITFALTER_DATA_DIR when set, else the per-user data folder + "/Zeitfalter".
+    static QString defaultDirectory();
+
+    QString filePath() const { return m_filePath; }
+
+    // Runs `work` in an IMMEDIATE transaction; a throwing work rolls back and rethrows.
+    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    // Runs `work` in a deferred, query-only transaction; errors rethrow.
+    template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+
+    // Direct access for code that must run outside a block (migrations, tests).
+    SQLite::Database &connection() { return *m_db; }
+
+private:
+    void begin(bool write);
+    void commit(bool write);
+    void rollback(bool write) noexcept;
+
+    QString m_filePath;
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+template <class Work> auto AppDatabase::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+{
+    begin(true);
+    try {
+        if constexpr (std::is_void_v<decltype(work(*m_db))>) {
+            work(*m_db);
+            commit(true);
+        } else {
+            auto result = work(*m_db);
+            commit(true);
+            return result;
+        }
+    } catch (...) {
+        rollback(true);
+        throw;
+    }
+}
+
+template <class Work> auto AppDatabase::read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+{
+    begin(false);
+    try {
+        if constexpr (std::is_void_v<decltype(work(*m_db))>) {
+            work(*m_db);
+            commit(false);
+        } else {
+            auto result = work(*m_db);
+            commit(false);
+            return result;
+        }
+    } catch (...) {
+        rollback(false);
+        throw;
+    }
+}
