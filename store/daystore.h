@@ -1,0 +1,108 @@
+// Day model: owns the database, performs every change of tasks and time entries,
+// and publishes the open tasks, day lines, projects and history.
+#pragma once
+
+#include "store/appdatabase.h"
+#include "store/dayrow.h"
+#include "store/entryquery.h"
+#include "store/records.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class DayStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DayStore)
+
+public:
+    using Row = DayRow;
+
+    explicit DayStore(std::unique_ptr<AppDatabase> db, Clock clock = systemNow, QObject *parent = nullptr);
+    ~DayStore() override;
+
+    AppDatabase &db() { return *m_db; }
+
+    // Published values.
+    const QString &day() const { return m_day; }
+    const QList<Row> &rows() const { return m_rows; }
+    const QList<Row> &todayLines() const { return m_todayLines; }
+    const QList<Project> &projects() const { return m_projects; }
+    Instant now() const { return m_now; }
+    const QString &viewDay() const { return m_viewDay; }
+    const QList<Row> &pastRows() const { return m_pastRows; }
+    const QList<EntryQuery::History> &history() const { return m_history; }
+
+    // Derived values.
+    std::optional<Row> runningRow() const;
+    const QList<Row> &visibleRows() const;
+    qint64 viewSeconds() const;
+    qint64 viewBilledSeconds() const;
+    qint64 plannedSeconds() const;
+    std::optional<QString> taskTitle(const QString &taskId);
+
+    // Reading and navigation.
+    void reload();
+    void goToToday();
+    void shiftViewDay(int days);
+
+    // Clock.
+    void tick();
+    bool midnightSplit();
+
+    // Running time.
+    void start(const QString &taskId);
+    void stop(std::optional<Instant> at = std::nullopt);
+    void toggle(const QString &taskId);
+    // Closes a running entry whose last sign of life lies at least `minGapSeconds` back;
+    // gives that instant and the task id.
+    std::optional<std::pair<Instant, QString>> closeAfterAbsence(double minGapSeconds);
+    // Writes the running entry's heartbeat directly, without a reload.
+    void writeHeartbeat(Instant at);
+
+    // Changes of tasks and day lines; a failed write gives nullopt / false and still reloads.
+    std::optional<Aufgabe> addTask(const Texte &texte, std::optional<qint64> planMinuten);
+    bool updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten);
+    bool completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
+                      std::optional<qint64> seconds);
+    bool setTaskTotal(const QString &taskId, qint64 seconds);
+    bool setSeconds(const Row &row, qint64 seconds);
+    bool editLine(const Row &line, const Texte &input, const QString &datum);
+    bool remove(const Row &row); // the spec's delete(_:)
+
+    // The task deletion as a block of its own, for callers that run it in their own write block.
+    static void deleteTask(SQLite::Database &db, const QString &taskId);
+
+    // Helpers shared by the operations and by callers inside their own blocks.
+    static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
+    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks, Instant now);
+    static void touchHeartbeat(SQLite::Database &db, Instant at);
+    static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+
+Q_SIGNALS:
+    // One signal per published value; each assignment emits, changed or not.
+    void dayChanged();
+    void rowsChanged();
+    void todayLinesChanged();
+    void projectsChanged();
+    void nowChanged();
+    void viewDayChanged();
+    void pastRowsChanged();
+    void historyChanged();
+
+private:
+    std::unique_ptr<AppDatabase> m_db;
+    Clock m_clock;
+    QString m_day;
+    QList<Row> m_rows;
+    QList<Row> m_todayLines;
+    QList<Project> m_projects;
+    Instant m_now;
+    QString m_viewDay;
+    QList<Row> m_pastRows;
+    QList<EntryQuery::History> m_history;
+    bool m_needsMidnightCheck = true;
+};

@@ -1,0 +1,58 @@
+// Day lines, history and the entries search over recorded time.
+#pragma once
+
+#include "store/dayrow.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace SQLite {
+class Database;
+}
+
+namespace EntryQuery {
+
+struct History
+{
+    QString key;
+    std::optional<QString> auftragsNr;
+    QString kunde;
+    QString bezeichnung;
+    QString lastDatum;
+    qint64 count = 0;
+    QString notizen;
+
+    const QString &id() const { return key; }
+    bool operator==(const History &other) const = default;
+};
+
+struct Filter
+{
+    QString text;
+    std::optional<QString> from;
+    std::optional<QString> to;
+    int defaultLimit = 10;
+
+    bool isUnrestricted() const;
+    bool operator==(const Filter &other) const = default;
+};
+
+struct Section
+{
+    QString datum;
+    QList<DayRow> rows;
+    bool operator==(const Section &other) const = default;
+};
+
+// The day lines of an inclusive range of day keys (absent = open), ordered by day and first start.
+QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
+                   Instant now);
+QString rowID(const QString &datum, const QString &taskId, const Texte &texte);
+QList<History> history(SQLite::Database &db);
+QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
+QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now);
+QList<Section> sections(const QList<DayRow> &rows);
+
+} // namespace EntryQuery

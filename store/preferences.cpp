@@ -1,0 +1,169 @@
+#include "store/preferences.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <mutex>
+
+QSettings &sharedDefaults()
+{
+    static std::once_flag once;
+    static QSettings *settings = nullptr;
+    std::call_once(once, [] {
+        settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zeitfalter"),
+                                 QStringLiteral("Zeitfalter"));
+    });
+    return *settings;
+}
+
+namespace {
+
+// QSettings::value().toInt() of a text like "abc" is 0, as the defaults' integer read is.
+qint64 storedInteger(const QString &key)
+{
+    bool ok = false;
+    const qint64 value = sharedDefaults().value(key).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+namespace PanelWidths {
+
+QString rawValue(PanelWidth width)
+{
+    switch (width) {
+    case PanelWidth::schmal:
+        return QStringLiteral("schmal");
+    case PanelWidth::standard:
+        return QStringLiteral("standard");
+    case PanelWidth::breit:
+        return QStringLiteral("breit");
+    }
+    return {};
+}
+
+std::optional<PanelWidth> fromRawValue(const QString &raw)
+{
+    for (const PanelWidth width : all) {
+        if (rawValue(width) == raw)
+            return width;
+    }
+    return std::nullopt;
+}
+
+QString label(PanelWidth width)
+{
+    switch (width) {
+    case PanelWidth::schmal:
+        return QStringLiteral("Schmal");
+    case PanelWidth::standard:
+        return QStringLiteral("Standard");
+    case PanelWidth::breit:
+        return QStringLiteral("Breit");
+    }
+    return {};
+}
+
+int points(PanelWidth width)
+{
+    switch (width) {
+    case PanelWidth::schmal:
+        return 600;
+    case PanelWidth::breit:
+        return 880;
+    case PanelWidth::standard:
+        break;
+    }
+    return 720;
+}
+
+PanelWidth stored()
+{
+    return fromRawValue(sharedDefaults().value(QStringLiteral("panelBreite")).toString())
+        .value_or(PanelWidth::standard);
+}
+
+} // namespace PanelWidths
+
+namespace TaskSorts {
+
+QString rawValue(TaskSort sort)
+{
+    switch (sort) {
+    case TaskSort::angelegt:
+        return QStringLiteral("angelegt");
+    case TaskSort::projekt:
+        return QStringLiteral("projekt");
+    case TaskSort::kunde:
+        return QStringLiteral("kunde");
+    }
+    return {};
+}
+
+std::optional<TaskSort> fromRawValue(const QString &raw)
+{
+    for (const TaskSort sort : all) {
+        if (rawValue(sort) == raw)
+            return sort;
+    }
+    return std::nullopt;
+}
+
+QString label(TaskSort sort)
+{
+    switch (sort) {
+    case TaskSort::angelegt:
+        return QStringLiteral("Angelegt");
+    case TaskSort::projekt:
+        return QStringLiteral("Projekt");
+    case TaskSort::kunde:
+        return QStringLiteral("Kunde");
+    }
+    return {};
+}
+
+TaskSort stored()
+{
+    return fromRawValue(sharedDefaults().value(QStringLiteral("sortierung")).toString()).value_or(TaskSort::angelegt);
+}
+
+} // namespace TaskSorts
+
+namespace Preferences {
+
+qint64 taktMinuten()
+{
+    const qint64 value = storedInteger(QStringLiteral("taktMinuten"));
+    return value < 1 ? 30 : value;
+}
+
+qint64 abwesenheitMinuten()
+{
+    const qint64 value = storedInteger(QStringLiteral("abwesenheitMinuten"));
+    return value < 1 ? 15 : value;
+}
+
+bool erinnerungStuendlich()
+{
+    return sharedDefaults().value(QStringLiteral("erinnerungStuendlich"), false).toBool();
+}
+
+QString configuredProjectFolder()
+{
+    const QVariant stored = sharedDefaults().value(QStringLiteral("csvOrdner"));
+    if (stored.isValid() && !stored.toString().isEmpty())
+        return stored.toString();
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath() + QStringLiteral("/Documents");
+    return documents + QStringLiteral("/Zeitfalter");
+}
+
+QString projectFolder()
+{
+    const QString override = qEnvironmentVariable("ZEITFALTER_DATA_DIR");
+    return override.isEmpty() ? configuredProjectFolder() : override;
+}
+
+} // namespace Preferences

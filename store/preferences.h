@@ -1,0 +1,45 @@
+// The user's preferences: the one shared settings object and the value types stored in it.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// "~/.config/Zeitfalter/Zeitfalter.conf"; every preference read and write goes through it.
+QSettings &sharedDefaults();
+
+enum class PanelWidth { schmal, standard, breit };
+
+namespace PanelWidths {
+inline constexpr PanelWidth all[] = {PanelWidth::schmal, PanelWidth::standard, PanelWidth::breit};
+QString rawValue(PanelWidth width);
+std::optional<PanelWidth> fromRawValue(const QString &raw);
+QString label(PanelWidth width);
+int points(PanelWidth width);
+PanelWidth stored(); // "panelBreite"; missing or other: standard
+} // namespace PanelWidths
+
+enum class TaskSort { angelegt, projekt, kunde };
+
+namespace TaskSorts {
+inline constexpr TaskSort all[] = {TaskSort::angelegt, TaskSort::projekt, TaskSort::kunde};
+QString rawValue(TaskSort sort);
+std::optional<TaskSort> fromRawValue(const QString &raw);
+QString label(TaskSort sort);
+TaskSort stored(); // "sortierung"; missing or other: angelegt
+} // namespace TaskSorts
+
+namespace Preferences {
+// "taktMinuten"; missing or below 1: 30.
+qint64 taktMinuten();
+// "abwesenheitMinuten"; missing or below 1: 15.
+qint64 abwesenheitMinuten();
+// "erinnerungStuendlich"; missing: off.
+bool erinnerungStuendlich();
+// "csvOrdner" as stored, else the documents folder + "/Zeitfalter"; ignores ZEITFALTER_DATA_DIR.
+QString configuredProjectFolder();
+// ZEITFALTER_DATA_DIR when set, else configuredProjectFolder().
+QString projectFolder();
+} // namespace Preferences
