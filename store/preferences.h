@@ -10,7 +10,12 @@
 // "~/.config/Zeitfalter/Zeitfalter.conf"; every preference read and write goes through it.
 QSettings &sharedDefaults();
 
-enum class PanelWidth { schmal, standard, breit };
+enum class PanelWidth
+{
+    schmal,
+    standard,
+    breit
+};
 
 namespace PanelWidths {
 inline constexpr PanelWidth all[] = {PanelWidth::schmal, PanelWidth::standard, PanelWidth::breit};
@@ -21,7 +26,12 @@ int points(PanelWidth width);
 PanelWidth stored(); // "panelBreite"; missing or other: standard
 } // namespace PanelWidths
 
-enum class TaskSort { angelegt, projekt, kunde };
+enum class TaskSort
+{
+    angelegt,
+    projekt,
+    kunde
+};
 
 namespace TaskSorts {
 inline constexpr TaskSort all[] = {TaskSort::angelegt, TaskSort::projekt, TaskSort::kunde};
