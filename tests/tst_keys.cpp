@@ -74,8 +74,7 @@ void TestKeys::modifiers_data()
     QTest::newRow("control-shift, the default") << 0x1200u << (XModifier::control | XModifier::shift);
     QTest::newRow("option is Alt") << 0x800u << XModifier::mod1;
     QTest::newRow("command is Super") << 0x100u << XModifier::mod4;
-    QTest::newRow("all four") << 0x1B00u
-                              << (XModifier::control | XModifier::shift | XModifier::mod1 | XModifier::mod4);
+    QTest::newRow("all four") << 0x1B00u << (XModifier::control | XModifier::shift | XModifier::mod1 | XModifier::mod4);
 }
 
 void TestKeys::modifiers()
