@@ -12,8 +12,9 @@ QSettings &sharedDefaults()
     static std::once_flag once;
     static QSettings *settings = nullptr;
     std::call_once(once, [] {
-        settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zeitfalter"),
-                                 QStringLiteral("Zeitfalter"));
+        // IniFormat with a user scope would name the file "Zeitfalter.ini"; the settings file is ".conf".
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        settings = new QSettings(folder + QStringLiteral("/Zeitfalter/Zeitfalter.conf"), QSettings::IniFormat);
     });
     return *settings;
 }
