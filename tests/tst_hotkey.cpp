@@ -1,10 +1,13 @@
 #include "app/hotkey.h"
 #include "platform/keycodes.h"
+#include "store/hotkeycombo.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -111,6 +114,7 @@ private Q_SLOTS:
     void holdingTheKeyFiresOnce();
     void takenByAnotherClient();
     void rebindingMovesTheGrab();
+    void recordedPressBecomesTheHotKey();
     void unknownKeyIsLogged();
     void withoutX11();
 };
@@ -259,12 +263,15 @@ void TestHotKey::rebindingMovesTheGrab()
 {
     int presses = 0;
     auto action = [&] { ++presses; };
-    auto hotKey = std::make_unique<HotKey>(macT, controlShift, action);
+    const HotKeyCombo launch = HotKeyCombo::stored(); // nothing stored yet: control-shift-T
+    auto hotKey = std::make_unique<HotKey>(launch.keyCode, launch.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
 
     // What the delegate does on a new shortcut: release the old key first, then register the new one.
+    HotKeyCombo{macK, controlOption, QStringLiteral("K")}.save();
+    const HotKeyCombo combo = HotKeyCombo::stored();
     hotKey.reset();
-    hotKey = std::make_unique<HotKey>(macK, controlOption, action);
+    hotKey = std::make_unique<HotKey>(combo.keyCode, combo.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
 
     press({QStringLiteral("ctrl+shift+t"), QStringLiteral("ctrl+alt+k")});
@@ -279,6 +286,47 @@ void TestHotKey::rebindingMovesTheGrab()
     // Released while recording a new shortcut: nothing is grabbed any more.
     hotKey.reset();
     QCOMPARE(other.grab(*xKeyCodeFromMac(macK), xModifiersFromCarbon(controlOption)), 0);
+}
+
+// A key press recorded in a window is stored as the Mac key and modifiers and grabs that same key again.
+void TestHotKey::recordedPressBecomesTheHotKey()
+{
+    class Recorder : public QWindow
+    {
+    public:
+        std::optional<HotKeyCombo> combo;
+
+    protected:
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            const auto mac = macKeyCodeFromX(event->nativeScanCode());
+            if (!mac)
+                return;
+            const quint32 carbon = carbonModifiersFromX(event->nativeModifiers());
+            combo = HotKeyCombo::fromKeyPress(quint16(*mac), carbon & CarbonModifier::shift,
+                                              carbon & CarbonModifier::control, carbon & CarbonModifier::option,
+                                              carbon & CarbonModifier::command, event->text());
+        }
+    };
+    Recorder window;
+    window.resize(200, 100);
+    window.show();
+    window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    press({QStringLiteral("super+alt+k")});
+    QTRY_VERIFY(window.combo.has_value());
+    QCOMPARE(window.combo->keyCode, macK);
+    QCOMPARE(window.combo->carbonModifiers, CarbonModifier::command | CarbonModifier::option);
+    QCOMPARE(window.combo->key, QStringLiteral("K"));
+    window.combo->save();
+    window.close();
+
+    int presses = 0;
+    const HotKeyCombo combo = HotKeyCombo::stored();
+    HotKey hotKey(combo.keyCode, combo.carbonModifiers, [&] { ++presses; });
+    press({QStringLiteral("super+alt+k")});
+    QTRY_COMPARE(presses, 1);
 }
 
 void TestHotKey::unknownKeyIsLogged()
