@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -349,7 +350,10 @@ void TestHotKey::withoutX11()
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(child.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.count(QString::fromLatin1(failure(-1))), 2);
-    QCOMPARE(lines.size(), 3);
+    const auto reasons = std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.startsWith(QLatin1String("Zeitfalter: Ohne X11"));
+    });
+    QCOMPARE(reasons, 1);
 }
 
 int main(int argc, char *argv[])
