@@ -42,6 +42,11 @@ TaskSort stored(); // "sortierung"; missing or other: angelegt
 } // namespace TaskSorts
 
 namespace Preferences {
+// The integer under `key`: 0 when missing or not a number; a number beyond 64 bits saturates.
+qint64 storedInteger(const QString &key);
+// The text under `key`, numbers as their decimal text; nothing when missing or of another kind.
+std::optional<QString> storedText(const QString &key);
+
 // "taktMinuten"; missing or below 1: 30.
 qint64 taktMinuten();
 // "abwesenheitMinuten"; missing or below 1: 15.
