@@ -1,5 +1,6 @@
 #include "store/csvexport.h"
 
+#include "store/durationtext.h"
 #include "store/entryquery.h"
 
 #include <limits>
@@ -20,15 +21,6 @@ qint64 billed(qint64 seconds, qint64 taktMinuten)
     if (multiples > maxSeconds / increment)
         return maxSeconds;
     return multiples * increment;
-}
-
-// "yyyy-MM-dd" as "dd.MM.yyyy"; any other text unchanged.
-QString germanDay(const QString &datum)
-{
-    const QStringList parts = datum.split(u'-', Qt::SkipEmptyParts);
-    if (parts.size() != 3)
-        return datum;
-    return parts[2] + u'.' + parts[1] + u'.' + parts[0];
 }
 
 void appendField(QString &out, const QString &field)
@@ -102,7 +94,7 @@ QByteArray csv(const QList<Line> &lines)
     }
     text += QStringLiteral("\r\n");
     for (const Line &line : lines) {
-        appendField(text, germanDay(line.datum));
+        appendField(text, germanDate(line.datum));
         text += u';';
         appendField(text, line.kunde);
         text += u';';
