@@ -242,7 +242,7 @@ void TestCSVExport::csv_data()
         << Lines{{"", "", "", "", "", 0, -1}} << head + ";;;;;00:00;00:00\r\n";
     QTest::newRow("64-bit extremes") << Lines{{"2025-01-02", "K", "", "P", "N", maxSeconds, minSeconds}}
                                      << head + "02.01.2025;K;;P;N;2562047788015215:30;00:00\r\n";
-    QTest::newRow("only the four specials quote")
+    QTest::newRow("only the four special characters quote")
         << Lines{{"1-2-3", "a\"b", "tab\there", "x;y", "ä, ö", 60, 60}}
         << head + "3.2.1;\"a\"\"b\";tab\there;\"x;y\";\xC3\xA4, \xC3\xB6;00:01;00:01\r\n";
     QTest::newRow("only quotes") << Lines{{"2025-13-40", "\"", "\"\"", "", "\r\n", 60, 60}}
