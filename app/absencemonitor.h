@@ -59,7 +59,7 @@ public:
     // Sleep, screen lock or screensaver began.
     void block();
     // Wake, unlock or screensaver ended: decides the absence, then advances the day model's clock.
-    // Callers must not tick the day model before this, or a sleep across midnight gets split first.
+    // Observers call this alone; ticking the day model first would split a sleep across midnight first.
     void unblock();
     // Once at launch: closes a running entry left stale by an earlier run.
     void checkAtLaunch();
@@ -67,8 +67,7 @@ public:
     // Connects the desktop's sleep and lock signals to block() and unblock().
     void watch(const SleepWatcher &sleep, const LockWatcher &lock);
 
-    // While blocked the day model's clock should stand still, so the absence is decided before a
-    // midnight split (timers may run after resume before the wake signal arrives).
+    // Between block() and unblock().
     bool isBlocked() const { return m_blockedSince.has_value(); }
     std::optional<Instant> blockedSince() const { return m_blockedSince; }
     bool hasPending() const { return m_pending.has_value(); }

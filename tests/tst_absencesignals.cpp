@@ -4,6 +4,8 @@
 #include "platform/idletime.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
+#include "store/dayformatter.h"
+#include "store/daystore.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -68,6 +71,11 @@ bool waitForName(const QDBusConnection &bus, const QString &name)
 
 } // namespace
 
+char *toString(const AbsenceMonitor::Away &away)
+{
+    return qstrdup(qPrintable(storedInstant(away.from) + " .. " + storedInstant(away.to) + " " + away.entryId));
+}
+
 class TestAbsenceSignals : public QObject
 {
     Q_OBJECT
@@ -80,12 +88,16 @@ private Q_SLOTS:
     void lockSources();
     void signalsFromOthersAreIgnored();
     void sleepAndLockReachTheMonitor();
+    void absenceAcrossMidnightBooksNothingAfterItsStart_data();
+    void absenceAcrossMidnightBooksNothingAfterItsStart();
     void idleTimeFromDesktopServices();
     void missingServicesAreHarmless();
 
 private:
     void startMock(const QStringList &arguments, const QString &name, const QDBusConnection &bus);
     QStringList inhibitors();
+    void setSleeping(bool sleeping);
+    void setLocked(bool locked);
 
     QProcess m_systemBusDaemon;
     std::vector<std::unique_ptr<QProcess>> m_mocks;
@@ -320,6 +332,87 @@ void TestAbsenceSignals::sleepAndLockReachTheMonitor()
     away = returned.takeFirst().constFirst().value<AbsenceMonitor::Away>();
     QCOMPARE(away, (AbsenceMonitor::Away{at(7999), at(9200), QStringLiteral("b")}));
     QCOMPARE(log, (QStringList{"stop@7999", "tick"}));
+}
+
+void TestAbsenceSignals::setSleeping(bool sleeping)
+{
+    emitFrom(m_system, login1, login1Path, QStringLiteral("org.freedesktop.login1.Manager"),
+             QStringLiteral("PrepareForSleep"), sleeping);
+}
+
+void TestAbsenceSignals::setLocked(bool locked)
+{
+    mockCall(m_system, login1, sessionPath, QStringLiteral("SetLockedHint"), {locked},
+             QStringLiteral("org.freedesktop.login1.Session"));
+}
+
+// The real day model: a task started at 23:00, last input at 23:45, then away until 00:30; limit 15 minutes.
+void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart_data()
+{
+    QTest::addColumn<bool>("sleep");
+    QTest::addColumn<bool>("tickBeforeReturnSignal");
+
+    QTest::newRow("sleep") << true << false;
+    QTest::newRow("sleep, a timer ticks after resume before the wake signal") << true << true;
+    QTest::newRow("screen lock, unlocked before a check") << false << false;
+}
+
+void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart()
+{
+    QFETCH(bool, sleep);
+    QFETCH(bool, tickBeforeReturnSignal);
+
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const Instant midnight = dayFormatter::startOfDay(QDate(2024, 3, 12));
+    Instant now = midnight - 1h;
+    double idle = 0;
+    DayStore store(std::make_unique<AppDatabase>(data.path()), [&] { return now; });
+    store.tick();
+    const std::optional<Aufgabe> task = store.addTask(Texte{std::nullopt, "Kunde", "Projekt", "Aufgabe"}, {});
+    QVERIFY(task);
+    store.start(task->id);
+
+    AbsenceMonitor monitor(
+        AbsenceMonitor::dayModel(store), [&] { return now; }, [&] { return idle; }, [] { return 900.0; });
+    SleepWatcher sleepWatcher(m_system);
+    LockWatcher lockWatcher(m_system, m_session);
+    QTRY_COMPARE(lockWatcher.sessionPath(), sessionPath);
+    monitor.watch(sleepWatcher, lockWatcher);
+    QSignalSpy returned(&monitor, &AbsenceMonitor::returned);
+
+    now = midnight - 20min;
+    idle = 5;
+    monitor.check();
+    now = midnight - 10min;
+    idle = 300;
+    sleep ? setSleeping(true) : setLocked(true);
+    QTRY_VERIFY(monitor.isBlocked());
+
+    now = midnight + 30min;
+    idle = 0;
+    if (tickBeforeReturnSignal)
+        store.tick();
+    sleep ? setSleeping(false) : setLocked(false);
+    QTRY_COMPARE(returned.count(), 1);
+    QCOMPARE(returned.constFirst().constFirst().value<AbsenceMonitor::Away>(),
+             (AbsenceMonitor::Away{midnight - 15min, midnight + 30min, task->id}));
+    QVERIFY(!store.runningRow());
+    QCOMPARE(store.day(), dayFormatter::format(midnight));
+
+    const QStringList entries = store.db().read([](SQLite::Database &db) {
+        QStringList list;
+        SQLite::Statement query(db, "SELECT datum, start, ende, heartbeat FROM timeEntry ORDER BY start");
+        while (query.executeStep()) {
+            QStringList fields;
+            for (int i = 0; i < 4; ++i)
+                fields << QString::fromStdString(query.getColumn(i).getString());
+            list << fields.join(' ');
+        }
+        return list;
+    });
+    QCOMPARE(entries, QStringList{dayFormatter::format(midnight - 1h) + ' ' + storedInstant(midnight - 1h) + ' ' +
+                                  storedInstant(midnight - 15min) + ' ' + storedInstant(midnight - 20min)});
 }
 
 void TestAbsenceSignals::idleTimeFromDesktopServices()
