@@ -59,7 +59,7 @@ public:
     // Sleep, screen lock or screensaver began.
     void block();
     // Wake, unlock or screensaver ended: decides the absence, then advances the day model's clock.
-    // Observers call this alone; ticking the day model first would split a sleep across midnight first.
+    // Observers call this alone: a tick before the decision would split a sleep across midnight too early.
     void unblock();
     // Once at launch: closes a running entry left stale by an earlier run.
     void checkAtLaunch();
