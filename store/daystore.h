@@ -89,7 +89,8 @@ public:
     static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 Q_SIGNALS:
-    // One signal per published value; each assignment emits, changed or not.
+    // One signal per published value, emitted once the new value is stored; every assignment emits,
+    // changed or not.
     void dayChanged();
     void rowsChanged();
     void todayLinesChanged();
