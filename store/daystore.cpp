@@ -3,8 +3,10 @@
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/preferences.h"
+#include "store/rowmapping.h"
 #include "store/saturating.h"
-#include "store/storesql.h"
+
+#include <sqlite3.h>
 
 #include <QCollator>
 #include <QHash>
@@ -12,6 +14,9 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <chrono>
+
+using namespace std::chrono;
 
 namespace {
 
@@ -22,33 +27,24 @@ struct Snapshot
     QList<DayStore::Row> pastRows;
     QList<Project> projects;
     QList<EntryQuery::History> history;
+    std::optional<std::pair<qint64, qint64>> historyStamp;
 };
+
+// Rows changed through this connection, and the data version that moves when another connection commits.
+std::pair<qint64, qint64> changeStamp(SQLite::Database &db)
+{
+    return {sqlite3_total_changes64(db.getHandle()), Sql::fetchInt(db, "PRAGMA data_version").value_or(0)};
+}
 
 QList<Aufgabe> openTasks(SQLite::Database &db)
 {
-    SQLite::Statement statement(db, "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, erledigt, "
-                                    "angelegt, erledigtAm FROM task WHERE erledigt = 0 ORDER BY position");
-    QList<Aufgabe> tasks;
-    while (statement.executeStep())
-        tasks.append(StoreSql::task(statement));
-    return tasks;
+    return Sql::fetchAll<Aufgabe>(db, "SELECT * FROM task WHERE erledigt = 0 ORDER BY position");
 }
 
 QList<Project> listedProjects(SQLite::Database &db)
 {
-    SQLite::Statement statement(db, "SELECT auftragsNr, bezeichnung, kunde, zuletztGenutzt, imExport FROM project "
-                                    "WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
-    QList<Project> projects;
-    while (statement.executeStep()) {
-        Project project;
-        project.auftragsNr = StoreSql::text(statement.getColumn(0));
-        project.bezeichnung = StoreSql::text(statement.getColumn(1));
-        project.kunde = StoreSql::text(statement.getColumn(2));
-        project.zuletztGenutzt = StoreSql::optionalInstant(statement.getColumn(3));
-        project.imExport = StoreSql::flag(statement.getColumn(4));
-        projects.append(project);
-    }
-    return projects;
+    return Sql::fetchAll<Project>(
+        db, "SELECT * FROM project WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
 }
 
 // Finder-like order: case-insensitive, digit runs by value.
@@ -129,6 +125,7 @@ void DayStore::reload()
     const QString day = m_day;
     const QString viewDay = m_viewDay;
     const TaskSort sort = TaskSorts::stored();
+    const std::optional<std::pair<qint64, qint64>> historyStamp = m_historyStamp;
     Snapshot snapshot;
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
@@ -139,7 +136,9 @@ void DayStore::reload()
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             read.projects = listedProjects(db);
-            read.history = EntryQuery::history(db);
+            // The history reads every day; it is read again only when something was written since.
+            read.historyStamp = changeStamp(db);
+            read.history = read.historyStamp == historyStamp ? m_history : EntryQuery::history(db);
             return read;
         });
     } catch (const std::exception &) {
@@ -155,6 +154,7 @@ void DayStore::reload()
     m_projects = std::move(snapshot.projects);
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
+    m_historyStamp = snapshot.historyStamp;
     Q_EMIT historyChanged();
 }
 
@@ -166,9 +166,9 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
     QJsonArray ids;
     for (const Aufgabe &task : tasks)
         ids.append(task.id);
-    auto statement = StoreSql::prepare(
-        db, "SELECT taskId, start, ende FROM timeEntry WHERE taskId IN (SELECT value FROM json_each(?))",
-        QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+    SQLite::Statement statement(
+        db, "SELECT taskId, start, ende FROM timeEntry WHERE taskId IN (SELECT value FROM json_each(?))");
+    Sql::bindAll(statement, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
 
     struct Totals
     {
@@ -179,10 +179,10 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
     QHash<QString, Totals> totals;
     totals.reserve(tasks.size());
     while (statement.executeStep()) {
-        Totals &t = totals[StoreSql::text(statement.getColumn(0))];
-        const Instant start = StoreSql::instant(statement.getColumn(1));
-        if (const std::optional<Instant> ende = StoreSql::optionalInstant(statement.getColumn(2)))
-            t.doneSeconds = Saturating::add(t.doneSeconds, StoreSql::floorSeconds(start, *ende));
+        Totals &t = totals[Sql::readText(statement, 0)];
+        const Instant start = Sql::readInstant(statement, 1);
+        if (const std::optional<Instant> ende = Sql::readOptionalInstant(statement, 2))
+            t.doneSeconds = Saturating::add(t.doneSeconds, floor<seconds>(*ende - start).count());
         else if (!t.runningSince)
             t.runningSince = start;
         if (!t.firstStart || start < *t.firstStart)
@@ -210,13 +210,7 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
 
 std::optional<Aufgabe> DayStore::fetchTask(SQLite::Database &db, const QString &id)
 {
-    auto statement = StoreSql::prepare(db,
-                                       "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, "
-                                       "erledigt, angelegt, erledigtAm FROM task WHERE id = ?",
-                                       id);
-    if (!statement.executeStep())
-        return std::nullopt;
-    return StoreSql::task(statement);
+    return Sql::fetchByKey<Aufgabe>(db, id);
 }
 
 std::optional<DayStore::Row> DayStore::runningRow() const
@@ -250,8 +244,7 @@ qint64 DayStore::viewSeconds() const
 
 qint64 DayStore::viewBilledSeconds() const
 {
-    return m_viewDay == m_day ? todayBilledSeconds()
-                              : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
+    return m_viewDay == m_day ? todayBilledSeconds() : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
 }
 
 qint64 DayStore::plannedSeconds() const

@@ -89,7 +89,8 @@ public:
     static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 Q_SIGNALS:
-    // One signal per published value; each assignment emits, changed or not.
+    // One signal per published value, emitted once the new value is stored; every assignment emits,
+    // changed or not.
     void dayChanged();
     void rowsChanged();
     void todayLinesChanged();
@@ -114,5 +115,7 @@ private:
     QString m_viewDay;
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
+    // The database's change counters when m_history was read; unchanged counters mean an unchanged history.
+    std::optional<std::pair<qint64, qint64>> m_historyStamp;
     bool m_needsMidnightCheck = true;
 };

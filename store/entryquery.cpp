@@ -1,31 +1,18 @@
 #include "store/entryquery.h"
 
+#include "store/rowkey.h"
 #include "store/saturating.h"
 #include "store/searchfolding.h"
-#include "store/storesql.h"
+#include "store/sqlvalues.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <chrono>
 
 namespace EntryQuery {
 
 namespace {
-
-// Entries of one task on one day with the same four texts form one day line.
-struct Key
-{
-    QString datum;
-    QString taskId;
-    Texte texte;
-
-    bool operator==(const Key &other) const = default;
-};
-
-size_t qHash(const Key &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.datum, key.taskId, key.texte);
-}
 
 struct TaskFields
 {
@@ -70,13 +57,14 @@ RangeQueries rangeQueries(bool from, bool to)
 SQLite::Statement rangeStatement(SQLite::Database &db, const char *sql, const std::optional<QString> &from,
                                  const std::optional<QString> &to)
 {
+    SQLite::Statement statement(db, sql);
     if (from && to)
-        return StoreSql::prepare(db, sql, *from, *to);
-    if (from)
-        return StoreSql::prepare(db, sql, *from);
-    if (to)
-        return StoreSql::prepare(db, sql, *to);
-    return StoreSql::prepare(db, sql);
+        Sql::bindAll(statement, *from, *to);
+    else if (from)
+        Sql::bindAll(statement, *from);
+    else if (to)
+        Sql::bindAll(statement, *to);
+    return statement;
 }
 
 bool isBlank(QChar c)
@@ -120,40 +108,52 @@ QList<DayRow> newestDaysFirst(const QList<DayRow> &lines)
 
 } // namespace
 
-QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                   Instant)
+QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to, Instant)
 {
     const RangeQueries sql = rangeQueries(from.has_value(), to.has_value());
 
     QList<DayRow> lines;
-    QHash<Key, qsizetype> lineOfKey;
+    QHash<QByteArray, qsizetype> lineOfKey;
     {
         SQLite::Statement entries = rangeStatement(db, sql.entries, from, to);
+        // The entries come by day, and a task has many lines: their texts are shared, not copied.
+        QString datum;
+        QByteArray datumBytes;
+        QHash<QByteArray, QString> taskIds;
+        QByteArray key;
         while (entries.executeStep()) {
-            Key key;
-            key.taskId = StoreSql::text(entries.getColumn(1));
-            key.datum = StoreSql::text(entries.getColumn(2));
-            const Instant start = StoreSql::instant(entries.getColumn(3));
-            const std::optional<Instant> ende = StoreSql::optionalInstant(entries.getColumn(4));
-            key.texte.auftragsNr = StoreSql::optionalText(entries.getColumn(5));
-            key.texte.kunde = StoreSql::text(entries.getColumn(6));
-            key.texte.projekt = StoreSql::text(entries.getColumn(7));
-            key.texte.aufgabe = StoreSql::text(entries.getColumn(8));
+            key.clear();
+            for (int column : {2, 1, 5, 6, 7, 8})
+                RowKey::append(key, entries, column);
+            const Instant start = Sql::readInstant(entries, 3);
+            const std::optional<Instant> ende = Sql::readOptionalInstant(entries, 4);
 
             auto found = lineOfKey.constFind(key);
             if (found == lineOfKey.constEnd()) {
+                if (RowKey::bytes(entries, 2) != datumBytes) {
+                    datumBytes = RowKey::bytes(entries, 2).toByteArray();
+                    datum = Sql::readText(entries, 2);
+                }
+                const QByteArray taskBytes = RowKey::bytes(entries, 1).toByteArray();
+                auto taskId = taskIds.find(taskBytes);
+                if (taskId == taskIds.end())
+                    taskId = taskIds.insert(taskBytes, Sql::readText(entries, 1));
                 DayRow line;
-                line.id = rowID(key.datum, key.taskId, key.texte);
-                line.taskId = key.taskId;
-                line.datum = key.datum;
-                line.texte = key.texte;
+                line.taskId = *taskId;
+                line.datum = datum;
+                line.texte.auftragsNr = Sql::readOptionalText(entries, 5);
+                line.texte.kunde = Sql::readText(entries, 6);
+                line.texte.projekt = Sql::readText(entries, 7);
+                line.texte.aufgabe = Sql::readText(entries, 8);
+                line.id = rowID(datum, line.taskId, line.texte);
                 line.firstStart = start;
                 found = lineOfKey.insert(key, lines.size());
                 lines.append(std::move(line));
             }
             DayRow &line = lines[*found];
             if (ende)
-                line.doneSeconds = Saturating::add(line.doneSeconds, StoreSql::floorSeconds(start, *ende));
+                line.doneSeconds =
+                    Saturating::add(line.doneSeconds, std::chrono::floor<std::chrono::seconds>(*ende - start).count());
             else
                 line.runningSince = start;
             if (start < *line.firstStart)
@@ -168,10 +168,10 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
         SQLite::Statement statement = rangeStatement(db, sql.tasks, from, to);
         while (statement.executeStep()) {
             TaskFields fields;
-            fields.planMinuten = StoreSql::optionalInteger(statement.getColumn(1));
-            fields.position = StoreSql::integer(statement.getColumn(2));
-            fields.erledigt = StoreSql::flag(statement.getColumn(3));
-            tasks.insert(StoreSql::text(statement.getColumn(0)), fields);
+            fields.planMinuten = Sql::readOptionalInt(statement, 1);
+            fields.position = Sql::readInt(statement, 2);
+            fields.erledigt = Sql::readFlag(statement, 3);
+            tasks.insert(Sql::readText(statement, 0), fields);
         }
     }
     for (DayRow &line : lines) {
@@ -182,13 +182,15 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
         line.position = fields.position;
     }
 
-    std::stable_sort(lines.begin(), lines.end(), [](const DayRow &a, const DayRow &b) {
-        const QString dayA = a.datum.value_or(QString());
-        const QString dayB = b.datum.value_or(QString());
-        if (dayA != dayB)
-            return dayA < dayB;
-        return a.firstStart.value_or(Instant::min()) < b.firstStart.value_or(Instant::min());
-    });
+    // Every line has a day and a first start. The entries came by day and start, so the lines are mostly
+    // in order already.
+    const auto before = [](const DayRow &a, const DayRow &b) {
+        if (const int byDay = a.datum->compare(*b.datum))
+            return byDay < 0;
+        return *a.firstStart < *b.firstStart;
+    };
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), before))
+        std::stable_sort(lines.begin(), lines.end(), before);
     return lines;
 }
 
@@ -217,10 +219,10 @@ QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
     if (unrestricted && tokens.isEmpty()) {
         // Every line matches and only the first lines of the newest days are kept: each day holds at least
         // one line, so the newest `defaultLimit` days hold them all.
-        auto days = StoreSql::prepare(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum DESC LIMIT ?",
-                                      qint64(filter.defaultLimit));
-        while (days.executeStep())
-            from = StoreSql::text(days.getColumn(0));
+        const QStringList days = Sql::fetchTexts(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum DESC LIMIT ?",
+                                                 filter.defaultLimit);
+        if (!days.isEmpty())
+            from = days.last();
     }
 
     QList<DayRow> lines = rows(db, from, filter.to, now);
