@@ -44,7 +44,7 @@ struct Scenario : PanelFixture
         for (const Item &item : items) {
             switch (item.kind) {
             case Item::Kind::row:
-                out << u"row-"_s + name(item.row.taskId) + u'#' + QString::number(item.number);
+                out << u"row-%1#%2"_s.arg(name(item.row.taskId)).arg(item.number);
                 break;
             case Item::Kind::project:
                 out << item.id();
