@@ -4,6 +4,7 @@
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/dayformatter.h"
+#include "store/fuzzysearch.h"
 #include "store/projectimport.h"
 
 #include <QCoreApplication>
@@ -126,5 +127,18 @@ int main(int argc, char **argv)
     }
     out << "per keystroke: first " << first << " ms, mean " << total / typing.size() << " ms, worst " << worst
         << " ms; repeated read " << cached / typing.size() << " ms\n";
+
+    // Where the time goes: the two searches over the projects and the history, without the panel.
+    double suggest = 0, count = 0;
+    for (const QString &query : typing) {
+        timer.restart();
+        FuzzySearch::suggestions(query, store.projects(), store.history(), {}, {}, 8);
+        suggest += timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        FuzzySearch::projectMatches(query, store.projects());
+        count += timer.nsecsElapsed() / 1e6;
+    }
+    out << "of which FuzzySearch::suggestions " << suggest / typing.size() << " ms, FuzzySearch::projectMatches "
+        << count / typing.size() << " ms\n";
     return 0;
 }
