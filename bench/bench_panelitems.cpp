@@ -2,8 +2,8 @@
 // and years of history.
 #include "panel/panelmodel.h"
 #include "store/appdatabase.h"
-#include "store/daystore.h"
 #include "store/dayformatter.h"
+#include "store/daystore.h"
 #include "store/fuzzysearch.h"
 #include "store/projectimport.h"
 
@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList syllables{u"bau"_s, u"mül"_s, u"ler"_s, u"stra"_s, u"ße"_s, u"dach"_s, u"werk"_s, u"holz"_s,
-                            u"tech"_s, u"nik"_s, u"ser"_s, u"vice"_s, u"haus"_s, u"plan"_s, u"kon"_s, u"zept"_s};
+const QStringList syllables{u"bau"_s,  u"mül"_s, u"ler"_s, u"stra"_s, u"ße"_s,   u"dach"_s, u"werk"_s, u"holz"_s,
+                            u"tech"_s, u"nik"_s, u"ser"_s, u"vice"_s, u"haus"_s, u"plan"_s, u"kon"_s,  u"zept"_s};
 
 QString word(QRandomGenerator &random, int parts)
 {
@@ -36,8 +36,8 @@ void fill(AppDatabase &db, int projects, int historyLines, int days, int openTas
     QRandomGenerator random(42);
     QList<ParsedProject> list;
     for (int i = 0; i < projects; ++i) {
-        list.append({u"P%1"_s.arg(10000000 + i), word(random, 3) + u' ' + word(random, 2),
-                     word(random, 2) + u" GmbH"_s});
+        list.append(
+            {u"P%1"_s.arg(10000000 + i), word(random, 3) + u' ' + word(random, 2), word(random, 2) + u" GmbH"_s});
     }
     db.write([&](SQLite::Database &sql) { ProjectCSVParser::storeImportedProjects(sql, list); });
 
@@ -101,13 +101,12 @@ int main(int argc, char **argv)
     timer.start();
     store.reload();
     out << "reload of the day model: " << timer.nsecsElapsed() / 1e6 << " ms; " << store.projects().size()
-        << " projects, " << store.history().size() << " history entries, " << store.rows().size()
-        << " open tasks\n";
+        << " projects, " << store.history().size() << " history entries, " << store.rows().size() << " open tasks\n";
 
     PanelModel model(store);
-    const QStringList typing{u"m"_s,      u"mü"_s,       u"mül"_s,       u"müll"_s,        u"mülle"_s,
-                             u"müller"_s, u"müller "_s,  u"müller b"_s,  u"müller ba"_s,   u"müller bau"_s,
-                             u"xq"_s,     u"dachwerk"_s, u"dchwrk"_s,    u"p1000"_s,       u"stra ße"_s};
+    const QStringList typing{u"m"_s,      u"mü"_s,       u"mül"_s,      u"müll"_s,      u"mülle"_s,
+                             u"müller"_s, u"müller "_s,  u"müller b"_s, u"müller ba"_s, u"müller bau"_s,
+                             u"xq"_s,     u"dachwerk"_s, u"dchwrk"_s,   u"p1000"_s,     u"stra ße"_s};
     double first = 0, worst = 0, total = 0, cached = 0;
     for (const QString &query : typing) {
         model.setQuery(query);
@@ -125,8 +124,8 @@ int main(int argc, char **argv)
         total += ms;
         out << "  \"" << query << "\": " << ms << " ms, " << items.size() << " items\n";
     }
-    out << "per keystroke: first " << first << " ms, mean " << total / typing.size() << " ms, worst " << worst
-        << " ms; repeated read " << cached / typing.size() << " ms\n";
+    out << "per keystroke: first after a reload " << first << " ms, mean " << total / typing.size() << " ms, worst "
+        << worst << " ms; repeated read " << cached / typing.size() << " ms\n";
 
     // Where the time goes: the two searches over the projects and the history, without the panel.
     double suggest = 0, count = 0;

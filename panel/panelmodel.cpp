@@ -38,6 +38,21 @@ bool rowMatches(const QString &folded, const QStringList &words)
 
 struct PanelModel::Caches
 {
+    // The folded projects and history, one per reload.
+    QList<Project> indexedProjects;
+    QList<EntryQuery::History> indexedHistory;
+    std::optional<FuzzySearch::Index> index;
+
+    const FuzzySearch::Index &searchIndex(const DayStore &store)
+    {
+        if (!index || !sameList(indexedProjects, store.projects()) || !sameList(indexedHistory, store.history())) {
+            indexedProjects = store.projects();
+            indexedHistory = store.history();
+            index = FuzzySearch::Index(indexedProjects, indexedHistory);
+        }
+        return *index;
+    }
+
     // Folded search texts of the visible rows, one per reload.
     QList<Row> foldedFor;
     QStringList folded;
@@ -267,8 +282,7 @@ QList<PanelModel::Item> PanelModel::items() const
                 items.append(Item::ofRow(rows[i], i + 1));
         }
         if (today) {
-            const auto suggestions =
-                FuzzySearch::suggestions(m_query, m_store.projects(), m_store.history(), {}, {}, suggestionLimit);
+            const auto suggestions = m_caches->searchIndex(m_store).suggestions(m_query, suggestionLimit);
             for (const FuzzySearch::Suggestion &suggestion : suggestions) {
                 if (suggestion.kind == FuzzySearch::Suggestion::Kind::project)
                     items.append(Item::ofProject(suggestion.project));
@@ -288,7 +302,7 @@ qint64 PanelModel::matchingProjectCount() const
     Caches::Matching &cache = m_caches->matching;
     if (!cache.valid || cache.query != m_query || !sameList(cache.projects, m_store.projects())) {
         cache = {true, m_query, m_store.projects(),
-                 qint64(FuzzySearch::projectMatches(m_query, m_store.projects()).size())};
+                 qint64(m_caches->searchIndex(m_store).projectMatches(m_query).size())};
     }
     return cache.count;
 }
