@@ -1,9 +1,9 @@
 #include "panel/panelmodel.h"
 
-#include "panel/blanks.h"
 #include "store/dayformatter.h"
 #include "store/fuzzysearch.h"
 #include "store/searchfolding.h"
+#include "store/typedtext.h"
 
 #include <algorithm>
 
@@ -245,7 +245,7 @@ void PanelModel::raiseFocusToken()
 
 bool PanelModel::hasQuery() const
 {
-    return !trimmedBlanks(m_query).isEmpty();
+    return !TypedText::trimmedBlanks(m_query).isEmpty();
 }
 
 bool PanelModel::isTodayShown() const
@@ -289,7 +289,7 @@ QList<PanelModel::Item> PanelModel::items() const
                 else
                     items.append(Item::ofPast(suggestion.history.value()));
             }
-            items.append(Item::ofFree(trimmedBlanks(m_query).toString()));
+            items.append(Item::ofFree(TypedText::trimmedBlanks(m_query).toString()));
         }
     }
 
@@ -334,7 +334,7 @@ QSet<QString> PanelModel::bookedOrderNumbers() const
 
 TaskForm::Field PanelModel::initialAddFocus() const
 {
-    return trimmedBlanks(m_form.kunde).isEmpty() ? TaskForm::Field::kunde : TaskForm::Field::aufgabe;
+    return TypedText::trimmedBlanks(m_form.kunde).isEmpty() ? TaskForm::Field::kunde : TaskForm::Field::aufgabe;
 }
 
 namespace {
