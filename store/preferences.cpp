@@ -12,8 +12,9 @@ QSettings &sharedDefaults()
     static std::once_flag once;
     static QSettings *settings = nullptr;
     std::call_once(once, [] {
-        settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zeitfalter"),
-                                 QStringLiteral("Zeitfalter"));
+        // IniFormat with a user scope would name the file "Zeitfalter.ini"; the settings file is ".conf".
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        settings = new QSettings(folder + QStringLiteral("/Zeitfalter/Zeitfalter.conf"), QSettings::IniFormat);
     });
     return *settings;
 }
@@ -70,7 +71,7 @@ int points(PanelWidth width)
 
 PanelWidth stored()
 {
-    return fromRawValue(sharedDefaults().value(QStringLiteral("panelBreite")).toString())
+    return fromRawValue(Preferences::storedText(QStringLiteral("panelBreite")).value_or(QString()))
         .value_or(PanelWidth::standard);
 }
 
@@ -115,7 +116,8 @@ QString label(TaskSort sort)
 
 TaskSort stored()
 {
-    return fromRawValue(sharedDefaults().value(QStringLiteral("sortierung")).toString()).value_or(TaskSort::angelegt);
+    return fromRawValue(Preferences::storedText(QStringLiteral("sortierung")).value_or(QString()))
+        .value_or(TaskSort::angelegt);
 }
 
 } // namespace TaskSorts
