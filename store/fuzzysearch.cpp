@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace FuzzySearch {
 
@@ -229,33 +230,54 @@ QString Suggestion::id() const
     return QStringLiteral("past-") + (history ? history->key : QString());
 }
 
-QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
-                              const QSet<QString> &excludedNumbers, const QSet<QString> &excludedKeys, int limit)
+// Candidates hold pointers into the data's own copies of the lists, which are never written to.
+struct Index::Data
 {
-    const QStringList tokens = words(query);
-    if (tokens.isEmpty() || limit <= 0)
-        return {};
+    QList<Project> projects;
+    QList<History> history;
+    QList<Candidate> projectCandidates; // every given project, for projectMatches
+    QList<Candidate> candidates;        // what suggestions ranks
+};
+
+std::shared_ptr<Index::Data> Index::projectsOnly(const QList<Project> &projects)
+{
+    auto data = std::make_shared<Data>();
+    data->projects = projects;
+    data->projectCandidates.reserve(projects.size());
+    for (const Project &project : std::as_const(data->projects)) {
+        Candidate candidate;
+        candidate.project = &project;
+        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
+        data->projectCandidates.append(std::move(candidate));
+    }
+    return data;
+}
+
+Index::Index(const QList<Project> &projects, const QList<History> &history, const QSet<QString> &excludedNumbers,
+             const QSet<QString> &excludedKeys)
+{
+    std::shared_ptr<Data> data = projectsOnly(projects);
+    data->history = history;
+    const QList<History> &ownHistory = data->history;
 
     QHash<QString, const History *> historyByNumber;
-    for (const History &h : history) {
+    for (const History &h : ownHistory) {
         if (h.auftragsNr && !historyByNumber.contains(*h.auftragsNr))
             historyByNumber.insert(*h.auftragsNr, &h);
     }
 
     QSet<QString> seen;
-    QList<Candidate> candidates;
-    candidates.reserve(projects.size() + history.size());
-    for (const Project &project : projects) {
-        if (excludedNumbers.contains(project.auftragsNr) || seen.contains(project.auftragsNr))
+    data->candidates.reserve(data->projectCandidates.size() + ownHistory.size());
+    for (const Candidate &projectCandidate : std::as_const(data->projectCandidates)) {
+        const QString &nr = projectCandidate.project->auftragsNr;
+        if (excludedNumbers.contains(nr) || seen.contains(nr))
             continue;
-        seen.insert(project.auftragsNr);
-        Candidate candidate;
-        candidate.project = &project;
-        candidate.history = historyByNumber.value(project.auftragsNr);
-        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
-        candidates.append(std::move(candidate));
+        seen.insert(nr);
+        Candidate candidate = projectCandidate;
+        candidate.history = historyByNumber.value(nr);
+        data->candidates.append(std::move(candidate));
     }
-    for (const History &h : history) {
+    for (const History &h : ownHistory) {
         if (excludedKeys.contains(h.key))
             continue;
         Candidate candidate;
@@ -269,8 +291,17 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
             candidate.free = true;
             setHaystack(candidate, {h.kunde, h.bezeichnung}, h.bezeichnung.isEmpty() ? 0 : 1);
         }
-        candidates.append(std::move(candidate));
+        data->candidates.append(std::move(candidate));
     }
+    d = std::move(data);
+}
+
+QList<Suggestion> Index::suggestions(const QString &query, int limit) const
+{
+    const QStringList tokens = words(query);
+    if (tokens.isEmpty() || limit <= 0 || !d)
+        return {};
+    const QList<Candidate> &candidates = d->candidates;
 
     thread_local NotesCache notes;
     QList<std::pair<qsizetype, int>> matches;
@@ -311,24 +342,15 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
     return result;
 }
 
-QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects)
+QList<std::pair<Project, int>> Index::projectMatches(const QString &query) const
 {
     const QStringList tokens = words(query);
-    if (tokens.isEmpty() || projects.isEmpty())
+    if (tokens.isEmpty() || !d)
         return {};
-
-    QList<Candidate> candidates;
-    candidates.reserve(projects.size());
-    for (const Project &project : projects) {
-        Candidate candidate;
-        candidate.project = &project;
-        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
-        candidates.append(std::move(candidate));
-    }
 
     QList<std::pair<Project, int>> result;
     for (const bool fuzzy : {false, true}) {
-        for (const Candidate &c : candidates) {
+        for (const Candidate &c : d->projectCandidates) {
             if (const std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), fuzzy))
                 result.append({*c.project, *score});
         }
@@ -336,6 +358,23 @@ QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<
             break;
     }
     return result;
+}
+
+QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
+                              const QSet<QString> &excludedNumbers, const QSet<QString> &excludedKeys, int limit)
+{
+    if (limit <= 0 || words(query).isEmpty())
+        return {};
+    return Index(projects, history, excludedNumbers, excludedKeys).suggestions(query, limit);
+}
+
+QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects)
+{
+    if (projects.isEmpty() || words(query).isEmpty())
+        return {};
+    Index index;
+    index.d = Index::projectsOnly(projects);
+    return index.projectMatches(query);
 }
 
 } // namespace FuzzySearch
