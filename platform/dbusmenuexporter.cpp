@@ -26,7 +26,7 @@ bool wanted(const QStringList &names, const QString &name)
 
 } // namespace
 
-class DBusMenuAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext
+class DBusMenuAdaptor final : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -59,7 +59,7 @@ public Q_SLOTS:
         return m_exporter->revision();
     }
 
-    DBusMenuItemList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
+    QList<DBusMenuItem> GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
     {
         return m_exporter->groupProperties(ids, propertyNames);
     }
@@ -73,7 +73,8 @@ public Q_SLOTS:
         }
         const QVariant value = items.first().properties.value(name);
         if (!value.isValid()) {
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown property %1").arg(name));
+            if (m_exporter->calledFromDBus())
+                m_exporter->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown property %1").arg(name));
             return QDBusVariant(QVariant(0));
         }
         return QDBusVariant(value);
@@ -87,7 +88,7 @@ public Q_SLOTS:
             unknownId(id);
     }
 
-    QList<int> EventGroup(const DBusMenuEventList &events)
+    QList<int> EventGroup(const QList<DBusMenuEvent> &events)
     {
         QList<int> errors;
         for (const DBusMenuEvent &event : events) {
@@ -120,15 +121,15 @@ public Q_SLOTS:
     }
 
 Q_SIGNALS:
-    void ItemsPropertiesUpdated(const DBusMenuItemList &updatedProps, const DBusMenuItemKeysList &removedProps);
+    void ItemsPropertiesUpdated(const QList<DBusMenuItem> &updatedProps, const QList<DBusMenuItemKeys> &removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
     void unknownId(int id)
     {
-        if (calledFromDBus())
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown menu item %1").arg(id));
+        if (m_exporter->calledFromDBus())
+            m_exporter->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown menu item %1").arg(id));
     }
 
     DBusMenuExporter *m_exporter;

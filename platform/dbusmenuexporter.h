@@ -4,6 +4,7 @@
 #include "platform/dbusmenutypes.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,8 @@ class QKeySequence;
 class QMenu;
 class QTimer;
 
-class DBusMenuExporter final : public QObject
+// QDBusContext sits here because QtDBus hands an adaptor's call context to the adaptor's parent.
+class DBusMenuExporter final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DBusMenuExporter)
@@ -46,6 +48,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class DBusMenuAdaptor;
+
     int idOf(QAction *action);
     QAction *actionOf(int id) const;
     QMenu *menuOf(int id) const;

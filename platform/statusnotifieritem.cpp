@@ -103,8 +103,12 @@ private:
         if (pos.isNull())
             pos = QCursor::pos();
         QMetaObject::invokeMethod(
-            m_item, [item = m_item, signal, pos] { Q_EMIT(item->*signal)
-                                                   (pos); }, Qt::QueuedConnection);
+            m_item,
+            [item = m_item, signal, pos] {
+                Q_EMIT(item->*signal)
+                (pos);
+            },
+            Qt::QueuedConnection);
     }
 
     StatusNotifierItem *m_item;
