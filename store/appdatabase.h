@@ -1,20 +1,14 @@
 // Owner of the one SQLite connection: opening, migrations, and write/read blocks.
 #pragma once
 
+#include "store/databaseerror.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
-
-// Any failure to open, migrate, read or write; the message is meant for the user and the log.
-class DatabaseError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class AppDatabase final
 {
@@ -31,12 +25,13 @@ public:
 
     QString filePath() const { return m_filePath; }
 
-    // Runs `work` in an IMMEDIATE transaction; a throwing work rolls back and rethrows.
+    // Runs `work` in an IMMEDIATE transaction; a throwing work rolls back and rethrows. Blocks never nest:
+    // starting one inside another throws DatabaseError (and so fails the outer block too).
     template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
     // Runs `work` in a deferred, query-only transaction; errors rethrow.
     template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
 
-    // Direct access for code that must run outside a block (migrations, tests).
+    // Direct access for code that must run outside a block (tests).
     SQLite::Database &connection() { return *m_db; }
 
 private:
