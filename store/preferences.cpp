@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 QSettings &sharedDefaults()
@@ -10,23 +12,12 @@ QSettings &sharedDefaults()
     static std::once_flag once;
     static QSettings *settings = nullptr;
     std::call_once(once, [] {
-        settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zeitfalter"),
-                                 QStringLiteral("Zeitfalter"));
+        // IniFormat with a user scope would name the file "Zeitfalter.ini"; the settings file is ".conf".
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        settings = new QSettings(folder + QStringLiteral("/Zeitfalter/Zeitfalter.conf"), QSettings::IniFormat);
     });
     return *settings;
 }
-
-namespace {
-
-// QSettings::value().toInt() of a text like "abc" is 0, as the defaults' integer read is.
-qint64 storedInteger(const QString &key)
-{
-    bool ok = false;
-    const qint64 value = sharedDefaults().value(key).toLongLong(&ok);
-    return ok ? value : 0;
-}
-
-} // namespace
 
 namespace PanelWidths {
 
@@ -132,6 +123,42 @@ TaskSort stored()
 
 namespace Preferences {
 
+qint64 storedInteger(const QString &key)
+{
+    const QVariant value = sharedDefaults().value(key);
+    if (!value.isValid())
+        return 0;
+    bool ok = false;
+    const qint64 integer = value.toLongLong(&ok);
+    if (ok)
+        return integer;
+    // "4.7" reads as 4; a number too large for 64 bits must not come back small or in range.
+    const double number = value.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
+}
+
+std::optional<QString> storedText(const QString &key)
+{
+    const QVariant value = sharedDefaults().value(key);
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return std::nullopt;
+    }
+}
+
 qint64 taktMinuten()
 {
     const qint64 value = storedInteger(QStringLiteral("taktMinuten"));
@@ -151,9 +178,10 @@ bool erinnerungStuendlich()
 
 QString configuredProjectFolder()
 {
-    const QVariant stored = sharedDefaults().value(QStringLiteral("csvOrdner"));
-    if (stored.isValid() && !stored.toString().isEmpty())
-        return stored.toString();
+    // An empty path would name the working directory; treat it as not chosen.
+    const std::optional<QString> stored = storedText(QStringLiteral("csvOrdner"));
+    if (stored && !stored->isEmpty())
+        return *stored;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         documents = QDir::homePath() + QStringLiteral("/Documents");

@@ -10,7 +10,12 @@
 // "~/.config/Zeitfalter/Zeitfalter.conf"; every preference read and write goes through it.
 QSettings &sharedDefaults();
 
-enum class PanelWidth { schmal, standard, breit };
+enum class PanelWidth
+{
+    schmal,
+    standard,
+    breit
+};
 
 namespace PanelWidths {
 inline constexpr PanelWidth all[] = {PanelWidth::schmal, PanelWidth::standard, PanelWidth::breit};
@@ -21,7 +26,12 @@ int points(PanelWidth width);
 PanelWidth stored(); // "panelBreite"; missing or other: standard
 } // namespace PanelWidths
 
-enum class TaskSort { angelegt, projekt, kunde };
+enum class TaskSort
+{
+    angelegt,
+    projekt,
+    kunde
+};
 
 namespace TaskSorts {
 inline constexpr TaskSort all[] = {TaskSort::angelegt, TaskSort::projekt, TaskSort::kunde};
@@ -32,6 +42,11 @@ TaskSort stored(); // "sortierung"; missing or other: angelegt
 } // namespace TaskSorts
 
 namespace Preferences {
+// The integer under `key`: 0 when missing or not a number; a number beyond 64 bits saturates.
+qint64 storedInteger(const QString &key);
+// The text under `key`, numbers as their decimal text; nothing when missing or of another kind.
+std::optional<QString> storedText(const QString &key);
+
 // "taktMinuten"; missing or below 1: 30.
 qint64 taktMinuten();
 // "abwesenheitMinuten"; missing or below 1: 15.

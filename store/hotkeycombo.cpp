@@ -1,0 +1,125 @@
+#include "store/hotkeycombo.h"
+
+#include "store/preferences.h"
+
+namespace {
+
+const QString codeKey = QStringLiteral("hotkeyCode");
+const QString modifierKey = QStringLiteral("hotkeyModifier");
+const QString nameKey = QStringLiteral("hotkeyTaste");
+
+std::optional<quint32> fitting32(qint64 value)
+{
+    if (value < 0 || value > qint64(0xFFFFFFFF))
+        return std::nullopt;
+    return quint32(value);
+}
+
+// White space, line breaks and control or format characters, as trimmed around a key's name.
+bool isTrimmed(char32_t c)
+{
+    if (c == 0x85 || (c >= 0x0A && c <= 0x0D))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimmedName(const QString &text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    qsizetype first = 0;
+    qsizetype last = codePoints.size();
+    while (first < last && isTrimmed(codePoints[first]))
+        ++first;
+    while (last > first && isTrimmed(codePoints[last - 1]))
+        --last;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData() + first), last - first);
+}
+
+} // namespace
+
+HotKeyCombo HotKeyCombo::stored()
+{
+    QSettings &defaults = sharedDefaults();
+    const std::optional<QString> name = Preferences::storedText(nameKey);
+    if (!defaults.contains(codeKey) || !name)
+        return defaultCombo();
+    const std::optional<quint32> code = fitting32(Preferences::storedInteger(codeKey));
+    const std::optional<quint32> modifiers = fitting32(Preferences::storedInteger(modifierKey));
+    if (!code || !modifiers)
+        return defaultCombo();
+    return {*code, *modifiers, *name};
+}
+
+void HotKeyCombo::save() const
+{
+    QSettings &defaults = sharedDefaults();
+    defaults.setValue(codeKey, qint64(keyCode));
+    defaults.setValue(modifierKey, qint64(carbonModifiers));
+    defaults.setValue(nameKey, key);
+}
+
+std::optional<HotKeyCombo> HotKeyCombo::fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,
+                                                     bool command, const QString &charactersIgnoringModifiers)
+{
+    if (!control && !option && !command)
+        return std::nullopt;
+    quint32 modifiers = 0;
+    if (control)
+        modifiers |= controlKey;
+    if (option)
+        modifiers |= optionKey;
+    if (shift)
+        modifiers |= shiftKey;
+    if (command)
+        modifiers |= cmdKey;
+    const QString name = keyName(macKeyCode, charactersIgnoringModifiers);
+    if (name.isEmpty())
+        return std::nullopt;
+    return HotKeyCombo{macKeyCode, modifiers, name};
+}
+
+QString HotKeyCombo::keyName(quint16 macKeyCode, const QString &charactersIgnoringModifiers)
+{
+    switch (macKeyCode) {
+    case 36:
+        return QStringLiteral("↩");
+    case 48:
+        return QStringLiteral("⇥");
+    case 49:
+        return QStringLiteral("Space");
+    case 123:
+        return QStringLiteral("←");
+    case 124:
+        return QStringLiteral("→");
+    case 125:
+        return QStringLiteral("↓");
+    case 126:
+        return QStringLiteral("↑");
+    default:
+        return trimmedName(charactersIgnoringModifiers.toUpper());
+    }
+}
+
+QStringList HotKeyCombo::displayParts() const
+{
+    QStringList parts;
+    if (carbonModifiers & controlKey)
+        parts << QStringLiteral("⌃");
+    if (carbonModifiers & optionKey)
+        parts << QStringLiteral("⌥");
+    if (carbonModifiers & shiftKey)
+        parts << QStringLiteral("⇧");
+    if (carbonModifiers & cmdKey)
+        parts << QStringLiteral("⌘");
+    parts << key;
+    return parts;
+}
