@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 #include <atomic>
 
@@ -69,7 +70,14 @@ public:
     StatusNotifierPixmaps iconPixmap() const { return m_item->iconPixmaps(); }
     QString emptyName() const { return {}; }
     StatusNotifierPixmaps noPixmaps() const { return {}; }
-    StatusNotifierToolTip toolTip() const { return m_item->toolTip(); }
+    // Hosts may read tool tips as markup; the texts here are plain.
+    StatusNotifierToolTip toolTip() const
+    {
+        StatusNotifierToolTip toolTip = m_item->toolTip();
+        toolTip.title = toolTip.title.toHtmlEscaped();
+        toolTip.description = toolTip.description.toHtmlEscaped();
+        return toolTip;
+    }
     // A click opens the menu, as the status item does on every desktop.
     bool itemIsMenu() const { return true; }
     QDBusObjectPath menu() const { return QDBusObjectPath(m_item->menuObjectPath()); }
@@ -324,7 +332,9 @@ void StatusNotifierItem::updateTrayIcon()
         if (!line.isEmpty())
             lines.append(line);
     }
-    m_trayIcon->setToolTip(lines.join(u'\n'));
+    const QString text = lines.join(u'\n');
+    // Qt would guess markup in a text such as "<b>"; keep it plain.
+    m_trayIcon->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text);
 }
 
 #include "statusnotifieritem.moc"

@@ -118,7 +118,7 @@ void TestStatusNotifierItem::propertiesReachTheHost()
     item.setTitle(QStringLiteral("Zeitfalter"));
     item.setIcon(QStringLiteral("ZeitfalterRunning"), QIcon(QPixmap::fromImage(red)));
     item.setIconThemePath(QStringLiteral("/tmp/icons"));
-    item.setToolTip(QStringLiteral("Timer läuft"), QStringLiteral("Kunde A 1:02"));
+    item.setToolTip(QStringLiteral("Timer läuft"), QStringLiteral("Kunde <A> & B 1:02"));
     item.setLabel(QStringLiteral("Kunde A 1:02"), QStringLiteral("Kunde A 1:02"));
     QMenu menu;
     item.setMenu(&menu);
@@ -157,7 +157,8 @@ void TestStatusNotifierItem::propertiesReachTheHost()
     QCOMPARE(toolTipArgument.currentSignature(), QStringLiteral("(sa(iiay)ss)"));
     const auto toolTip = qdbus_cast<StatusNotifierToolTip>(toolTipArgument);
     QCOMPARE(toolTip.title, QStringLiteral("Timer läuft"));
-    QCOMPARE(toolTip.description, QStringLiteral("Kunde A 1:02"));
+    // Hosts may read the tool tip as markup; a customer's "<" must not become a tag.
+    QCOMPARE(toolTip.description, QStringLiteral("Kunde &lt;A&gt; &amp; B 1:02"));
 }
 
 void TestStatusNotifierItem::changesAreSignalledOnce()
