@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -29,24 +28,21 @@ QString resourcePath(const QString &name)
 
 QIcon icon(const QString &name)
 {
-    static QHash<QString, QIcon> cache;
-    if (const auto found = cache.constFind(name); found != cache.cend())
-        return *found;
+    // Drawn only when the running state changes, so no cache.
     initResources();
     QIcon result;
     QSvgRenderer renderer(resourcePath(name));
-    if (renderer.isValid()) {
-        static constexpr std::array sizes{16, 22, 24, 32, 48, 64};
-        for (const int size : sizes) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            renderer.render(&painter);
-            painter.end();
-            result.addPixmap(pixmap);
-        }
+    if (!renderer.isValid())
+        return result;
+    static constexpr std::array sizes{16, 22, 24, 32, 48, 64};
+    for (const int size : sizes) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        result.addPixmap(pixmap);
     }
-    cache.insert(name, result);
     return result;
 }
 

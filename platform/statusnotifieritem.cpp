@@ -298,7 +298,9 @@ void StatusNotifierItem::useHost(Host host)
         if (!m_trayIcon) {
             m_trayIcon = new QSystemTrayIcon(this);
             connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-                const QPoint pos = QCursor::pos();
+                // Below the icon, so a menu opened there does not hide it.
+                const QRect icon = m_trayIcon->geometry();
+                const QPoint pos = icon.isValid() ? QPoint(icon.left(), icon.bottom() + 1) : QCursor::pos();
                 switch (reason) {
                 case QSystemTrayIcon::Context:
                     Q_EMIT contextMenuRequested(pos);
