@@ -31,6 +31,8 @@ QString AppDatabase::defaultDirectory()
 AppDatabase::AppDatabase(const std::optional<QString> &directory)
 {
     const QString folder = directory ? *directory : defaultDirectory();
+    if (folder.isEmpty())
+        throw DatabaseError(QStringLiteral("Kein Datenordner angegeben: ZEITFALTER_DATA_DIR ist leer."));
     if (!QDir().mkpath(folder))
         throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht angelegt werden.").arg(folder));
     const QFileInfo folderInfo(folder);

@@ -79,11 +79,6 @@ void bindValue(SQLite::Statement &statement, int index, const char *utf8)
     statement.bind(index, utf8);
 }
 
-void bindValue(SQLite::Statement &statement, int index, bool value)
-{
-    statement.bind(index, int32_t(value ? 1 : 0));
-}
-
 void bindValue(SQLite::Statement &statement, int index, double value)
 {
     statement.bind(index, value);

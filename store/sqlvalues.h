@@ -23,10 +23,14 @@ namespace Sql {
 void bindValue(SQLite::Statement &statement, int index, const QString &value);
 void bindValue(SQLite::Statement &statement, int index, QStringView value);
 void bindValue(SQLite::Statement &statement, int index, const char *utf8);
-void bindValue(SQLite::Statement &statement, int index, bool value);
 void bindValue(SQLite::Statement &statement, int index, double value);
 void bindValue(SQLite::Statement &statement, int index, Instant value);
 void bindValue(SQLite::Statement &statement, int index, std::nullopt_t);
+// Exactly bool, so no pointer or number slips in as a flag.
+template <std::same_as<bool> T> void bindValue(SQLite::Statement &statement, int index, T value)
+{
+    statement.bind(index, int32_t(value ? 1 : 0));
+}
 template <std::integral T>
 requires(!std::same_as<T, bool>) void bindValue(SQLite::Statement &statement, int index, T value)
 {

@@ -1,9 +1,714 @@
+// Opening, migrating and writing the database, and the row mapping of the records.
+#include "store/appdatabase.h"
+#include "store/migrator.h"
+#include "store/rowmapping.h"
+#include "store/schema.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
-class Testappdatabase : public QObject
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+
+const QStringList allMigrations = {"v1", "v2-uebernahme-verschieben", "v3-aufgaben"};
+
+Instant utc(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return time_point_cast<microseconds>(sys_days(year(y) / month(m) / day(d))) + hours(h) + minutes(mi) + seconds(s) +
+           milliseconds(ms);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The message of the DatabaseError that opening `folder` throws, empty when it opens.
+QString openFailure(const QString &folder)
+{
+    try {
+        AppDatabase db(folder);
+        return {};
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+}
+
+// Permissions do not stop root, so as root the opening runs in a child process as "nobody".
+QString openFailureUnprivileged(const QString &folder)
+{
+    if (geteuid() != 0)
+        return openFailure(folder);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("<pipe failed>");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QByteArray result = "<setuid failed>";
+        if (setgid(65534) == 0 && setuid(65534) == 0)
+            result = openFailure(folder).toUtf8();
+        [[maybe_unused]] auto written = write(fds[1], result.constData(), size_t(result.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray result;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return QString::fromUtf8(result);
+}
+
+// A raw connection with the settings AppDatabase uses, for building old databases.
+std::unique_ptr<SQLite::Database> rawDatabase(const QString &folder)
+{
+    auto db = std::make_unique<SQLite::Database>(QDir(folder).filePath("zeitfalter.sqlite").toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    db->exec("PRAGMA foreign_keys = ON");
+    return db;
+}
+
+QStringList schemaNames(SQLite::Database &db, const char *type)
+{
+    return Sql::fetchTexts(
+        db, "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name", type);
+}
+
+Aufgabe makeTask(const QString &id, qint64 position = 1)
+{
+    Aufgabe task;
+    task.id = id;
+    task.auftragsNr = QStringLiteral("P12345678");
+    task.kunde = QStringLiteral("ACME");
+    task.projekt = QStringLiteral("Website");
+    task.aufgabe = QStringLiteral("Entwurf");
+    task.position = position;
+    task.angelegt = utc(2025, 3, 7, 8);
+    return task;
+}
+
+TimeEntry makeEntry(const QString &taskId, Instant start)
+{
+    TimeEntry entry;
+    entry.taskId = taskId;
+    entry.datum = QStringLiteral("2025-03-07");
+    entry.start = start;
+    entry.kunde = QStringLiteral("ACME");
+    entry.projekt = QStringLiteral("Website");
+    entry.aufgabe = QStringLiteral("Entwurf");
+    return entry;
+}
+
+} // namespace
+
+class TestAppDatabase : public QObject
 {
     Q_OBJECT
+
+private Q_SLOTS:
+    void freshFolder();
+    void reopenRunsNothingAndChangesNothing();
+    void defaultDirectoryFollowsEnvironment();
+    void migratesV1Database();
+    void migratesV2Database();
+    void failedMigrationLeavesNothing();
+    void notADatabase_data();
+    void notADatabase();
+    void unusableFolder_data();
+    void unusableFolder();
+    void unknownMigrationIsRefused();
+
+    void recordsRoundTrip();
+    void updateOfMissingRowFails();
+    void decodingRules_data();
+    void decodingRules();
+    void valueQueries();
+
+    void deletingTaskCascades();
+    void entryForMissingTaskFails();
+    void rowIdsAreNotReused();
+    void writeBlockRollsBack();
+    void readBlockIsQueryOnly();
+    void nestedBlockFails();
 };
 
-QTEST_GUILESS_MAIN(Testappdatabase)
+void TestAppDatabase::freshFolder()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("a/b/Zeitfalter");
+    AppDatabase db(folder);
+    QCOMPARE(db.filePath(), QDir(folder).absoluteFilePath("zeitfalter.sqlite"));
+    QVERIFY(QFile::exists(db.filePath()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"zeitfalter.sqlite"});
+
+    SQLite::Database &c = db.connection();
+    QCOMPARE(Migrator::applied(c), allMigrations);
+    QCOMPARE(schemaNames(c, "table"), (QStringList{"project", "schema_migrations", "task", "timeEntry"}));
+    QCOMPARE(schemaNames(c, "index"), (QStringList{"index_timeEntry_on_datum", "index_timeEntry_on_taskId"}));
+
+    // The stored table definitions, as every earlier version of the program wrote them.
+    const auto sql = [&](const char *name) {
+        return Sql::fetchText(c, "SELECT sql FROM sqlite_master WHERE name = ?", name).value_or("<missing>");
+    };
+    QCOMPARE(sql("project"), "CREATE TABLE \"project\" (\"auftragsNr\" TEXT PRIMARY KEY NOT NULL, \"bezeichnung\" TEXT "
+                             "NOT NULL, \"kunde\" TEXT NOT NULL, \"zuletztGenutzt\" DATETIME, \"imExport\" BOOLEAN NOT "
+                             "NULL DEFAULT 1)");
+    QCOMPARE(sql("task"), "CREATE TABLE \"task\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"auftragsNr\" TEXT, \"kunde\" "
+                          "TEXT NOT NULL, \"projekt\" TEXT NOT NULL, \"aufgabe\" TEXT NOT NULL, \"planMinuten\" "
+                          "INTEGER, \"position\" INTEGER NOT NULL, \"erledigt\" BOOLEAN NOT NULL DEFAULT 0, "
+                          "\"angelegt\" DATETIME NOT NULL, \"erledigtAm\" DATETIME)");
+    QCOMPARE(sql("timeEntry"),
+             "CREATE TABLE \"timeEntry\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"taskId\" TEXT NOT NULL "
+             "REFERENCES \"task\"(\"id\") ON DELETE CASCADE, \"datum\" TEXT NOT NULL, \"start\" DATETIME NOT NULL, "
+             "\"ende\" DATETIME, \"manuell\" BOOLEAN NOT NULL DEFAULT 0, \"heartbeat\" DATETIME, \"auftragsNr\" "
+             "TEXT, \"kunde\" TEXT NOT NULL, \"projekt\" TEXT NOT NULL, \"aufgabe\" TEXT NOT NULL)");
+    QCOMPARE(sql("index_timeEntry_on_taskId"),
+             "CREATE INDEX \"index_timeEntry_on_taskId\" ON \"timeEntry\"(\"taskId\")");
+    QCOMPARE(Sql::fetchInt(c, "PRAGMA foreign_keys"), std::optional<qint64>(1));
+    QCOMPARE(Sql::fetchText(c, "PRAGMA journal_mode"), std::optional<QString>("delete"));
+}
+
+void TestAppDatabase::reopenRunsNothingAndChangesNothing()
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        AppDatabase db(temp.path());
+        db.write([](SQLite::Database &c) { Sql::insert(c, makeTask("T1")); });
+    }
+    const QByteArray before = fileBytes(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    {
+        AppDatabase db(temp.path());
+        QCOMPARE(Migrator::applied(db.connection()), allMigrations);
+        QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); }).size(),
+                 1);
+    }
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+}
+
+void TestAppDatabase::defaultDirectoryFollowsEnvironment()
+{
+    const QByteArray saved = qgetenv("ZEITFALTER_DATA_DIR");
+    qputenv("ZEITFALTER_DATA_DIR", "/somewhere/else");
+    QCOMPARE(AppDatabase::defaultDirectory(), QStringLiteral("/somewhere/else"));
+    // An empty value must not put the database into whatever folder the program was started in.
+    qputenv("ZEITFALTER_DATA_DIR", "");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, AppDatabase(std::nullopt));
+    qunsetenv("ZEITFALTER_DATA_DIR");
+    QVERIFY(AppDatabase::defaultDirectory().endsWith("/Zeitfalter"));
+    QVERIFY(AppDatabase::defaultDirectory().startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));
+    if (!saved.isNull())
+        qputenv("ZEITFALTER_DATA_DIR", saved);
+}
+
+void TestAppDatabase::migratesV1Database()
+{
+    QTemporaryDir temp;
+    {
+        auto raw = rawDatabase(temp.path());
+        Migrator::migrate(*raw, Schema::migrations().first(1), "test");
+        raw->exec(R"sql(
+            INSERT INTO entry (id, datum, auftragsNr, kunde, bezeichnung, notiz, planMinuten, position, geschlossen, uebernommen) VALUES
+              ('E-LATER',  '2025-03-04', NULL,        'Beta', 'Intern', 'Pflege',  NULL, 1, 0, 0),
+              ('E-POS2',   '2025-03-03', 'P00000001', 'ACME', 'Web',    'Entwurf', 90,   2, 0, 0),
+              ('E-POS1',   '2025-03-03', 'P00000002', 'ACME', 'App',    '',        NULL, 1, 0, 0),
+              ('E-CLOSED', '2025-03-02', NULL,        'Gamma','Alt',    'Fertig',  NULL, 5, 1, 0),
+              ('E-DONE',   '2025-03-01', NULL,        'Gamma','Alt',    'Timed',   NULL, 4, 1, 0),
+              ('E-CARRY0', '2025-03-03', NULL,        'Delta','X',      'leer',    NULL, 3, 0, 1),
+              ('E-CARRY1', '2025-03-03', NULL,        'Delta','Y',      'timed',   NULL, 4, 0, 1);
+            INSERT INTO segment (id, entryId, start, ende, manuell, heartbeat) VALUES
+              (7, 'E-POS2',   '2025-03-03 10:00:00.000', NULL,                      0, '2025-03-03 10:05:00.000'),
+              (3, 'E-POS2',   '2025-03-03 08:00:00.000', '2025-03-03 09:00:00.000', 0, NULL),
+              (5, 'E-DONE',   '2025-03-01 09:00:00.000', NULL,                      1, NULL),
+              (6, 'E-DONE',   '2025-03-01 07:00:00.000', '2025-03-01 08:00:00.000', 0, NULL),
+              (9, 'E-CARRY1', '2025-03-03 11:00:00.000', '2025-03-03 11:30:00.000', 0, NULL);
+        )sql");
+    }
+
+    AppDatabase db(temp.path());
+    SQLite::Database &c = db.connection();
+    QCOMPARE(Migrator::applied(c), allMigrations);
+    QCOMPARE(schemaNames(c, "table"), (QStringList{"project", "schema_migrations", "task", "timeEntry"}));
+
+    const QList<Aufgabe> tasks = Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task ORDER BY id");
+    QCOMPARE(tasks.size(), 6); // E-CARRY0 is gone
+    const auto task = [&](const QString &id) {
+        for (const Aufgabe &t : tasks) {
+            if (t.id == id)
+                return t;
+        }
+        return Aufgabe();
+    };
+    // Open tasks numbered by day, then by their old position; closed ones keep theirs.
+    QCOMPARE(task("E-POS1").position, 1);
+    QCOMPARE(task("E-POS2").position, 2);
+    QCOMPARE(task("E-LATER").position, 3);
+    QCOMPARE(task("E-CLOSED").position, 5);
+    QCOMPARE(task("E-CARRY1").erledigt, true);
+
+    const Aufgabe pos2 = task("E-POS2");
+    QCOMPARE(pos2.auftragsNr, std::optional<QString>("P00000001"));
+    QCOMPARE(pos2.projekt, QStringLiteral("Web"));
+    QCOMPARE(pos2.aufgabe, QStringLiteral("Entwurf"));
+    QCOMPARE(pos2.planMinuten, std::optional<qint64>(90));
+    QCOMPARE(storedInstant(pos2.angelegt), QStringLiteral("2025-03-03 08:00:00.000"));
+    QVERIFY(!pos2.erledigt && !pos2.erledigtAm);
+
+    // No intervals: created (and closed) at the day's midnight UTC.
+    QCOMPARE(storedInstant(task("E-POS1").angelegt), QStringLiteral("2025-03-03 00:00:00.000"));
+    QCOMPARE(task("E-POS1").auftragsNr, std::optional<QString>("P00000002"));
+    QCOMPARE(storedInstant(task("E-CLOSED").angelegt), QStringLiteral("2025-03-02 00:00:00.000"));
+    QCOMPARE(storedInstant(task("E-CLOSED").erledigtAm.value_or(Instant())), QStringLiteral("2025-03-02 00:00:00.000"));
+    // Closed at the latest end, a start standing in for a missing end.
+    QCOMPARE(storedInstant(task("E-DONE").angelegt), QStringLiteral("2025-03-01 07:00:00.000"));
+    QCOMPARE(storedInstant(task("E-DONE").erledigtAm.value_or(Instant())), QStringLiteral("2025-03-01 09:00:00.000"));
+
+    const QList<TimeEntry> entries = Sql::fetchAll<TimeEntry>(c, "SELECT * FROM timeEntry ORDER BY id");
+    QCOMPARE(entries.size(), 5);
+    // New ids 1, 2, 3 … in the order of the old segment ids 3, 5, 6, 7, 9.
+    const QStringList starts = {"2025-03-03 08:00:00.000", "2025-03-01 09:00:00.000", "2025-03-01 07:00:00.000",
+                                "2025-03-03 10:00:00.000", "2025-03-03 11:00:00.000"};
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries[i].id, std::optional<qint64>(i + 1));
+        QCOMPARE(storedInstant(entries[i].start), starts[i]);
+    }
+    const TimeEntry running = entries[3];
+    QCOMPARE(running.taskId, QStringLiteral("E-POS2"));
+    QCOMPARE(running.datum, QStringLiteral("2025-03-03"));
+    QVERIFY(!running.ende);
+    QCOMPARE(storedInstant(running.heartbeat.value_or(Instant())), QStringLiteral("2025-03-03 10:05:00.000"));
+    QCOMPARE(running.auftragsNr, std::optional<QString>("P00000001"));
+    QCOMPARE(running.projekt, QStringLiteral("Web"));
+    QCOMPARE(running.aufgabe, QStringLiteral("Entwurf"));
+    QCOMPARE(entries[1].manuell, true);
+}
+
+void TestAppDatabase::migratesV2Database()
+{
+    QTemporaryDir temp;
+    {
+        auto raw = rawDatabase(temp.path());
+        Migrator::migrate(*raw, Schema::migrations().first(2), "test");
+        raw->exec("INSERT INTO entry (id, datum, kunde, bezeichnung, position, uebernommen) "
+                  "VALUES ('E1', '2025-03-03', 'ACME', 'Web', 1, 1)");
+        raw->exec("INSERT INTO segment (entryId, start, ende) "
+                  "VALUES ('E1', '2025-03-03 08:00:00.000', '2025-03-03 09:00:00.000')");
+    }
+    AppDatabase db(temp.path());
+    QCOMPARE(Migrator::applied(db.connection()), allMigrations);
+    // v2 has already run, so this carried-over open entry stays open.
+    const std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db.connection(), QStringLiteral("E1"));
+    QVERIFY(task && !task->erledigt);
+    QCOMPARE(task->position, 1);
+    QCOMPARE(Sql::fetchInt(db.connection(), "SELECT COUNT(*) FROM timeEntry WHERE taskId = 'E1'"),
+             std::optional<qint64>(1));
+}
+
+void TestAppDatabase::failedMigrationLeavesNothing()
+{
+    QTemporaryDir temp;
+    auto raw = rawDatabase(temp.path());
+    QList<Migration> migrations = Schema::migrations().first(1);
+    migrations.append({"broken", [](SQLite::Database &c) {
+                           c.exec("CREATE TABLE extra (x)");
+                           c.exec("INSERT INTO segment (entryId, start) VALUES ('missing', '2025-01-01')");
+                       }});
+    migrations.append({"never", [](SQLite::Database &c) { c.exec("CREATE TABLE never (x)"); }});
+    try {
+        Migrator::migrate(*raw, migrations, "/x/zeitfalter.sqlite");
+        QFAIL("migration did not fail");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.message().contains("broken") && error.message().contains("/x/zeitfalter.sqlite"),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(Migrator::applied(*raw), QStringList{"v1"});
+    QCOMPARE(schemaNames(*raw, "table"), (QStringList{"entry", "project", "schema_migrations", "segment"}));
+    QCOMPARE(Sql::fetchInt(*raw, "PRAGMA foreign_keys"), std::optional<qint64>(1));
+}
+
+void TestAppDatabase::notADatabase_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text") << QByteArray("Projekt;Kunde;P12345678\n").repeated(200);
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(4096, '\x7f');
+    QTest::newRow("SQLite header, garbage after") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff');
+}
+
+void TestAppDatabase::notADatabase()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    writeFile(path, bytes);
+
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(message.contains("keine SQLite-Datenbank") || message.contains("nicht gelesen"), qPrintable(message));
+    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList{"zeitfalter.sqlite"});
+}
+
+void TestAppDatabase::unusableFolder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("below a regular file") << "file";
+    QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("unreadable folder") << "unreadable";
+    QTest::newRow("read-only database file") << "readonlyfile";
+}
+
+void TestAppDatabase::unusableFolder()
+{
+    QFETCH(QString, setup);
+    QTemporaryDir temp;
+    QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QString folder = temp.filePath("data");
+    QByteArray before;
+    const QString path = QDir(folder).filePath("zeitfalter.sqlite");
+    if (setup == "file") {
+        writeFile(temp.filePath("plain"), "x");
+        folder = temp.filePath("plain/data");
+    } else {
+        {
+            AppDatabase db(folder);
+        }
+        before = fileBytes(path);
+        const auto all =
+            QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ExeOwner | QFileDevice::ExeOther;
+        if (setup == "readonly")
+            QFile::setPermissions(folder, all);
+        else if (setup == "unreadable")
+            QFile::setPermissions(folder, {});
+        else {
+            QFile::setPermissions(folder, all | QFileDevice::WriteOwner | QFileDevice::WriteOther);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        }
+    }
+
+    const QString message = openFailureUnprivileged(folder);
+    QFile::setPermissions(QDir(folder).exists() ? folder : temp.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(!message.isEmpty(), "opening did not fail");
+    QVERIFY2(message.contains(folder), qPrintable(message));
+    if (!before.isEmpty())
+        QCOMPARE(fileBytes(path), before);
+}
+
+void TestAppDatabase::unknownMigrationIsRefused()
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        AppDatabase db(temp.path());
+        db.connection().exec("INSERT INTO schema_migrations (identifier) VALUES ('v4-zukunft')");
+    }
+    const QByteArray before = fileBytes(path);
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.contains(path) && message.contains("v4-zukunft"), qPrintable(message));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestAppDatabase::recordsRoundTrip()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    SQLite::Database &c = db.connection();
+
+    Project project{"P12345678", "Website", "ACME", utc(2025, 3, 7, 9, 15, 0, 250), true};
+    Project unused{"P00000001", "Intern", QString::fromUtf8("Müller & Söhne"), std::nullopt, false};
+    Sql::insert(c, project);
+    Sql::insert(c, unused);
+    QCOMPARE(Sql::fetchByKey<Project>(c, project.auftragsNr), std::optional<Project>(project));
+    QCOMPARE(Sql::fetchByKey<Project>(c, unused.auftragsNr), std::optional<Project>(unused));
+
+    Aufgabe open = makeTask("A");
+    open.auftragsNr.reset();
+    open.planMinuten = 90;
+    Aufgabe done = makeTask("B", 2);
+    done.erledigt = true;
+    done.erledigtAm = utc(2025, 3, 7, 17, 0, 0, 999);
+    Sql::insert(c, open);
+    Sql::insert(c, done);
+    QCOMPARE(Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task ORDER BY position"), (QList<Aufgabe>{open, done}));
+
+    TimeEntry entry = makeEntry("A", utc(2025, 3, 7, 8, 0, 0, 1));
+    entry.heartbeat = utc(2025, 3, 7, 8, 30);
+    entry.auftragsNr = QString(); // empty, not absent
+    Sql::insert(c, entry);
+    QVERIFY(entry.id);
+    QCOMPARE(Sql::fetchByKey<TimeEntry>(c, *entry.id), std::optional<TimeEntry>(entry));
+
+    entry.ende = utc(2025, 3, 7, 7, 0); // a correction may end before it starts
+    entry.manuell = true;
+    entry.heartbeat.reset();
+    Sql::update(c, entry);
+    done.aufgabe = QStringLiteral("Review");
+    done.erledigtAm.reset();
+    Sql::update(c, done);
+    project.zuletztGenutzt.reset();
+    Sql::update(c, project);
+    QCOMPARE(Sql::fetchByKey<TimeEntry>(c, *entry.id), std::optional<TimeEntry>(entry));
+    QCOMPARE(Sql::fetchByKey<Aufgabe>(c, QStringLiteral("B")), std::optional<Aufgabe>(done));
+    QCOMPARE(Sql::fetchByKey<Project>(c, project.auftragsNr), std::optional<Project>(project));
+
+    // The IN list binds one argument per element.
+    const QStringList ids = {"A", "B", "nope"};
+    QCOMPARE(Sql::fetchAll<Aufgabe>(c,
+                                    "SELECT * FROM task WHERE id IN (" + Sql::inPlaceholders(ids.size()) +
+                                        ") AND erledigt = ? ORDER BY id",
+                                    ids, true),
+             QList<Aufgabe>{done});
+
+    QVERIFY(Sql::remove(c, entry));
+    QVERIFY(!Sql::remove(c, entry));
+    QVERIFY(Sql::deleteByKey<Project>(c, QStringLiteral("P00000001")));
+    QCOMPARE(Sql::fetchByKey<Project>(c, QStringLiteral("P00000001")), std::optional<Project>());
+    QCOMPARE(Sql::fetchOne<Aufgabe>(c, "SELECT * FROM task WHERE id = ?", "none"), std::optional<Aufgabe>());
+}
+
+void TestAppDatabase::updateOfMissingRowFails()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    SQLite::Database &c = db.connection();
+    Sql::insert(c, makeTask("A"));
+    TimeEntry entry = makeEntry("A", utc(2025, 3, 7, 8));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Sql::update(c, entry)); // no id yet
+    Sql::insert(c, entry);
+    Sql::remove(c, entry);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Sql::update(c, entry));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Sql::update(c, makeTask("missing")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Sql::update(c, Project{"P9", "x", "y", std::nullopt, true}));
+}
+
+void TestAppDatabase::decodingRules_data()
+{
+    // A row of "timeEntry" columns made by SELECT, with `start` and `manuell` as given; "<error>" when the
+    // fetch must fail.
+    QTest::addColumn<QString>("start");   // SQL expression
+    QTest::addColumn<QString>("manuell"); // SQL expression
+    QTest::addColumn<QString>("expected");
+
+    const QString midnight = "2025-03-07 00:00:00.000 manuell=0";
+    QTest::newRow("integer seconds") << "1741305600"
+                                     << "0" << midnight;
+    QTest::newRow("floating-point seconds") << "1741305600.25"
+                                            << "0"
+                                            << "2025-03-07 00:00:00.250 manuell=0";
+    QTest::newRow("text with T") << "'2025-03-07T00:00'"
+                                 << "0" << midnight;
+    QTest::newRow("text date only") << "'2025-03-07'"
+                                    << "0" << midnight;
+    QTest::newRow("text with zone") << "'2025-03-07 01:00:00+01:00'"
+                                    << "0" << midnight;
+    QTest::newRow("flag 2 is true") << "'2025-03-07'"
+                                    << "2"
+                                    << "2025-03-07 00:00:00.000 manuell=1";
+    QTest::newRow("flag -1 is true") << "'2025-03-07'"
+                                     << "-1"
+                                     << "2025-03-07 00:00:00.000 manuell=1";
+    QTest::newRow("German date fails") << "'07.03.2025'"
+                                       << "0"
+                                       << "<error>";
+    QTest::newRow("blob fails") << "x'00'"
+                                << "0"
+                                << "<error>";
+    QTest::newRow("NULL start fails") << "NULL"
+                                      << "0"
+                                      << "<error>";
+    QTest::newRow("NULL flag fails") << "'2025-03-07'"
+                                     << "NULL"
+                                     << "<error>";
+    QTest::newRow("seconds out of range fail") << "1e300"
+                                               << "0"
+                                               << "<error>";
+}
+
+void TestAppDatabase::decodingRules()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, manuell);
+    QFETCH(QString, expected);
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+
+    // Only constant test text here; the expressions come from the table above.
+    const std::string sql =
+        QString("SELECT 'extra' AS other, 4 AS id, 'T' AS taskId, '2025-03-07' AS datum, " + start +
+                " AS start, NULL AS ende, " + manuell +
+                " AS manuell, NULL AS heartbeat, NULL AS auftragsNr, 'k' AS kunde, 'p' AS projekt, "
+                "'a' AS aufgabe UNION ALL SELECT 'x', 5, 'T', '2025-03-07', '2025-03-07', NULL, 0, NULL, "
+                "NULL, 'k', 'p', 'a'")
+            .toStdString();
+    QString result;
+    try {
+        const QList<TimeEntry> entries = Sql::fetchAll<TimeEntry>(db.connection(), sql);
+        QCOMPARE(entries.size(), 2);
+        result = storedInstant(entries[0].start) + " manuell=" + QString::number(entries[0].manuell);
+        QCOMPARE(entries[0].id, std::optional<qint64>(4));
+        QVERIFY(!entries[0].auftragsNr);
+    } catch (const DatabaseError &error) {
+        result = "<error>";
+    }
+    QCOMPARE(result, expected);
+}
+
+void TestAppDatabase::valueQueries()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    SQLite::Database &c = db.connection();
+    QCOMPARE(Sql::fetchInt(c, "SELECT MAX(position) FROM task WHERE erledigt = 0"), std::optional<qint64>());
+    Sql::insert(c, makeTask("A", 3));
+    Sql::insert(c, makeTask("B", 7));
+    QCOMPARE(Sql::fetchInt(c, "SELECT MAX(position) FROM task WHERE erledigt = ?", false), std::optional<qint64>(7));
+    QCOMPARE(Sql::fetchInt(c, "SELECT position FROM task WHERE id = ?", "none"), std::optional<qint64>());
+    QCOMPARE(Sql::fetchTexts(c, "SELECT id FROM task ORDER BY position DESC"), (QStringList{"B", "A"}));
+    QCOMPARE(Sql::execute(c, "UPDATE task SET auftragsNr = ?, erledigtAm = ? WHERE position < ?", std::nullopt,
+                          utc(2025, 3, 8, 12, 0, 0, 5), qsizetype(5)),
+             1);
+    QCOMPARE(Sql::fetchText(c, "SELECT erledigtAm FROM task WHERE id = 'A'"),
+             std::optional<QString>("2025-03-08 12:00:00.005"));
+    QCOMPARE(Sql::fetchInstant(c, "SELECT MIN(erledigtAm) FROM task"),
+             std::optional<Instant>(utc(2025, 3, 8, 12, 0, 0, 5)));
+    QCOMPARE(Sql::fetchInt(c, "SELECT COUNT(*) FROM task WHERE auftragsNr IS NULL"), std::optional<qint64>(1));
+    // Texts stay texts, never flags.
+    QCOMPARE(Sql::fetchText(c, "SELECT ?", u"Text"), std::optional<QString>("Text"));
+    QCOMPARE(Sql::fetchText(c, "SELECT ?", "Text"), std::optional<QString>("Text"));
+    QCOMPARE(Sql::fetchInt(c, "SELECT ?", true), std::optional<qint64>(1));
+    // Double quotes name columns only; as a text literal they fail instead of matching nothing.
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, Sql::fetchInt(c, "SELECT COUNT(*) FROM task WHERE id = \"A\""));
+}
+
+void TestAppDatabase::deletingTaskCascades()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    db.write([](SQLite::Database &c) {
+        Sql::insert(c, makeTask("A"));
+        Sql::insert(c, makeTask("B"));
+        for (const char *id : {"A", "A", "B"}) {
+            TimeEntry entry = makeEntry(id, utc(2025, 3, 7, 8));
+            Sql::insert(c, entry);
+        }
+    });
+    db.write([](SQLite::Database &c) { QVERIFY(Sql::deleteByKey<Aufgabe>(c, QStringLiteral("A"))); });
+    QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchTexts(c, "SELECT taskId FROM timeEntry"); }),
+             QStringList{"B"});
+}
+
+void TestAppDatabase::entryForMissingTaskFails()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, db.write([](SQLite::Database &c) {
+        Sql::insert(c, makeTask("A"));
+        TimeEntry entry = makeEntry("missing", utc(2025, 3, 7, 8));
+        Sql::insert(c, entry);
+    }));
+    // The whole block is gone, the task included.
+    QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchInt(c, "SELECT COUNT(*) FROM task"); }),
+             std::optional<qint64>(0));
+}
+
+void TestAppDatabase::rowIdsAreNotReused()
+{
+    QTemporaryDir temp;
+    std::optional<qint64> last;
+    {
+        AppDatabase db(temp.path());
+        last = db.write([](SQLite::Database &c) {
+            Sql::insert(c, makeTask("A"));
+            TimeEntry entry;
+            for (int i = 0; i < 3; ++i) {
+                entry = makeEntry("A", utc(2025, 3, 7, 8 + i));
+                Sql::insert(c, entry);
+                if (entry.id != i + 1)
+                    throw std::runtime_error("unexpected id");
+            }
+            Sql::remove(c, entry);
+            return entry.id;
+        });
+    }
+    AppDatabase db(temp.path());
+    TimeEntry next = makeEntry("A", utc(2025, 3, 7, 12));
+    db.write([&](SQLite::Database &c) { Sql::insert(c, next); });
+    QCOMPARE(last, std::optional<qint64>(3));
+    QCOMPARE(next.id, std::optional<qint64>(4));
+}
+
+void TestAppDatabase::writeBlockRollsBack()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    const int result = db.write([](SQLite::Database &c) {
+        Sql::insert(c, makeTask("kept"));
+        return 42;
+    });
+    QCOMPARE(result, 42);
+    try {
+        db.write([](SQLite::Database &c) {
+            Sql::insert(c, makeTask("dropped"));
+            Sql::execute(c, "UPDATE task SET kunde = ? WHERE id = ?", "changed", "kept");
+            throw std::runtime_error("work failed");
+        });
+        QFAIL("the write block did not rethrow");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("work failed"));
+    }
+    const QList<Aufgabe> tasks =
+        db.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); });
+    QCOMPARE(tasks, QList<Aufgabe>{makeTask("kept")});
+    QVERIFY(sqlite3_get_autocommit(db.connection().getHandle()));
+}
+
+void TestAppDatabase::readBlockIsQueryOnly()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, db.read([](SQLite::Database &c) { Sql::insert(c, makeTask("A")); }));
+    // The connection writes again after the read block.
+    db.write([](SQLite::Database &c) { Sql::insert(c, makeTask("B")); });
+    QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchTexts(c, "SELECT id FROM task"); }), QStringList{"B"});
+}
+
+void TestAppDatabase::nestedBlockFails()
+{
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.write([&](SQLite::Database &c) {
+        Sql::insert(c, makeTask("A"));
+        db.read([](SQLite::Database &) {});
+    }));
+    QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchInt(c, "SELECT COUNT(*) FROM task"); }),
+             std::optional<qint64>(0));
+}
+
+QTEST_GUILESS_MAIN(TestAppDatabase)
 #include "tst_appdatabase.moc"
