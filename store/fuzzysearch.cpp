@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace FuzzySearch {
 
@@ -45,14 +46,15 @@ struct Scored
 // Folded "a b c" with the slice of the part at `titleIndex`.
 void setHaystack(Candidate &candidate, std::initializer_list<QString> parts, qsizetype titleIndex)
 {
-    QStringList folded;
+    std::array<QString, 3> folded;
     qsizetype size = 0;
+    qsizetype count = 0;
     for (const QString &part : parts) {
-        folded.append(fold(part));
-        size += folded.last().size() + 1;
+        folded[count] = fold(part);
+        size += folded[count++].size() + 1;
     }
     candidate.haystack.reserve(size);
-    for (qsizetype i = 0; i < folded.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             candidate.haystack.append(u' ');
         if (i == titleIndex) {
@@ -105,14 +107,71 @@ std::optional<int> scoreWithNotes(const QStringList &tokens, QStringView haystac
     return total - 1;
 }
 
+// The folded notes of the previous call. The panel asks again on every keystroke with the same
+// published history, whose long notes would otherwise be folded anew each time. A text is found again
+// only while it still shares its buffer with the kept copy; a shared buffer is never written to, so
+// the folded form is still right. Entries not used by a call are dropped at its end.
+class NotesCache
+{
+public:
+    QString folded(const QString &text)
+    {
+        if (text.size() < 64)
+            return fold(text);
+        const auto found = m_entries.find(text.constData());
+        if (found != m_entries.end() && found->text.isSharedWith(text) && found->text.size() == text.size()) {
+            found->generation = m_generation;
+            return found->folded;
+        }
+        const QString result = fold(text);
+        if (text.data_ptr().isMutable()) // not a raw buffer that its owner may rewrite
+            m_entries.insert(text.constData(), Entry{text, result, m_generation});
+        return result;
+    }
+
+    void endCall()
+    {
+        m_entries.removeIf([this](const auto &item) { return item.value().generation != m_generation; });
+        ++m_generation;
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        QString folded;
+        quint64 generation;
+    };
+    QHash<const QChar *, Entry> m_entries;
+    quint64 m_generation = 0;
+};
+
 std::optional<Instant> dayStart(const History &history)
 {
     return dayFormatter::read(history.lastDatum);
 }
 
-std::optional<Instant> recency(const std::optional<Instant> &lastUse, const History *history)
+// Many history entries share a day; read each day once per call.
+class DayStarts
 {
-    const std::optional<Instant> day = history ? dayStart(*history) : std::nullopt;
+public:
+    std::optional<Instant> of(const History &history)
+    {
+        const auto found = m_days.constFind(history.lastDatum);
+        if (found != m_days.constEnd())
+            return *found;
+        const std::optional<Instant> start = dayStart(history);
+        m_days.insert(history.lastDatum, start);
+        return start;
+    }
+
+private:
+    QHash<QString, std::optional<Instant>> m_days;
+};
+
+std::optional<Instant> recency(const std::optional<Instant> &lastUse, const History *history, DayStarts &days)
+{
+    const std::optional<Instant> day = history ? days.of(*history) : std::nullopt;
     if (lastUse && day)
         return std::max(*lastUse, *day);
     return lastUse ? lastUse : day;
@@ -213,15 +272,17 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
         candidates.append(std::move(candidate));
     }
 
+    thread_local NotesCache notes;
     QList<std::pair<qsizetype, int>> matches;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const Candidate &c = candidates[i];
         std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), false);
         if (!score && c.history && !c.history->notizen.isEmpty())
-            score = scoreWithNotes(tokens, c.haystack, fold(c.history->notizen));
+            score = scoreWithNotes(tokens, c.haystack, notes.folded(c.history->notizen));
         if (score)
             matches.append({i, *score});
     }
+    notes.endCall();
     // The notes fallback is the same in both passes, so after a strict pass without any match only the
     // fuzzy word test can add matches.
     if (matches.isEmpty()) {
@@ -232,12 +293,13 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
         }
     }
 
+    DayStarts days;
     QList<Scored> scored;
     scored.reserve(matches.size());
     for (const auto &[index, score] : matches) {
         const Candidate &c = candidates[index];
         const std::optional<Instant> lastUse = c.project ? c.project->zuletztGenutzt : std::nullopt;
-        scored.append({index, score, c.history != nullptr, recency(lastUse, c.history), c.nr()});
+        scored.append({index, score, c.history != nullptr, recency(lastUse, c.history, days), c.nr()});
     }
     std::stable_sort(scored.begin(), scored.end(), ranking);
 
