@@ -51,8 +51,7 @@ QString charactersOf(const QKeyEvent &event)
 
 KeyPress keyPressFrom(const QKeyEvent &event)
 {
-    const Qt::KeyboardModifiers mods =
-        event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     KeyPress press;
     press.key = namedKey(event.key());
     press.shift = mods.testFlag(Qt::ShiftModifier);

@@ -7,7 +7,19 @@ class QKeyEvent;
 
 struct KeyPress
 {
-    enum class Key { Other, Return, Enter, Escape, Left, Right, Down, Up, Delete, Tab };
+    enum class Key
+    {
+        Other,
+        Return,
+        Enter,
+        Escape,
+        Left,
+        Right,
+        Down,
+        Up,
+        Delete,
+        Tab
+    };
 
     Key key = Key::Other;
     bool shift = false;

@@ -1,0 +1,34 @@
+// A vertical scroll area as tall as its content up to a maximum, keeping the selected row in view.
+#pragma once
+
+#include <QScrollArea>
+
+class CappedScroll final : public QScrollArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CappedScroll)
+
+public:
+    // Rows that can be scrolled to carry their selection value in this dynamic property.
+    static constexpr const char *identityProperty = "scrollIdentity";
+
+    CappedScroll(int maxHeight, QWidget *content, QWidget *parent = nullptr);
+
+    int selection() const { return m_selection; }
+    // Scrolls the row whose identity equals `selection` into view, only as far as needed.
+    void setSelection(int selection);
+    void setMaxHeight(int maxHeight);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int contentHeight() const;
+    QWidget *rowWithIdentity(int identity) const;
+
+    int m_maxHeight;
+    int m_selection = -1;
+};

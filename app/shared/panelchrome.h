@@ -1,0 +1,33 @@
+// The frame of every panel screen: a fixed width, the panel background, rounded corners and a thin border.
+#pragma once
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+class PanelChrome final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PanelChrome)
+
+public:
+    PanelChrome(int width, int radius, QWidget *parent = nullptr);
+
+    int chromeWidth() const { return m_width; }
+    int radius() const { return m_radius; }
+    void setChromeWidth(int width);
+    // The screen's content; the chrome takes ownership and replaces any earlier content.
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_width;
+    int m_radius;
+    QVBoxLayout *m_layout;
+    QWidget *m_content = nullptr;
+};

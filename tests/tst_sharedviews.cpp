@@ -1,0 +1,159 @@
+#include "app/shared/afterlayout.h"
+#include "app/shared/cappedscroll.h"
+#include "app/shared/keycap.h"
+#include "app/shared/palette.h"
+#include "app/shared/panelchrome.h"
+#include "platform/appearance.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestSharedViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Appearance::instance().setForced(std::nullopt); }
+    void paletteFollowsAppearance_data();
+    void paletteFollowsAppearance();
+    void appearanceChangeIsAnnounced();
+    void keyCapSize_data();
+    void keyCapSize();
+    void cappedScrollHeight_data();
+    void cappedScrollHeight();
+    void cappedScrollKeepsSelectionVisible();
+    void afterLayoutRunsInOrderLater();
+    void panelChromeHasFixedWidth();
+};
+
+void TestSharedViews::paletteFollowsAppearance_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("warning");
+    QTest::newRow("light") << false << QColor(255, 255, 255) << QColor(224, 134, 0);
+    QTest::newRow("dark") << true << QColor(28, 28, 30) << QColor(255, 159, 10);
+}
+
+void TestSharedViews::paletteFollowsAppearance()
+{
+    QFETCH(bool, dark);
+    QFETCH(QColor, background);
+    QFETCH(QColor, warning);
+    Appearance::instance().setForced(dark);
+    QCOMPARE(Palette::panelBackground(), background);
+    QCOMPARE(Palette::warning(), warning);
+    QCOMPARE(qRound(Palette::selectionFill().alphaF() * 100), dark ? 22 : 16);
+}
+
+void TestSharedViews::appearanceChangeIsAnnounced()
+{
+    Appearance::instance().setForced(false);
+    QSignalSpy spy(&Appearance::instance(), &Appearance::changed);
+    Appearance::instance().setForced(true);
+    Appearance::instance().setForced(true);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(Palette::keyCapForeground(), QColor(229, 229, 234));
+}
+
+void TestSharedViews::keyCapSize_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("wider");
+    QTest::newRow("empty label stays 20 x 20") << QString() << false;
+    QTest::newRow("one glyph") << "⏎" << false;
+    QTest::newRow("long label widens") << "Strg+Umschalt+T" << true;
+}
+
+void TestSharedViews::keyCapSize()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, wider);
+    KeyCap cap(label);
+    QCOMPARE(cap.sizeHint().height(), 20);
+    QCOMPARE(cap.sizeHint().width() > 20, wider);
+    if (wider)
+        QCOMPARE(cap.sizeHint().width(), cap.fontMetrics().horizontalAdvance(label) + 10);
+}
+
+static QWidget *rows(int count, int rowHeight)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < count; ++i) {
+        auto *row = new QLabel(QStringLiteral("Zeile %1").arg(i));
+        row->setFixedHeight(rowHeight);
+        row->setProperty(CappedScroll::identityProperty, i);
+        layout->addWidget(row);
+    }
+    return content;
+}
+
+void TestSharedViews::cappedScrollHeight_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no rows") << 0 << 0;
+    QTest::newRow("shorter than the cap") << 3 << 90;
+    QTest::newRow("taller than the cap") << 20 << 200;
+}
+
+void TestSharedViews::cappedScrollHeight()
+{
+    QFETCH(int, count);
+    QFETCH(int, expected);
+    CappedScroll scroll(200, rows(count, 30));
+    QCOMPARE(scroll.sizeHint().height(), expected);
+}
+
+void TestSharedViews::cappedScrollKeepsSelectionVisible()
+{
+    CappedScroll scroll(200, rows(20, 30));
+    scroll.resize(300, 200);
+    scroll.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+    QCOMPARE(scroll.verticalScrollBar()->value(), 0);
+    scroll.setSelection(10);
+    const int value = scroll.verticalScrollBar()->value();
+    QCOMPARE(value, 11 * 30 - scroll.viewport()->height());
+    scroll.setSelection(9);
+    QCOMPARE(scroll.verticalScrollBar()->value(), value);
+}
+
+void TestSharedViews::afterLayoutRunsInOrderLater()
+{
+    QObject context;
+    QStringList order;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstAt = 0;
+    afterLayout(&context, [&] {
+        order << "first";
+        firstAt = clock.elapsed();
+    });
+    afterLayout(&context, [&] { order << "second"; });
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(order, (QStringList{"first", "second"}));
+    QVERIFY(firstAt >= 45);
+}
+
+void TestSharedViews::panelChromeHasFixedWidth()
+{
+    PanelChrome chrome(720, 14);
+    chrome.setContent(rows(2, 30));
+    QCOMPARE(chrome.sizeHint().width(), 720);
+    QCOMPARE(chrome.sizeHint().height(), 60);
+    chrome.setChromeWidth(600);
+    QCOMPARE(chrome.minimumWidth(), 600);
+    QCOMPARE(chrome.maximumWidth(), 600);
+}
+
+QTEST_MAIN(TestSharedViews)
+#include "tst_sharedviews.moc"
