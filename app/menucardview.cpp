@@ -1,5 +1,7 @@
 #include "app/menucardview.h"
 
+#include "app/shared/palette.h"
+#include "platform/appearance.h"
 #include "store/durationtext.h"
 
 #include <QApplication>
@@ -20,25 +22,6 @@ QFont cardFont(qreal points, QFont::Weight weight = QFont::Normal)
     font.setPointSizeF(points * base / 13.0);
     font.setWeight(weight);
     return font;
-}
-
-struct CardColours
-{
-    QColor accent;
-    QColor accentFill;
-    QColor accentStrongText;
-    QColor primaryText;
-    QColor secondaryText;
-};
-
-CardColours cardColours(const QPalette &palette)
-{
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
-    if (dark)
-        return {QColor(10, 132, 255), QColor(10, 132, 255, 46), QColor(154, 205, 255),
-                palette.color(QPalette::WindowText), QColor(161, 161, 166)};
-    return {QColor(0, 122, 255), QColor(0, 122, 255, 31), QColor(10, 79, 160), palette.color(QPalette::WindowText),
-            QColor(110, 110, 115)};
 }
 
 QIcon pauseIcon()
@@ -141,6 +124,7 @@ MenuCardView::MenuCardView(DayStore &store, QWidget *parent) : QWidget(parent), 
     layout->addLayout(totals);
 
     applyColours();
+    connect(&Appearance::instance(), &Appearance::changed, this, &MenuCardView::applyColours);
     refresh();
     // The day model's clock ticks every second, also while a menu is open, so the time runs live.
     for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
@@ -187,23 +171,22 @@ void MenuCardView::refresh()
 
 void MenuCardView::applyColours()
 {
-    const CardColours colours = cardColours(palette());
     const auto rgba = [](const QColor &c) {
         return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
     };
     m_runningBlock->setStyleSheet(
-        QStringLiteral("#cardRunning { background: %1; border-radius: 7px; }").arg(rgba(colours.accentFill)));
-    m_pause->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 22px; }").arg(rgba(colours.accent)));
+        QStringLiteral("#cardRunning { background: %1; border-radius: 7px; }").arg(rgba(Palette::accentFill())));
+    m_pause->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 22px; }")
+                               .arg(rgba(Palette::accent())));
     const auto colour = [](QLabel *label, const QColor &c) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, c);
         label->setPalette(p);
     };
-    colour(m_status, colours.accentStrongText);
-    colour(m_customer, colours.primaryText);
-    colour(m_time, colours.primaryText);
-    colour(m_idle, colours.secondaryText);
-    colour(m_total, colours.secondaryText);
-    colour(m_billed, colours.secondaryText);
+    colour(m_status, Palette::accentStrongText());
+    colour(m_customer, Palette::primaryText());
+    colour(m_time, Palette::primaryText());
+    colour(m_idle, Palette::secondaryText());
+    colour(m_total, Palette::secondaryText());
+    colour(m_billed, Palette::secondaryText());
 }
