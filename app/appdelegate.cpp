@@ -4,13 +4,16 @@
 #include "app/hotkey.h"
 #include "app/mainmenu.h"
 #include "app/shared/arrowreplacement.h"
+#include "app/statusitemcontroller.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
+#include "platform/statusnotifieritem.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
 #include "store/projectimport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 
@@ -56,6 +59,7 @@ bool AppDelegate::launch()
     m_store = std::make_unique<DayStore>(std::move(db));
     showImportStatus(import);
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
+    setUpStatusItem();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
@@ -67,6 +71,18 @@ bool AppDelegate::launch()
     if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
         togglePanel();
     return true;
+}
+
+void AppDelegate::setUpStatusItem()
+{
+    m_statusItem = std::make_unique<StatusItemController>(
+        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    StatusItemController::Commands &commands = m_statusItem->commands();
+    commands.togglePanel = [this] { togglePanel(); };
+    commands.exportToday = [this] { m_exporter->exportToday(); };
+    commands.exportRange = [this] { m_exporter->exportRange(); };
+    commands.reimportProjects = [this] { reimportProjects(); };
+    commands.quit = [] { QCoreApplication::quit(); };
 }
 
 void AppDelegate::startAbsenceMonitoring()

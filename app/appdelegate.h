@@ -19,6 +19,7 @@ class HotKey;
 class LockWatcher;
 class MainMenu;
 class SleepWatcher;
+class StatusItemController;
 
 class AppDelegate final : public QObject
 {
@@ -50,6 +51,7 @@ public:
     DayStore *store() const { return m_store.get(); }
     ExportController *exporter() const { return m_exporter.get(); }
     AbsenceMonitor *absence() const { return m_absence.get(); }
+    StatusItemController *statusItem() const { return m_statusItem.get(); }
     MainMenu *mainMenu() const { return m_mainMenu.get(); }
     const QString &importStatus() const { return m_importStatus; }
     bool hasHotKey() const { return m_hotKey != nullptr; }
@@ -73,12 +75,14 @@ private:
 
     static Import importProjects(AppDatabase &db);
     void showImportStatus(const Import &import);
+    void setUpStatusItem();
     void startAbsenceMonitoring();
 
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<ExportController> m_exporter;
+    std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<HotKey> m_hotKey;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
