@@ -39,9 +39,13 @@ public:
     // Derived values.
     std::optional<Row> runningRow() const;
     const QList<Row> &visibleRows() const;
+    qint64 todaySeconds() const;
+    qint64 todayBilledSeconds() const;
     qint64 viewSeconds() const;
     qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
+    // The rows' seconds at `now`, each raised to the billing increment, then summed.
+    static qint64 billedSeconds(const QList<Row> &rows, Instant now, qint64 taktMinuten);
     std::optional<QString> taskTitle(const QString &taskId);
 
     // Reading and navigation.
@@ -55,6 +59,7 @@ public:
 
     // Running time.
     void start(const QString &taskId);
+    // Stops what runs at `at` (else now); time after `at`, midnight pieces included, is not booked.
     void stop(std::optional<Instant> at = std::nullopt);
     void toggle(const QString &taskId);
     // Closes a running entry whose last sign of life lies at least `minGapSeconds` back;
@@ -63,7 +68,8 @@ public:
     // Writes the running entry's heartbeat directly, without a reload.
     void writeHeartbeat(Instant at);
 
-    // Changes of tasks and day lines; a failed write gives nullopt / false and still reloads.
+    // Changes of tasks and day lines. The result is false when nothing was stored: the write failed
+    // (rolled back; the lists are still re-read), the task is missing or the change was refused.
     std::optional<Aufgabe> addTask(const Texte &texte, std::optional<qint64> planMinuten);
     bool updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten);
     bool completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
@@ -71,7 +77,7 @@ public:
     bool setTaskTotal(const QString &taskId, qint64 seconds);
     bool setSeconds(const Row &row, qint64 seconds);
     bool editLine(const Row &line, const Texte &input, const QString &datum);
-    bool remove(const Row &row); // the spec's delete(_:)
+    bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // The task deletion as a block of its own, for callers that run it in their own write block.
     static void deleteTask(SQLite::Database &db, const QString &taskId);
@@ -94,6 +100,10 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
+    void setDay(const QString &day);
+    void setNow(Instant now);
+    void setViewDay(const QString &viewDay);
+
     std::unique_ptr<AppDatabase> m_db;
     Clock m_clock;
     QString m_day;

@@ -1,0 +1,188 @@
+// The panel's commands: starting tasks, opening, committing and cancelling its cards.
+#include "panel/panelmodel.h"
+
+#include <algorithm>
+
+qint64 PanelModel::currentMinutes(const Row &row) const
+{
+    return row.seconds(m_store.now()) / 60;
+}
+
+// Only a different number of whole minutes, measured now, is written.
+std::optional<qint64> PanelModel::timeToWrite(const Row &row, qint64 minutes) const
+{
+    if (minutes == currentMinutes(row))
+        return std::nullopt;
+    return minutes * 60;
+}
+
+void PanelModel::activate(const Item &item)
+{
+    switch (item.kind) {
+    case Item::Kind::row:
+        if (isTodayShown())
+            m_store.toggle(item.row.id);
+        break;
+    case Item::Kind::project:
+        beginAdd(AddTarget::ofProject(item.project));
+        break;
+    case Item::Kind::past:
+        beginAdd(AddTarget::ofPastFree(item.history));
+        break;
+    case Item::Kind::free:
+        if (!item.text.isEmpty())
+            beginAdd(AddTarget::ofFree(item.text));
+        break;
+    }
+}
+
+void PanelModel::beginAdd(const AddTarget &target)
+{
+    TaskForm form;
+    switch (target.kind) {
+    case AddTarget::Kind::project:
+        form.nr = target.project.auftragsNr;
+        form.kunde = target.project.kunde;
+        form.projekt = target.project.bezeichnung;
+        break;
+    case AddTarget::Kind::free:
+        form.aufgabe = target.text;
+        break;
+    case AddTarget::Kind::pastFree:
+        form.kunde = target.history.kunde;
+        form.projekt = target.history.bezeichnung;
+        break;
+    }
+    setForm(form);
+    setMode(Mode::add(target));
+}
+
+void PanelModel::commitAdd()
+{
+    if (m_mode.kind != Mode::Kind::add)
+        return;
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(false, true);
+    setForm(form);
+    if (!result)
+        return;
+
+    const std::optional<Aufgabe> task = m_store.addTask(result->texte, result->planMinuten);
+    setMode(Mode::list());
+    setQuery(QString());
+    const QList<Row> &rows = m_store.rows();
+    const auto it =
+        task ? std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.id == task->id; }) : rows.end();
+    setSelection(it == rows.end() ? 0 : it - rows.begin());
+    raiseFocusToken();
+}
+
+void PanelModel::cancel()
+{
+    setMode(Mode::list());
+    raiseFocusToken();
+}
+
+void PanelModel::beginClose(const Row &row)
+{
+    if (row.datum)
+        return;
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = false;
+    setMode(Mode::close(row.id));
+}
+
+void PanelModel::commitClose()
+{
+    const std::optional<Row> row = closingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(true, false);
+    setForm(form);
+    if (!result || !result->minutes)
+        return;
+
+    m_store.completeTask(row->id, result->texte, row->planMinuten, timeToWrite(*row, *result->minutes));
+    setMode(Mode::list());
+    setQuery(QString());
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_store.rows().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::beginCorrect(const Row &row)
+{
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = true;
+    setMode(Mode::correct(row.id));
+}
+
+void PanelModel::commitCorrect()
+{
+    const std::optional<Row> row = correctingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    const bool isTaskRow = !row->datum.has_value();
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(true, isTaskRow);
+    setForm(form);
+    if (!result || !result->minutes)
+        return;
+
+    const std::optional<qint64> seconds = timeToWrite(*row, *result->minutes);
+    if (isTaskRow) {
+        if (seconds)
+            m_store.setTaskTotal(row->id, *seconds);
+        m_store.updateTask(row->id, result->texte, result->planMinuten);
+    } else {
+        if (seconds)
+            m_store.setSeconds(*row, *seconds);
+        m_store.editLine(*row, result->texte, *row->datum);
+    }
+    setMode(Mode::list());
+    raiseFocusToken();
+}
+
+void PanelModel::confirmDelete()
+{
+    const std::optional<Row> row = deletingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    if (row->datum) {
+        m_store.remove(*row);
+    } else {
+        // The task and all its entries go in one write of our own; a failed write is dropped.
+        try {
+            m_store.db().write([&](SQLite::Database &db) { DayStore::deleteTask(db, row->id); });
+        } catch (const std::exception &) {
+        }
+        m_store.reload();
+    }
+    setMode(Mode::list());
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::adjustFormTime(qint64 deltaMinutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(deltaMinutes);
+    setForm(form);
+}
+
+void PanelModel::leaveAway(const std::optional<QString> &taskId)
+{
+    if (taskId)
+        m_store.start(*taskId);
+    setMode(Mode::list());
+    hide();
+}

@@ -1,0 +1,187 @@
+// The floating panel's model: what the panel shows, the typed search, the selection, the open card's form,
+// the selectable lines derived from the day model, the commands and the keyboard handling.
+#pragma once
+
+#include "panel/taskform.h"
+#include "platform/keypress.h"
+#include "store/away.h"
+#include "store/daystore.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PanelModel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PanelModel)
+
+public:
+    using Row = DayStore::Row;
+
+    // What a new task is prefilled from.
+    struct AddTarget
+    {
+        enum class Kind
+        {
+            project,
+            free,
+            pastFree
+        };
+
+        Kind kind = Kind::free;
+        Project project;             // project
+        QString text;                // free
+        EntryQuery::History history; // pastFree
+
+        static AddTarget ofProject(const Project &project);
+        static AddTarget ofFree(const QString &text);
+        static AddTarget ofPastFree(const EntryQuery::History &history);
+        bool operator==(const AddTarget &other) const = default;
+    };
+
+    // Cards name their line by row id, never by position.
+    struct Mode
+    {
+        enum class Kind
+        {
+            add,
+            close,
+            away,
+            correct,
+            remove,
+            list
+        };
+
+        Kind kind = Kind::list;
+        std::optional<AddTarget> target; // add
+        QString rowId;                   // close, correct, remove (the delete confirmation)
+        std::optional<Away> absence;     // away
+
+        static Mode list() { return {}; }
+        static Mode add(const AddTarget &target);
+        static Mode close(const QString &rowId);
+        static Mode away(const Away &absence);
+        static Mode correct(const QString &rowId);
+        static Mode remove(const QString &rowId);
+        bool operator==(const Mode &other) const = default;
+    };
+
+    // One selectable line of the day list.
+    struct Item
+    {
+        enum class Kind
+        {
+            row,
+            project,
+            past,
+            free
+        };
+
+        Kind kind = Kind::free;
+        Row row;                     // row
+        qint64 number = 0;           // row: its number in the unfiltered list
+        Project project;             // project
+        EntryQuery::History history; // past
+        QString text;                // free
+
+        static Item ofRow(const Row &row, qint64 number);
+        static Item ofProject(const Project &project);
+        static Item ofPast(const EntryQuery::History &history);
+        static Item ofFree(const QString &text);
+        // "row-…", "project-…", "past-…" or "free".
+        QString id() const;
+        bool operator==(const Item &other) const = default;
+    };
+
+    explicit PanelModel(DayStore &store, QObject *parent = nullptr);
+    ~PanelModel() override;
+
+    DayStore &store() const { return m_store; }
+
+    // Published state.
+    const Mode &mode() const { return m_mode; }
+    const QString &query() const { return m_query; }
+    qint64 selection() const { return m_selection; }
+    qint64 focusToken() const { return m_focusToken; }
+    const TaskForm &form() const { return m_form; }
+    void setMode(const Mode &mode);
+    // Any text other than the current one moves the selection to the first line.
+    void setQuery(const QString &query);
+    void setSelection(qint64 selection);
+    void setForm(const TaskForm &form);
+
+    // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
+    bool timeFocused() const { return m_timeFocused; }
+    void setTimeFocused(bool focused) { m_timeFocused = focused; }
+
+    // Set by the application delegate.
+    std::function<void()> hide = [] {};
+    std::function<void()> openEntries = [] {};
+
+    // Derived values; cached per query and per reload of the day model.
+    QList<Item> items() const;
+    bool hasQuery() const;
+    bool isTodayShown() const;
+    qint64 matchingProjectCount() const;
+    QList<Project> knownProjects() const;
+    QSet<QString> bookedOrderNumbers() const;
+    TaskForm::Field initialAddFocus() const;
+    std::optional<Row> closingRow() const;
+    std::optional<Row> correctingRow() const;
+    std::optional<Row> deletingRow() const;
+    // The open tasks the welcome-back screen lists (at most nine); its entry that starts nothing takes the
+    // position after them, and the away keys address exactly these.
+    QList<Row> awayRows() const;
+
+    // Showing.
+    void prepareForShow();
+    void showAway(const Away &absence);
+
+    // Commands.
+    void activate(const Item &item);
+    void beginAdd(const AddTarget &target);
+    void commitAdd();
+    void cancel();
+    void beginClose(const Row &row);
+    void commitClose();
+    void beginCorrect(const Row &row);
+    void commitCorrect();
+    void confirmDelete();
+    void adjustFormTime(qint64 deltaMinutes);
+    // Leaves the welcome-back screen: starts the task when one is given, returns to the list and hides.
+    void leaveAway(const std::optional<QString> &taskId = std::nullopt);
+
+    // Keys: true when the key was consumed.
+    bool handleKeyDown(const KeyPress &key);
+
+Q_SIGNALS:
+    void modeChanged();
+    void queryChanged();
+    void selectionChanged();
+    void focusTokenChanged();
+    void formChanged();
+
+private:
+    struct Caches;
+
+    bool handleListKey(const KeyPress &key, bool shift, bool commandModifier);
+    bool handleAwayKey(const KeyPress &key);
+    void raiseFocusToken();
+    qint64 currentMinutes(const Row &row) const;
+    std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;
+
+    DayStore &m_store;
+    Mode m_mode;
+    QString m_query;
+    qint64 m_selection = 0;
+    qint64 m_focusToken = 0;
+    TaskForm m_form;
+    bool m_timeFocused = true;
+    std::unique_ptr<Caches> m_caches;
+};

@@ -1,0 +1,33 @@
+#include "store/dayrow.h"
+
+#include "store/saturating.h"
+
+#include <chrono>
+
+qint64 DayRow::seconds(Instant at) const
+{
+    if (!runningSince)
+        return doneSeconds;
+    // Cut toward zero; a start after `at` (a clock set back) never takes time away.
+    const qint64 running = std::chrono::duration_cast<std::chrono::seconds>(at - *runningSince).count();
+    return Saturating::add(doneSeconds, running < 1 ? 0 : running);
+}
+
+bool DayRow::isOverPlan(Instant at) const
+{
+    if (!planMinuten)
+        return false;
+    return *planMinuten < seconds(at) / 60;
+}
+
+QString DayRow::title() const
+{
+    if (texte.auftragsNr) {
+        if (texte.kunde.isEmpty())
+            return *texte.auftragsNr;
+        return texte.kunde + QStringLiteral(" \u00B7 ") + *texte.auftragsNr;
+    }
+    if (texte.kunde.isEmpty())
+        return QStringLiteral("Freie Zeile");
+    return texte.kunde;
+}

@@ -1,0 +1,319 @@
+#include "store/daystore.h"
+
+#include "store/billing.h"
+#include "store/dayformatter.h"
+#include "store/preferences.h"
+#include "store/saturating.h"
+#include "store/storesql.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+struct Snapshot
+{
+    QList<DayStore::Row> rows;
+    QList<DayStore::Row> todayLines;
+    QList<DayStore::Row> pastRows;
+    QList<Project> projects;
+    QList<EntryQuery::History> history;
+};
+
+QList<Aufgabe> openTasks(SQLite::Database &db)
+{
+    SQLite::Statement statement(db, "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, erledigt, "
+                                    "angelegt, erledigtAm FROM task WHERE erledigt = 0 ORDER BY position");
+    QList<Aufgabe> tasks;
+    while (statement.executeStep())
+        tasks.append(StoreSql::task(statement));
+    return tasks;
+}
+
+QList<Project> listedProjects(SQLite::Database &db)
+{
+    SQLite::Statement statement(db, "SELECT auftragsNr, bezeichnung, kunde, zuletztGenutzt, imExport FROM project "
+                                    "WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
+    QList<Project> projects;
+    while (statement.executeStep()) {
+        Project project;
+        project.auftragsNr = StoreSql::text(statement.getColumn(0));
+        project.bezeichnung = StoreSql::text(statement.getColumn(1));
+        project.kunde = StoreSql::text(statement.getColumn(2));
+        project.zuletztGenutzt = StoreSql::optionalInstant(statement.getColumn(3));
+        project.imExport = StoreSql::flag(statement.getColumn(4));
+        projects.append(project);
+    }
+    return projects;
+}
+
+// Finder-like order: case-insensitive, digit runs by value.
+const QCollator &listCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+const QString &projektOrAufgabe(const DayStore::Row &row)
+{
+    return row.texte.projekt.isEmpty() ? row.texte.aufgabe : row.texte.projekt;
+}
+
+// Negative when `a` sorts first, positive when `b` does, 0 when the key does not tell them apart.
+int compareKey(const QString &a, const QString &b)
+{
+    if (a.isEmpty() != b.isEmpty())
+        return a.isEmpty() ? 1 : -1;
+    if (a.isEmpty())
+        return 0;
+    return listCollator().compare(a, b);
+}
+
+void sortRows(QList<DayStore::Row> &rows, TaskSort sort)
+{
+    if (sort == TaskSort::angelegt)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [sort](const DayStore::Row &a, const DayStore::Row &b) {
+        const QString *keysA[3];
+        const QString *keysB[3];
+        if (sort == TaskSort::projekt) {
+            keysA[0] = &projektOrAufgabe(a), keysA[1] = &a.texte.kunde;
+            keysB[0] = &projektOrAufgabe(b), keysB[1] = &b.texte.kunde;
+        } else {
+            keysA[0] = &a.texte.kunde, keysA[1] = &projektOrAufgabe(a);
+            keysB[0] = &b.texte.kunde, keysB[1] = &projektOrAufgabe(b);
+        }
+        keysA[2] = &a.texte.aufgabe;
+        keysB[2] = &b.texte.aufgabe;
+        for (int i = 0; i < 3; ++i) {
+            if (const int order = compareKey(*keysA[i], *keysB[i]))
+                return order < 0;
+        }
+        return a.position < b.position;
+    });
+}
+
+qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
+{
+    qint64 sum = 0;
+    for (const DayStore::Row &row : rows)
+        sum = Saturating::add(sum, row.seconds(at));
+    return sum;
+}
+
+} // namespace
+
+DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, QObject *parent)
+    : QObject(parent), m_db(std::move(db)), m_clock(std::move(clock))
+{
+    m_now = m_clock();
+    m_day = dayFormatter::format(m_now);
+    m_viewDay = m_day;
+    reload();
+}
+
+DayStore::~DayStore() = default;
+
+void DayStore::reload()
+{
+    const Instant now = m_now;
+    const QString day = m_day;
+    const QString viewDay = m_viewDay;
+    const TaskSort sort = TaskSorts::stored();
+    Snapshot snapshot;
+    try {
+        snapshot = m_db->read([&](SQLite::Database &db) {
+            Snapshot read;
+            read.rows = buildRows(db, openTasks(db), now);
+            sortRows(read.rows, sort);
+            read.todayLines = EntryQuery::rows(db, day, day, now);
+            if (viewDay != day)
+                read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
+            read.projects = listedProjects(db);
+            read.history = EntryQuery::history(db);
+            return read;
+        });
+    } catch (const std::exception &) {
+        // A failed read shows empty lists until the next reload reads again.
+        snapshot = Snapshot();
+    }
+    m_rows = std::move(snapshot.rows);
+    Q_EMIT rowsChanged();
+    m_todayLines = std::move(snapshot.todayLines);
+    Q_EMIT todayLinesChanged();
+    m_pastRows = std::move(snapshot.pastRows);
+    Q_EMIT pastRowsChanged();
+    m_projects = std::move(snapshot.projects);
+    Q_EMIT projectsChanged();
+    m_history = std::move(snapshot.history);
+    Q_EMIT historyChanged();
+}
+
+QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks, Instant)
+{
+    if (tasks.isEmpty())
+        return {};
+    // One bound parameter whatever the number of tasks: SQLite limits the number of parameters.
+    QJsonArray ids;
+    for (const Aufgabe &task : tasks)
+        ids.append(task.id);
+    auto statement = StoreSql::prepare(
+        db, "SELECT taskId, start, ende FROM timeEntry WHERE taskId IN (SELECT value FROM json_each(?))",
+        QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+
+    struct Totals
+    {
+        qint64 doneSeconds = 0;
+        std::optional<Instant> runningSince;
+        std::optional<Instant> firstStart;
+    };
+    QHash<QString, Totals> totals;
+    totals.reserve(tasks.size());
+    while (statement.executeStep()) {
+        Totals &t = totals[StoreSql::text(statement.getColumn(0))];
+        const Instant start = StoreSql::instant(statement.getColumn(1));
+        if (const std::optional<Instant> ende = StoreSql::optionalInstant(statement.getColumn(2)))
+            t.doneSeconds = Saturating::add(t.doneSeconds, StoreSql::floorSeconds(start, *ende));
+        else if (!t.runningSince)
+            t.runningSince = start;
+        if (!t.firstStart || start < *t.firstStart)
+            t.firstStart = start;
+    }
+
+    QList<Row> rows;
+    rows.reserve(tasks.size());
+    for (const Aufgabe &task : tasks) {
+        const Totals t = totals.value(task.id);
+        Row row;
+        row.id = task.id;
+        row.taskId = task.id;
+        row.texte = task.texte();
+        row.planMinuten = task.planMinuten;
+        row.erledigt = task.erledigt;
+        row.position = task.position;
+        row.doneSeconds = t.doneSeconds;
+        row.runningSince = t.runningSince;
+        row.firstStart = t.firstStart;
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<Aufgabe> DayStore::fetchTask(SQLite::Database &db, const QString &id)
+{
+    auto statement = StoreSql::prepare(db,
+                                       "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, "
+                                       "erledigt, angelegt, erledigtAm FROM task WHERE id = ?",
+                                       id);
+    if (!statement.executeStep())
+        return std::nullopt;
+    return StoreSql::task(statement);
+}
+
+std::optional<DayStore::Row> DayStore::runningRow() const
+{
+    for (const Row &row : m_rows) {
+        if (row.runningSince)
+            return row;
+    }
+    return std::nullopt;
+}
+
+const QList<DayStore::Row> &DayStore::visibleRows() const
+{
+    return m_viewDay == m_day ? m_rows : m_pastRows;
+}
+
+qint64 DayStore::todaySeconds() const
+{
+    return sumSeconds(m_todayLines, m_now);
+}
+
+qint64 DayStore::todayBilledSeconds() const
+{
+    return billedSeconds(m_todayLines, m_now, Preferences::taktMinuten());
+}
+
+qint64 DayStore::viewSeconds() const
+{
+    return m_viewDay == m_day ? todaySeconds() : sumSeconds(m_pastRows, m_now);
+}
+
+qint64 DayStore::viewBilledSeconds() const
+{
+    return m_viewDay == m_day ? todayBilledSeconds()
+                              : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
+}
+
+qint64 DayStore::plannedSeconds() const
+{
+    qint64 minutes = 0;
+    for (const Row &row : m_rows)
+        minutes = Saturating::add(minutes, row.planMinuten.value_or(0));
+    return Saturating::multiply(minutes, 60);
+}
+
+qint64 DayStore::billedSeconds(const QList<Row> &rows, Instant now, qint64 taktMinuten)
+{
+    return ::billedSeconds(rows, now, taktMinuten);
+}
+
+std::optional<QString> DayStore::taskTitle(const QString &taskId)
+{
+    try {
+        const std::optional<Aufgabe> task = m_db->read([&](SQLite::Database &db) { return fetchTask(db, taskId); });
+        if (!task)
+            return std::nullopt;
+        return task->kunde.isEmpty() ? task->aufgabe : task->kunde;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void DayStore::goToToday()
+{
+    if (m_viewDay == m_day)
+        return;
+    setViewDay(m_day);
+    reload();
+}
+
+void DayStore::shiftViewDay(int days)
+{
+    const std::optional<QDate> date = dayFormatter::readDate(m_viewDay);
+    if (!date)
+        return;
+    const QDate shifted = date->addDays(days);
+    if (!shifted.isValid())
+        return;
+    const QString key = dayFormatter::format(shifted);
+    setViewDay(key > m_day ? m_day : key);
+    reload();
+}
+
+void DayStore::setDay(const QString &day)
+{
+    m_day = day;
+    Q_EMIT dayChanged();
+}
+
+void DayStore::setNow(Instant now)
+{
+    m_now = now;
+    Q_EMIT nowChanged();
+}
+
+void DayStore::setViewDay(const QString &viewDay)
+{
+    m_viewDay = viewDay;
+    Q_EMIT viewDayChanged();
+}

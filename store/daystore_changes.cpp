@@ -1,0 +1,230 @@
+// The day model's changes of tasks and day lines.
+#include "store/daystore.h"
+
+#include "store/dayformatter.h"
+#include "store/daywrites.h"
+#include "store/storesql.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The day line's entries: same task, day and four texts; an absent order number matches NULL only.
+struct LineArguments
+{
+    QString taskId;
+    QString datum;
+    std::optional<QString> auftragsNr;
+    QString kunde;
+    QString projekt;
+    QString aufgabe;
+
+    explicit LineArguments(const DayStore::Row &line)
+        : taskId(line.taskId), datum(line.datum.value_or(QString())), auftragsNr(line.texte.auftragsNr),
+          kunde(line.texte.kunde), projekt(line.texte.projekt), aufgabe(line.texte.aufgabe)
+    {
+    }
+};
+
+} // namespace
+
+std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint64> planMinuten)
+{
+    const Instant t = m_clock();
+    const Texte trimmed = texte.trimmed();
+    Aufgabe task;
+    task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    task.auftragsNr = trimmed.auftragsNr;
+    task.kunde = trimmed.kunde;
+    task.projekt = trimmed.projekt;
+    task.aufgabe = trimmed.aufgabe;
+    task.planMinuten = planMinuten;
+    task.erledigt = false;
+    task.angelegt = t;
+    bool stored = false;
+    try {
+        m_db->write([&](SQLite::Database &db) {
+            SQLite::Statement highest(db, "SELECT MAX(position) FROM task WHERE erledigt = 0");
+            highest.executeStep();
+            const qint64 position = StoreSql::optionalInteger(highest.getColumn(0)).value_or(0);
+            if (position == std::numeric_limits<qint64>::max())
+                throw DatabaseError("Keine freie Position");
+            task.position = position + 1;
+            StoreSql::insert(db, task);
+            touchProject(db, task.auftragsNr, t);
+        });
+        stored = true;
+    } catch (const std::exception &) {
+    }
+    reload();
+    if (!stored)
+        return std::nullopt;
+    return task;
+}
+
+bool DayStore::updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten)
+{
+    const QString day = m_day;
+    bool stored = false;
+    try {
+        stored = m_db->write([&](SQLite::Database &db) {
+            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+        });
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+bool DayStore::completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
+                            std::optional<qint64> seconds)
+{
+    const Instant t = m_clock();
+    const QString day = m_day;
+    bool stored = false;
+    try {
+        stored = m_db->write([&](SQLite::Database &db) {
+            DayWrites::stopRunning(db, t, taskId);
+            if (seconds)
+                DayWrites::correctTaskTotal(db, taskId, *seconds, t, day);
+            const bool found = DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+            StoreSql::execute(db, "UPDATE task SET erledigt = 1, erledigtAm = ? WHERE id = ?", t, taskId);
+            return found;
+        });
+    } catch (const std::exception &) {
+    }
+    setNow(t);
+    reload();
+    return stored;
+}
+
+bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString day = m_day;
+    bool stored = false;
+    try {
+        stored = m_db->write(
+            [&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+bool DayStore::setSeconds(const Row &row, qint64 seconds)
+{
+    if (!row.datum)
+        return setTaskTotal(row.taskId, seconds);
+    const Instant t = m_clock();
+    setNow(t);
+    const qint64 target = std::max(seconds, qint64(0));
+    const qint64 current = row.seconds(t);
+    if (target == current)
+        return true;
+    bool stored = false;
+    try {
+        // The line's own texts, as stored, so that the correction joins the line.
+        m_db->write([&](SQLite::Database &db) {
+            DayWrites::insertCorrection(db, row.taskId, *row.datum, row.texte, t, target, current);
+        });
+        stored = true;
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
+{
+    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum))
+        return false;
+    const Texte texte = input.trimmed();
+    const LineArguments old(line);
+    const Instant t = m_clock();
+    bool stored = false;
+    try {
+        m_db->write([&](SQLite::Database &db) {
+            // A running entry moved off the day it started on would be split at every midnight in between,
+            // booking time nobody worked. So it stops at t and moves with the line; the timer goes on with
+            // a new entry from t. One still under 15 s stays running on its own day with the new texts.
+            QList<TimeEntry> running;
+            if (datum != old.datum) {
+                running = StoreSql::entries(StoreSql::prepare(
+                    db,
+                    "SELECT id, taskId, datum, start, ende, manuell, heartbeat, auftragsNr, kunde, projekt, aufgabe "
+                    "FROM timeEntry WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? "
+                    "AND aufgabe = ? AND ende IS NULL",
+                    old.taskId, old.datum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe));
+            }
+            QList<TimeEntry> keptRunning;
+            QList<TimeEntry> continued;
+            for (TimeEntry &entry : running) {
+                if (!entry.manuell && StoreSql::floorSeconds(entry.start, std::max(t, entry.start)) < 15) {
+                    keptRunning.append(entry);
+                    continue;
+                }
+                entry.ende = std::max(t, entry.start);
+                StoreSql::update(db, entry);
+                continued.append(entry);
+            }
+            StoreSql::execute(db,
+                              "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
+                              "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
+                              "aufgabe = ?",
+                              texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, old.taskId,
+                              old.datum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+            for (const TimeEntry &entry : keptRunning)
+                StoreSql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
+            for (const TimeEntry &entry : continued) {
+                TimeEntry next;
+                next.taskId = entry.taskId;
+                next.datum = dayFormatter::format(*entry.ende);
+                next.start = *entry.ende;
+                next.manuell = false;
+                next.heartbeat = *entry.ende;
+                next.auftragsNr = texte.auftragsNr;
+                next.kunde = texte.kunde;
+                next.projekt = texte.projekt;
+                next.aufgabe = texte.aufgabe;
+                StoreSql::insert(db, next);
+            }
+        });
+        stored = true;
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+bool DayStore::remove(const Row &row)
+{
+    bool stored = false;
+    try {
+        m_db->write([&](SQLite::Database &db) {
+            if (row.datum) {
+                const LineArguments line(row);
+                StoreSql::execute(db,
+                                  "DELETE FROM timeEntry WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND "
+                                  "kunde = ? AND projekt = ? AND aufgabe = ?",
+                                  line.taskId, line.datum, line.auftragsNr, line.kunde, line.projekt, line.aufgabe);
+            } else {
+                deleteTask(db, row.taskId);
+            }
+        });
+        stored = true;
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+void DayStore::deleteTask(SQLite::Database &db, const QString &taskId)
+{
+    StoreSql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
+    StoreSql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
+}

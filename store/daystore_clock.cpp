@@ -1,0 +1,172 @@
+// The day model's clock: ticking, the midnight split, starting and stopping, heartbeats and stale entries.
+#include "store/daystore.h"
+
+#include "store/dayformatter.h"
+#include "store/daywrites.h"
+#include "store/storesql.h"
+
+#include <algorithm>
+
+void DayStore::tick()
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString today = dayFormatter::format(t);
+    if (today != m_day) {
+        // A panel that showed today goes on showing today; one on a past day stays there.
+        if (m_viewDay == m_day)
+            setViewDay(today);
+        setDay(today);
+        m_needsMidnightCheck = false;
+        midnightSplit();
+        reload();
+    } else if (m_needsMidnightCheck) {
+        m_needsMidnightCheck = false;
+        if (midnightSplit())
+            reload();
+    }
+}
+
+bool DayStore::midnightSplit()
+{
+    const QString day = m_day;
+    try {
+        return m_db->write([&](SQLite::Database &db) {
+            auto statement = StoreSql::prepare(db,
+                                               "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
+                                               "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS NULL "
+                                               "AND datum < ? LIMIT 1",
+                                               day);
+            if (!statement.executeStep())
+                return false;
+            TimeEntry current = StoreSql::entry(statement);
+            statement.reset();
+            while (current.datum < day) {
+                const std::optional<QDate> date = dayFormatter::readDate(current.datum);
+                if (!date)
+                    break;
+                const QDate next = date->addDays(1);
+                if (!next.isValid())
+                    break;
+                const Instant midnight = dayFormatter::startOfDay(next);
+                const QString nextKey = dayFormatter::format(midnight);
+                if (nextKey <= current.datum)
+                    break;
+                const std::optional<Instant> heartbeat = current.heartbeat;
+                DayWrites::close(db, current, midnight);
+
+                TimeEntry continuation;
+                continuation.taskId = current.taskId;
+                continuation.datum = nextKey;
+                continuation.start = midnight;
+                continuation.manuell = false;
+                if (heartbeat)
+                    continuation.heartbeat = std::max(midnight, *heartbeat);
+                continuation.auftragsNr = current.auftragsNr;
+                continuation.kunde = current.kunde;
+                continuation.projekt = current.projekt;
+                continuation.aufgabe = current.aufgabe;
+                StoreSql::insert(db, continuation);
+                current = continuation;
+            }
+            return true;
+        });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void DayStore::start(const QString &taskId)
+{
+    const Instant t = m_clock();
+    try {
+        m_db->write([&](SQLite::Database &db) {
+            const std::optional<Aufgabe> task = fetchTask(db, taskId);
+            if (!task || task->erledigt)
+                return;
+            DayWrites::stopRunning(db, t, std::nullopt);
+            TimeEntry entry;
+            entry.taskId = task->id;
+            entry.datum = dayFormatter::format(t);
+            entry.start = t;
+            entry.manuell = false;
+            entry.heartbeat = t;
+            entry.auftragsNr = task->auftragsNr;
+            entry.kunde = task->kunde;
+            entry.projekt = task->projekt;
+            entry.aufgabe = task->aufgabe;
+            StoreSql::insert(db, entry);
+            touchProject(db, task->auftragsNr, t);
+        });
+    } catch (const std::exception &) {
+        // Dropped: the reload shows what is stored.
+    }
+    setNow(t);
+    reload();
+}
+
+void DayStore::stop(std::optional<Instant> at)
+{
+    const Instant t = at ? *at : m_clock();
+    try {
+        m_db->write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
+    } catch (const std::exception &) {
+    }
+    setNow(m_clock());
+    reload();
+}
+
+void DayStore::toggle(const QString &taskId)
+{
+    const std::optional<Row> running = runningRow();
+    if (running && running->id == taskId)
+        stop();
+    else
+        start(taskId);
+}
+
+std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double minGapSeconds)
+{
+    const Instant now = m_clock();
+    std::optional<std::pair<Instant, QString>> result;
+    try {
+        result = m_db->write([&](SQLite::Database &db) -> std::optional<std::pair<Instant, QString>> {
+            auto statement = StoreSql::prepare(db, "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
+                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
+                                                   "NULL LIMIT 1");
+            if (!statement.executeStep())
+                return std::nullopt;
+            TimeEntry entry = StoreSql::entry(statement);
+            statement.reset();
+            const Instant lastSign = DayWrites::lastSignOfLife(db, entry);
+            const double gap = std::chrono::duration<double>(now - lastSign).count();
+            if (gap < minGapSeconds)
+                return std::nullopt;
+            DayWrites::closeChain(db, entry, lastSign);
+            return std::pair(lastSign, entry.taskId);
+        });
+    } catch (const std::exception &) {
+        result = std::nullopt;
+    }
+    reload();
+    return result;
+}
+
+void DayStore::writeHeartbeat(Instant at)
+{
+    try {
+        m_db->write([&](SQLite::Database &db) { touchHeartbeat(db, at); });
+    } catch (const std::exception &) {
+    }
+}
+
+void DayStore::touchHeartbeat(SQLite::Database &db, Instant at)
+{
+    StoreSql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE ende IS NULL", at);
+}
+
+void DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
+{
+    if (auftragsNr)
+        StoreSql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+}

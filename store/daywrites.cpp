@@ -1,0 +1,172 @@
+#include "store/daywrites.h"
+
+#include "store/dayformatter.h"
+#include "store/daystore.h"
+#include "store/saturating.h"
+#include "store/storesql.h"
+
+#include <algorithm>
+#include <chrono>
+
+using namespace std::chrono;
+
+namespace DayWrites {
+
+namespace {
+
+// Non-manual entries shorter than this are discarded when closed.
+constexpr qint64 minimumSeconds = 15;
+
+const Instant earliestStorable = sys_days{year{1} / January / 1};
+const Instant latestStorable = sys_days{year{9999} / December / 31} + hours{23} + minutes{59} + seconds{59};
+
+// A piece that the midnight split opened: not manual, starting at the midnight that begins its own day.
+bool isMidnightPiece(const TimeEntry &entry)
+{
+    if (entry.manuell)
+        return false;
+    const std::optional<Instant> midnight = dayFormatter::read(entry.datum);
+    return midnight && *midnight == entry.start;
+}
+
+// The piece the midnight split closed just before `piece`: same task, not manual, ending where it starts.
+std::optional<TimeEntry> pieceBefore(SQLite::Database &db, const TimeEntry &piece)
+{
+    auto statement = StoreSql::prepare(db,
+                                       "SELECT id, taskId, datum, start, ende, manuell, heartbeat, auftragsNr, kunde, "
+                                       "projekt, aufgabe FROM timeEntry WHERE taskId = ? AND ende = ? AND manuell = 0 "
+                                       "AND datum < ? ORDER BY id DESC LIMIT 1",
+                                       piece.taskId, piece.start, piece.datum);
+    if (!statement.executeStep())
+        return std::nullopt;
+    return StoreSql::entry(statement);
+}
+
+QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
+{
+    if (taskId)
+        return StoreSql::entries(StoreSql::prepare(db,
+                                                   "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
+                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
+                                                   "NULL AND taskId = ?",
+                                                   *taskId));
+    return StoreSql::entries(StoreSql::prepare(db, "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
+                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
+                                                   "NULL"));
+}
+
+} // namespace
+
+void close(SQLite::Database &db, TimeEntry &entry, Instant at)
+{
+    entry.ende = std::max(at, entry.start);
+    if (entry.manuell || StoreSql::floorSeconds(entry.start, *entry.ende) >= minimumSeconds)
+        StoreSql::update(db, entry);
+    else
+        StoreSql::removeEntry(db, *entry.id);
+}
+
+void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId)
+{
+    for (TimeEntry &entry : openEntries(db, taskId))
+        close(db, entry, at);
+}
+
+void stopWithoutLaterTime(SQLite::Database &db, Instant at)
+{
+    for (TimeEntry &entry : openEntries(db, std::nullopt))
+        closeChain(db, entry, at);
+}
+
+void closeChain(SQLite::Database &db, TimeEntry &open, Instant at)
+{
+    if (at < open.start && isMidnightPiece(open)) {
+        TimeEntry piece = open;
+        while (std::optional<TimeEntry> before = pieceBefore(db, piece)) {
+            if (before->start < at) {
+                close(db, *before, at);
+                break;
+            }
+            StoreSql::removeEntry(db, *before->id);
+            piece = *before;
+            if (!isMidnightPiece(piece))
+                break;
+        }
+    }
+    close(db, open, at);
+}
+
+Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open)
+{
+    TimeEntry piece = open;
+    for (;;) {
+        if (piece.heartbeat && *piece.heartbeat > piece.start)
+            return *piece.heartbeat;
+        if (!isMidnightPiece(piece))
+            break;
+        std::optional<TimeEntry> before = pieceBefore(db, piece);
+        if (!before)
+            break;
+        piece = *before;
+    }
+    return piece.heartbeat.value_or(piece.start);
+}
+
+void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte,
+                      Instant at, qint64 target, qint64 current)
+{
+    const qint64 latest = floor<seconds>(latestStorable - at).count();
+    const qint64 earliest = ceil<seconds>(earliestStorable - at).count();
+    const qint64 difference = std::clamp(Saturating::subtract(target, current), std::min(earliest, qint64(0)),
+                                         std::max(latest, qint64(0)));
+    TimeEntry correction;
+    correction.taskId = taskId;
+    correction.datum = datum;
+    correction.start = at;
+    correction.ende = at + seconds{difference};
+    correction.manuell = true;
+    correction.auftragsNr = texte.auftragsNr;
+    correction.kunde = texte.kunde;
+    correction.projekt = texte.projekt;
+    correction.aufgabe = texte.aufgabe;
+    StoreSql::insert(db, correction);
+}
+
+bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
+{
+    const std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
+    if (!task)
+        return false;
+    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task}, at);
+    const qint64 target = std::max(seconds, qint64(0));
+    const qint64 current = rows.isEmpty() ? 0 : rows.first().seconds(at);
+    if (target != current)
+        insertCorrection(db, taskId, day, task->texte(), at, target, current);
+    return true;
+}
+
+bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                const QString &day)
+{
+    std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
+    if (!task)
+        return false;
+    const Texte old = task->texte();
+    task->auftragsNr = texte.auftragsNr;
+    task->kunde = texte.kunde;
+    task->projekt = texte.projekt;
+    task->aufgabe = texte.aufgabe;
+    task->planMinuten = planMinuten;
+    StoreSql::update(db, *task);
+    if (texte != old) {
+        StoreSql::execute(db,
+                          "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?\n"
+                          "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
+                          "aufgabe = ?",
+                          texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, taskId, day, old.auftragsNr,
+                          old.kunde, old.projekt, old.aufgabe);
+    }
+    return true;
+}
+
+} // namespace DayWrites

@@ -1,0 +1,45 @@
+// The day model's write steps, run inside a write block on its database.
+#pragma once
+
+#include "store/records.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace DayWrites {
+
+// The stopping rule: the end becomes the later of `at` and the start; a manual entry is kept whatever its
+// length, any other is deleted when it is 14 whole seconds or shorter.
+void close(SQLite::Database &db, TimeEntry &entry, Instant at);
+
+// Closes every open entry, of `taskId` only when given, at `at` by the stopping rule.
+void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId);
+
+// Closes every open entry at `at`. Where a tick split the running entry at midnights after `at`, the pieces
+// after `at` go as well, so a machine asleep across midnight books no time while away.
+void stopWithoutLaterTime(SQLite::Database &db, Instant at);
+
+// Closes one open entry at `at` and removes what its chain of midnight pieces holds after `at`.
+void closeChain(SQLite::Database &db, TimeEntry &open, Instant at);
+
+// The open entry's last sign of life: its heartbeat, else its start. A midnight piece whose heartbeat never
+// moved past its midnight carries none of its own; then the piece before it is asked.
+Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open);
+
+// Inserts a manual correction of (target - current) seconds starting at `at`, booked on `datum`.
+// The end is kept within storable instants (years 1 to 9999).
+void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte,
+                      Instant at, qint64 target, qint64 current);
+
+// Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
+bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);
+
+// Writes texts (already trimmed) and plan into the task and re-labels today's entries that still carry its
+// old texts. False when the task does not exist.
+bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                const QString &day);
+
+} // namespace DayWrites

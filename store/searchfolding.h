@@ -1,0 +1,32 @@
+// The one way every search compares texts: folding, query tokens and the in-order character test.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace FuzzySearch {
+
+// Case- and diacritic-insensitive form: decomposed, combining marks dropped, case-folded, "ß" as "ss".
+// Returns the same string (shared, no copy) when it is already folded ASCII.
+QString fold(const QString &text);
+
+// The folded query split at " " and "·" only, empty pieces dropped.
+QStringList words(const QString &query);
+
+// Every user-perceived character of the needle occurs in the haystack in order (greedy from the left).
+bool isSubsequence(QStringView needle, QStringView haystack);
+
+// Number of user-perceived characters.
+qsizetype characterCount(QStringView text);
+
+// True at the start of the text or when the character before `position` is neither a letter nor a
+// number (Unicode categories L and N; a combining mark belongs to the character it follows).
+bool isWordStart(QStringView text, qsizetype position);
+
+// The lenient match of a token of 3 or more characters that does not occur as a substring: some word
+// (a longest run of letters and numbers) begins with the token's first character and holds all its
+// characters in order. Shorter tokens never match this way.
+bool matchesSomeWord(QStringView token, QStringView haystack);
+
+} // namespace FuzzySearch

@@ -1,0 +1,16 @@
+// Pieces shared by the readers of typed text (durations, days).
+#pragma once
+
+#include <QChar>
+#include <QStringView>
+
+#include <optional>
+
+// The tab and the Unicode space separators; line breaks are not blanks.
+bool isBlank(QChar c);
+
+// The text without blanks at either end.
+QStringView trimmedBlanks(QStringView text);
+
+// An optional "+" or "-" followed by ASCII digits and nothing else, within the signed 64-bit range.
+std::optional<qint64> parseWholeNumber(QStringView text);

@@ -1,0 +1,612 @@
+#include "panelfixture.h"
+
+#include "store/dayformatter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Mode = PanelModel::Mode;
+using Item = PanelModel::Item;
+using Field = TaskForm::Field;
+
+namespace {
+
+// Yesterday (Tuesday, 4 March): B worked 9:00–10:00, the free line F 10:00–10:30, then F closed.
+// Today (Wednesday, 5 March, 9:00): open tasks A, B, C; no task runs.
+struct Scenario : PanelFixture
+{
+    QString a, b, c, f;
+
+    Scenario() : PanelFixture(berlin(2025, 3, 4, 9, 0))
+    {
+        importProjects({{u"P00000001"_s, u"Umbau"_s, u"Straße GmbH"_s}, {u"P00000003"_s, u"Dach"_s, u"Huber KG"_s}});
+        a = addTask(u"Müller"_s, u"Meeting"_s);
+        b = addTask(u"Straße GmbH"_s, u"Planung"_s, u"P00000001"_s, u"Umbau"_s);
+        c = addTask(u"Zeta"_s, u"Code review"_s);
+        f = addTask(u"Intern"_s, u"Mails"_s, std::nullopt, u"Orga"_s);
+        work(b, 60);
+        work(f, 30);
+        store->completeTask(f, Texte{std::nullopt, u"Intern"_s, u"Orga"_s, u"Mails"_s}, std::nullopt, std::nullopt);
+        moveTo(berlin(2025, 3, 5, 9, 0));
+    }
+
+    QString name(const QString &taskId) const
+    {
+        return taskId == a ? u"A"_s : taskId == b ? u"B"_s : taskId == c ? u"C"_s : taskId == f ? u"F"_s : u"?"_s;
+    }
+
+    // "row-B#2", "project-P00000001", "past-Intern", "free:text".
+    QStringList describe(const QList<Item> &items) const
+    {
+        QStringList out;
+        for (const Item &item : items) {
+            switch (item.kind) {
+            case Item::Kind::row:
+                out << u"row-"_s + name(item.row.taskId) + u'#' + QString::number(item.number);
+                break;
+            case Item::Kind::project:
+                out << item.id();
+                break;
+            case Item::Kind::past:
+                out << u"past-"_s + item.history.kunde;
+                break;
+            case Item::Kind::free:
+                out << u"free:"_s + item.text;
+                break;
+            }
+        }
+        return out;
+    }
+
+    std::optional<DayStore::Row> line(const QList<DayStore::Row> &lines, const QString &taskId) const
+    {
+        for (const DayStore::Row &row : lines) {
+            if (row.taskId == taskId)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+    Item itemNamed(const QString &id) const
+    {
+        for (const Item &item : model->items()) {
+            if (item.id() == id)
+                return item;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class TestPanelModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void items_data();
+    void items();
+    void itemIds();
+    void queryRule();
+    void prepareForShow();
+    void showAway();
+    void knownProjects();
+    void rowLookupsFollowTheViewedDay();
+    void activate();
+    void commitAdd_data();
+    void commitAdd();
+    void commitAddCompletesAKnownNumber();
+    void cancelKeepsSearch();
+    void beginCloseIgnoresDayLines();
+    void commitCloseUntouched();
+    void commitCloseRunningTaskWhoseMinutePassed();
+    void commitCloseVanishedRow();
+    void commitCorrectTaskRow();
+    void commitCorrectPastLine();
+    void confirmDelete_data();
+    void confirmDelete();
+    void negativeTotalsAreNotFlipped_data();
+    void negativeTotalsAreNotFlipped();
+};
+
+void TestPanelModel::items_data()
+{
+    QTest::addColumn<bool>("pastDay");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("today, no query") << false << "" << QStringList{"row-A#1", "row-B#2", "row-C#3"};
+    QTest::newRow("today, blanks only") << false << " \t " << QStringList{"row-A#1", "row-B#2", "row-C#3"};
+    QTest::newRow("today, one row keeps its number") << false << "zeta" << QStringList{"row-C#3", "free:zeta"};
+    QTest::newRow("today, umlaut folded") << false << "MULLER" << QStringList{"row-A#1", "free:MULLER"};
+    QTest::newRow("today, ß read as ss") << false << "strasse"
+                                         << QStringList{"row-B#2", "project-P00000001", "free:strasse"};
+    QTest::newRow("today, in-order letters of a word") << false << "mtg" << QStringList{"row-A#1", "free:mtg"};
+    QTest::newRow("today, two letters must be a piece") << false << "mt" << QStringList{"free:mt"};
+    QTest::newRow("today, first letter must match") << false << "tng" << QStringList{"free:tng"};
+    QTest::newRow("today, every word must match") << false << "müller zeta" << QStringList{"free:müller zeta"};
+    QTest::newRow("today, separator only") << false << "·" << QStringList{"row-A#1", "row-B#2", "row-C#3", "free:·"};
+    QTest::newRow("today, past free line suggested") << false << "orga" << QStringList{"past-Intern", "free:orga"};
+    QTest::newRow("today, free item trimmed") << false << " dach " << QStringList{"project-P00000003", "free:dach"};
+    QTest::newRow("past day, no query") << true << "" << QStringList{"row-B#1", "row-F#2"};
+    QTest::newRow("past day, filtered line keeps its number") << true << "orga" << QStringList{"row-F#2"};
+    QTest::newRow("past day, nothing matches") << true << "dach" << QStringList{};
+}
+
+void TestPanelModel::items()
+{
+    QFETCH(bool, pastDay);
+    QFETCH(QString, query);
+    Scenario s;
+    if (pastDay)
+        s.store->shiftViewDay(-1);
+    s.model->setQuery(query);
+    QTEST(s.describe(s.model->items()), "expected");
+    QCOMPARE(s.model->hasQuery(), !query.trimmed().isEmpty());
+}
+
+void TestPanelModel::itemIds()
+{
+    Scenario s;
+    s.model->setQuery(u"orga"_s);
+    const QList<Item> items = s.model->items();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0].id(), u"past-"_s + items[0].history.key);
+    QCOMPARE(items[1].id(), u"free"_s);
+    QCOMPARE(Item::ofRow(*s.taskRow(s.a), 1).id(), u"row-"_s + s.a);
+    QCOMPARE(Item::ofProject(s.store->projects().first()).id(), u"project-"_s + s.store->projects().first().auftragsNr);
+    // Rows are equal only with equal numbers.
+    QVERIFY(!(Item::ofRow(*s.taskRow(s.a), 1) == Item::ofRow(*s.taskRow(s.a), 2)));
+
+    // The items follow every reload of the day model, also when the query stays.
+    s.model->setQuery(u"neu"_s);
+    QCOMPARE(s.describe(s.model->items()), QStringList{u"free:neu"_s});
+    s.addTask(u"Neukunde"_s, u"Angebot"_s);
+    QCOMPARE(s.describe(s.model->items()), (QStringList{u"row-?#4"_s, u"free:neu"_s}));
+}
+
+void TestPanelModel::queryRule()
+{
+    Scenario s;
+    QSignalSpy selections(s.model.get(), &PanelModel::selectionChanged);
+    QSignalSpy queries(s.model.get(), &PanelModel::queryChanged);
+    s.model->setSelection(2);
+    s.model->setQuery(QString());
+    QCOMPARE(s.model->selection(), 2);
+    QCOMPARE(queries.count(), 0);
+    s.model->setQuery(u"z"_s);
+    QCOMPARE(s.model->selection(), 0);
+    s.model->setSelection(1);
+    s.model->setQuery(u"z"_s);
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(queries.count(), 1);
+    QCOMPARE(selections.count(), 3);
+}
+
+void TestPanelModel::prepareForShow()
+{
+    Scenario s;
+    s.store->shiftViewDay(-1);
+    s.model->setQuery(u"abc"_s);
+    s.model->setSelection(1);
+    s.model->setMode(Mode::correct(s.a));
+    TaskForm form;
+    form.kunde = u"bleibt"_s;
+    s.model->setForm(form);
+    s.model->prepareForShow();
+    QCOMPARE(s.store->viewDay(), s.store->day());
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->query(), QString());
+    QCOMPARE(s.model->selection(), 0);
+    QCOMPARE(s.model->focusToken(), 1);
+    QCOMPARE(s.model->form().kunde, u"bleibt"_s);
+
+    s.store->start(s.c);
+    s.model->prepareForShow();
+    QCOMPARE(s.model->selection(), 2);
+    QCOMPARE(s.model->focusToken(), 2);
+}
+
+void TestPanelModel::showAway()
+{
+    Scenario s;
+    s.store->shiftViewDay(-1);
+    s.model->setQuery(u"abc"_s);
+    const Away away{s.clock - 20min, s.clock, s.b};
+    s.model->showAway(away);
+    QCOMPARE(s.model->mode(), Mode::away(away));
+    QCOMPARE(s.model->mode().absence->entryId, s.b);
+    QCOMPARE(s.model->query(), QString());
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(s.model->focusToken(), 0);
+    QVERIFY(s.store->viewDay() != s.store->day());
+
+    s.model->showAway(Away{away.from, away.to, s.f});
+    QCOMPARE(s.model->selection(), 0);
+}
+
+void TestPanelModel::knownProjects()
+{
+    Scenario s;
+    const QList<Project> known = s.model->knownProjects();
+    QCOMPARE(known.size(), 3);
+    QCOMPARE(known[0].auftragsNr, u"P00000001"_s); // used yesterday, so first
+    QVERIFY(known[0].imExport);
+    QCOMPARE(known[1].auftragsNr, u"P00000003"_s);
+    QCOMPARE(known[2],
+             (Project{u"P00000001"_s, u"Umbau"_s, u"Straße GmbH"_s, dayFormatter::read(u"2025-03-04"), false}));
+    QCOMPARE(s.model->bookedOrderNumbers(), QSet<QString>{u"P00000001"_s});
+    s.model->setQuery(u"dach"_s);
+    QCOMPARE(s.model->matchingProjectCount(), 1);
+    s.model->setQuery(u"  "_s);
+    QCOMPARE(s.model->matchingProjectCount(), 0);
+}
+
+void TestPanelModel::rowLookupsFollowTheViewedDay()
+{
+    Scenario s;
+    s.model->setMode(Mode::close(s.a));
+    QCOMPARE(s.model->closingRow()->id, s.a);
+    s.model->setMode(Mode::close(s.f)); // closed: not an open task
+    QVERIFY(!s.model->closingRow());
+    s.model->setMode(Mode::correct(s.a));
+    QCOMPARE(s.model->correctingRow()->id, s.a);
+    QVERIFY(!s.model->deletingRow());
+    s.model->setMode(Mode::remove(s.a));
+    QCOMPARE(s.model->deletingRow()->id, s.a);
+    s.store->shiftViewDay(-1);
+    QVERIFY(!s.model->deletingRow());
+    s.model->setMode(Mode::correct(s.a));
+    QVERIFY(!s.model->correctingRow());
+    const QString lineF = s.line(s.store->pastRows(), s.f)->id;
+    s.model->setMode(Mode::remove(lineF));
+    QCOMPARE(s.model->deletingRow()->id, lineF);
+}
+
+void TestPanelModel::activate()
+{
+    Scenario s;
+    s.model->setSelection(1);
+    s.model->activate(Item::ofRow(*s.taskRow(s.b), 2));
+    QCOMPARE(s.runningTask(), s.b);
+    s.model->activate(Item::ofRow(*s.taskRow(s.b), 2));
+    QCOMPARE(s.runningTask(), QString());
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(s.model->mode(), Mode::list());
+
+    s.model->activate(Item::ofFree(QString()));
+    QCOMPARE(s.model->mode(), Mode::list());
+
+    s.model->setQuery(u"  neue Zeile "_s);
+    s.model->activate(s.itemNamed(u"free"_s));
+    QCOMPARE(s.model->mode(), Mode::add(PanelModel::AddTarget::ofFree(u"neue Zeile"_s)));
+    QCOMPARE(s.model->form().aufgabe, u"neue Zeile"_s);
+    QVERIFY(s.model->form().kunde.isEmpty() && s.model->form().nr.isEmpty() && s.model->form().projekt.isEmpty());
+    QCOMPARE(s.model->initialAddFocus(), Field::kunde);
+    QCOMPARE(s.model->query(), u"  neue Zeile "_s);
+
+    s.model->setQuery(u"dach"_s);
+    s.model->activate(s.itemNamed(u"project-P00000003"_s));
+    QCOMPARE(s.model->form().nr, u"P00000003"_s);
+    QCOMPARE(s.model->form().kunde, u"Huber KG"_s);
+    QCOMPARE(s.model->form().projekt, u"Dach"_s);
+    QVERIFY(s.model->form().aufgabe.isEmpty());
+    QCOMPARE(s.model->initialAddFocus(), Field::aufgabe);
+
+    s.model->setQuery(u"orga"_s);
+    s.model->activate(s.model->items().first());
+    QCOMPARE(s.model->mode().target->kind, PanelModel::AddTarget::Kind::pastFree);
+    QCOMPARE(s.model->form().kunde, u"Intern"_s);
+    QCOMPARE(s.model->form().projekt, u"Orga"_s);
+    QVERIFY(s.model->form().nr.isEmpty());
+
+    // A row of a past day starts nothing.
+    s.model->setMode(Mode::list());
+    s.store->shiftViewDay(-1);
+    s.model->activate(Item::ofRow(s.store->pastRows().first(), 1));
+    QCOMPARE(s.runningTask(), QString());
+}
+
+void TestPanelModel::commitAdd_data()
+{
+    QTest::addColumn<QString>("kunde");
+    QTest::addColumn<QString>("aufgabe");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QList<Field>>("invalid");
+
+    QTest::newRow("empty task text") << "Kunde"
+                                     << ""
+                                     << "" << QList<Field>{Field::aufgabe};
+    QTest::newRow("unreadable plan") << "Kunde"
+                                     << "Text"
+                                     << "zwei Stunden" << QList<Field>{Field::plan};
+    QTest::newRow("valid with plan") << "Kunde"
+                                     << "Text"
+                                     << "1:30" << QList<Field>{};
+}
+
+void TestPanelModel::commitAdd()
+{
+    QFETCH(QString, kunde);
+    QFETCH(QString, aufgabe);
+    QFETCH(QString, plan);
+    QFETCH(QList<Field>, invalid);
+    Scenario s;
+    s.model->setQuery(u"Text"_s);
+    s.model->setSelection(3);
+    s.model->activate(s.itemNamed(u"free"_s));
+    TaskForm form = s.model->form();
+    form.kunde = kunde;
+    form.aufgabe = aufgabe;
+    form.plan = plan;
+    s.model->setForm(form);
+    s.model->commitAdd();
+
+    QCOMPARE(s.model->form().invalid, QSet<Field>(invalid.begin(), invalid.end()));
+    if (!invalid.isEmpty()) {
+        QCOMPARE(s.model->mode().kind, Mode::Kind::add);
+        QCOMPARE(s.store->rows().size(), 3);
+        QCOMPARE(s.model->query(), u"Text"_s);
+        QCOMPARE(s.model->focusToken(), 0);
+        return;
+    }
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->query(), QString());
+    QCOMPARE(s.model->focusToken(), 1);
+    QCOMPARE(s.store->rows().size(), 4);
+    const DayStore::Row added = s.store->rows().at(s.model->selection());
+    QCOMPARE(added.texte, (Texte{std::nullopt, u"Kunde"_s, QString(), u"Text"_s}));
+    QCOMPARE(added.planMinuten, 90);
+    QVERIFY(!added.isRunning());
+
+    s.model->commitAdd(); // not in add mode: nothing
+    QCOMPARE(s.store->rows().size(), 4);
+}
+
+void TestPanelModel::commitAddCompletesAKnownNumber()
+{
+    Scenario s;
+    s.model->beginAdd(PanelModel::AddTarget::ofFree(u"Statik"_s));
+    TaskForm form = s.model->form();
+    form.nr = u"p00000003"_s;
+    s.model->setForm(form);
+    s.model->commitAdd();
+    QCOMPARE(s.model->mode(), Mode::list());
+    const DayStore::Row added = s.store->rows().at(s.model->selection());
+    QCOMPARE(added.texte, (Texte{u"P00000003"_s, u"Huber KG"_s, u"Dach"_s, u"Statik"_s}));
+}
+
+void TestPanelModel::cancelKeepsSearch()
+{
+    Scenario s;
+    s.model->setQuery(u"dach"_s);
+    s.model->setSelection(1);
+    s.model->activate(s.model->items().at(1));
+    s.model->cancel();
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->query(), u"dach"_s);
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(s.model->focusToken(), 1);
+}
+
+void TestPanelModel::beginCloseIgnoresDayLines()
+{
+    Scenario s;
+    s.store->shiftViewDay(-1);
+    s.model->beginClose(s.store->pastRows().first());
+    QCOMPARE(s.model->mode(), Mode::list());
+    s.store->goToToday();
+    s.model->beginCorrect(*s.taskRow(s.a));
+    QVERIFY(s.model->timeFocused());
+    s.model->beginClose(*s.taskRow(s.b));
+    QCOMPARE(s.model->mode(), Mode::close(s.b));
+    QVERIFY(!s.model->timeFocused());
+    QCOMPARE(s.model->form().time, u"1:00"_s);
+    QCOMPARE(s.model->form().nr, u"P00000001"_s);
+}
+
+void TestPanelModel::commitCloseUntouched()
+{
+    Scenario s;
+    s.model->setSelection(2);
+    const qint64 entries = s.entryCount();
+    s.model->beginClose(*s.taskRow(s.c));
+    s.model->commitClose();
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.entryCount(), entries);
+    QVERIFY(!s.taskRow(s.c));
+    QCOMPARE(s.store->rows().size(), 2);
+    QCOMPARE(s.model->selection(), 1); // moved to the new last row
+    QCOMPARE(s.model->focusToken(), 1);
+
+    // After a search the selection starts again at the top.
+    s.model->setQuery(u"müller"_s);
+    s.model->beginClose(*s.taskRow(s.a));
+    s.model->commitClose();
+    QCOMPARE(s.model->query(), QString());
+    QCOMPARE(s.model->selection(), 0);
+}
+
+void TestPanelModel::commitCloseRunningTaskWhoseMinutePassed()
+{
+    Scenario s;
+    s.work(s.a, 10);
+    s.store->start(s.a);
+    s.advance(30s);
+    s.model->beginClose(*s.taskRow(s.a));
+    QCOMPARE(s.model->form().time, u"0:10"_s);
+    s.advance(60s);
+    s.model->commitClose();
+    QVERIFY(!s.taskRow(s.a));
+    QCOMPARE(s.runningTask(), QString());
+    QCOMPARE(s.line(s.store->todayLines(), s.a)->seconds(s.clock), 600);
+}
+
+void TestPanelModel::commitCloseVanishedRow()
+{
+    Scenario s;
+    s.model->beginClose(*s.taskRow(s.a));
+    s.store->remove(*s.taskRow(s.a));
+    const qint64 entries = s.entryCount();
+    s.model->commitClose();
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.entryCount(), entries);
+    QCOMPARE(s.model->focusToken(), 0);
+}
+
+void TestPanelModel::commitCorrectTaskRow()
+{
+    Scenario s;
+    s.store->setTaskTotal(s.a, 90 * 60);
+    s.store->updateTask(s.a, s.taskRow(s.a)->texte, 120);
+    s.model->setQuery(u"mül"_s);
+    s.model->beginCorrect(*s.taskRow(s.a));
+    QCOMPARE(s.model->form().time, u"1:30"_s);
+    QCOMPARE(s.model->form().plan, u"2:00"_s);
+    TaskForm form = s.model->form();
+    form.time = u"2:00"_s;
+    form.plan = QString();
+    form.aufgabe = u"Meeting neu"_s;
+    s.model->setForm(form);
+    const qint64 entries = s.entryCount();
+    s.model->commitCorrect();
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->query(), u"mül"_s);
+    QCOMPARE(s.entryCount(), entries + 1);
+    QCOMPARE(s.taskSeconds(s.a), 120 * 60);
+    QCOMPARE(s.taskRow(s.a)->planMinuten, std::nullopt);
+    QCOMPARE(s.taskRow(s.a)->texte.aufgabe, u"Meeting neu"_s);
+
+    // An unreadable plan keeps the card open and writes nothing.
+    s.model->beginCorrect(*s.taskRow(s.a));
+    form = s.model->form();
+    form.plan = u"x"_s;
+    s.model->setForm(form);
+    s.model->commitCorrect();
+    QCOMPARE(s.model->mode(), Mode::correct(s.a));
+    QCOMPARE(s.model->form().invalid, QSet<Field>{Field::plan});
+}
+
+void TestPanelModel::commitCorrectPastLine()
+{
+    Scenario s;
+    s.store->shiftViewDay(-1);
+    const DayStore::Row lineB = *s.line(s.store->pastRows(), s.b);
+    s.model->beginCorrect(lineB);
+    TaskForm form = s.model->form();
+    QCOMPARE(form.time, u"1:00"_s);
+    form.time = u"0:45"_s;
+    form.plan = u"unlesbar"_s;
+    form.aufgabe = u"Planung Teil 1"_s;
+    s.model->setForm(form);
+    s.model->commitCorrect();
+    QCOMPARE(s.model->mode(), Mode::list());
+    const auto moved = s.line(s.store->pastRows(), s.b);
+    QVERIFY(moved);
+    QCOMPARE(moved->datum, u"2025-03-04"_s);
+    QCOMPARE(moved->texte.aufgabe, u"Planung Teil 1"_s);
+    QCOMPARE(moved->seconds(s.clock), 45 * 60);
+    // The task itself keeps its texts; its total follows the line.
+    QCOMPARE(s.taskRow(s.b)->texte.aufgabe, u"Planung"_s);
+    QCOMPARE(s.taskSeconds(s.b), 45 * 60);
+}
+
+void TestPanelModel::confirmDelete_data()
+{
+    QTest::addColumn<bool>("pastDay");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<qint64>("selection");
+    QTest::addColumn<qint64>("expectedSelection");
+    QTest::addColumn<int>("tasksLeft");
+    QTest::addColumn<int>("entriesLeft");
+
+    // Yesterday holds two entries: B's hour and F's half hour.
+    QTest::newRow("last task row: selection moves up") << false << "C" << qint64(2) << qint64(1) << 3 << 2;
+    QTest::newRow("task with entries: all of them go") << false << "B" << qint64(1) << qint64(1) << 3 << 1;
+    QTest::newRow("last line of a past day") << true << "F" << qint64(1) << qint64(0) << 4 << 1;
+}
+
+void TestPanelModel::confirmDelete()
+{
+    QFETCH(bool, pastDay);
+    QFETCH(QString, task);
+    QFETCH(qint64, selection);
+    Scenario s;
+    QCOMPARE(s.entryCount(), 2);
+    const QString taskId = task == u"B"_s ? s.b : task == u"C"_s ? s.c : s.f;
+    if (pastDay)
+        s.store->shiftViewDay(-1);
+    const QList<DayStore::Row> rows = s.store->visibleRows();
+    const DayStore::Row row = pastDay ? *s.line(rows, taskId) : *s.taskRow(taskId);
+    s.model->setSelection(selection);
+    s.model->setMode(Mode::remove(row.id));
+    s.model->confirmDelete();
+    QCOMPARE(s.model->mode(), Mode::list());
+    QTEST(s.model->selection(), "expectedSelection");
+    QTEST(int(s.taskCount()), "tasksLeft");
+    QTEST(int(s.entryCount()), "entriesLeft");
+    QCOMPARE(s.model->focusToken(), 1);
+    for (const DayStore::Row &left : s.store->visibleRows())
+        QVERIFY(left.id != row.id);
+}
+
+void TestPanelModel::negativeTotalsAreNotFlipped_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::newRow("correct a task row") << "correct task";
+    QTest::newRow("close a task") << "close task";
+    QTest::newRow("correct a past day line") << "correct line";
+}
+
+// A task whose total went below zero shows "-0:30"; committing the card untouched must not book an hour.
+void TestPanelModel::negativeTotalsAreNotFlipped()
+{
+    QFETCH(QString, card);
+    Scenario s;
+    // Today B is set to 0 (a line of -1:00 today), then yesterday's hour is corrected away: B totals -1:00.
+    s.store->setTaskTotal(s.b, 0);
+    s.advance(1min);
+    s.store->shiftViewDay(-1);
+    s.store->setSeconds(*s.line(s.store->pastRows(), s.b), 30 * 60);
+    s.store->goToToday();
+    QCOMPARE(s.taskSeconds(s.b), -30 * 60);
+
+    const qint64 entries = s.entryCount();
+    if (card == u"correct line"_s) {
+        s.moveTo(berlin(2025, 3, 6, 9, 0));
+        s.store->shiftViewDay(-1);
+        const DayStore::Row line = *s.line(s.store->pastRows(), s.b);
+        QCOMPARE(line.seconds(s.clock), -60 * 60);
+        s.model->beginCorrect(line);
+        QCOMPARE(s.model->form().time, u"-1:00"_s);
+        s.model->commitCorrect();
+        QCOMPARE(s.model->mode(), Mode::list());
+        QCOMPARE(s.entryCount(), entries);
+        QCOMPARE(s.line(s.store->pastRows(), s.b)->seconds(s.clock), -60 * 60);
+        return;
+    }
+    if (card == u"close task"_s) {
+        s.model->beginClose(*s.taskRow(s.b));
+        QCOMPARE(s.model->form().time, u"-0:30"_s);
+        s.model->commitClose();
+        QVERIFY(!s.taskRow(s.b));
+    } else {
+        s.model->beginCorrect(*s.taskRow(s.b));
+        QCOMPARE(s.model->form().time, u"-0:30"_s);
+        s.model->commitCorrect();
+        QCOMPARE(s.taskSeconds(s.b), -30 * 60);
+    }
+    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.entryCount(), entries);
+}
+
+int main(int argc, char **argv)
+{
+    useBerlinTime();
+    QCoreApplication app(argc, argv);
+    TestPanelModel test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_panelmodel.moc"
