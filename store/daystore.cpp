@@ -3,8 +3,8 @@
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/preferences.h"
+#include "store/rowmapping.h"
 #include "store/saturating.h"
-#include "store/storesql.h"
 
 #include <QCollator>
 #include <QHash>
@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <chrono>
+
+using namespace std::chrono;
 
 namespace {
 
@@ -26,29 +29,13 @@ struct Snapshot
 
 QList<Aufgabe> openTasks(SQLite::Database &db)
 {
-    SQLite::Statement statement(db, "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, erledigt, "
-                                    "angelegt, erledigtAm FROM task WHERE erledigt = 0 ORDER BY position");
-    QList<Aufgabe> tasks;
-    while (statement.executeStep())
-        tasks.append(StoreSql::task(statement));
-    return tasks;
+    return Sql::fetchAll<Aufgabe>(db, "SELECT * FROM task WHERE erledigt = 0 ORDER BY position");
 }
 
 QList<Project> listedProjects(SQLite::Database &db)
 {
-    SQLite::Statement statement(db, "SELECT auftragsNr, bezeichnung, kunde, zuletztGenutzt, imExport FROM project "
-                                    "WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
-    QList<Project> projects;
-    while (statement.executeStep()) {
-        Project project;
-        project.auftragsNr = StoreSql::text(statement.getColumn(0));
-        project.bezeichnung = StoreSql::text(statement.getColumn(1));
-        project.kunde = StoreSql::text(statement.getColumn(2));
-        project.zuletztGenutzt = StoreSql::optionalInstant(statement.getColumn(3));
-        project.imExport = StoreSql::flag(statement.getColumn(4));
-        projects.append(project);
-    }
-    return projects;
+    return Sql::fetchAll<Project>(
+        db, "SELECT * FROM project WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
 }
 
 // Finder-like order: case-insensitive, digit runs by value.
@@ -166,9 +153,9 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
     QJsonArray ids;
     for (const Aufgabe &task : tasks)
         ids.append(task.id);
-    auto statement = StoreSql::prepare(
-        db, "SELECT taskId, start, ende FROM timeEntry WHERE taskId IN (SELECT value FROM json_each(?))",
-        QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+    SQLite::Statement statement(
+        db, "SELECT taskId, start, ende FROM timeEntry WHERE taskId IN (SELECT value FROM json_each(?))");
+    Sql::bindAll(statement, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
 
     struct Totals
     {
@@ -179,10 +166,10 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
     QHash<QString, Totals> totals;
     totals.reserve(tasks.size());
     while (statement.executeStep()) {
-        Totals &t = totals[StoreSql::text(statement.getColumn(0))];
-        const Instant start = StoreSql::instant(statement.getColumn(1));
-        if (const std::optional<Instant> ende = StoreSql::optionalInstant(statement.getColumn(2)))
-            t.doneSeconds = Saturating::add(t.doneSeconds, StoreSql::floorSeconds(start, *ende));
+        Totals &t = totals[Sql::readText(statement, 0)];
+        const Instant start = Sql::readInstant(statement, 1);
+        if (const std::optional<Instant> ende = Sql::readOptionalInstant(statement, 2))
+            t.doneSeconds = Saturating::add(t.doneSeconds, floor<seconds>(*ende - start).count());
         else if (!t.runningSince)
             t.runningSince = start;
         if (!t.firstStart || start < *t.firstStart)
@@ -210,13 +197,7 @@ QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufga
 
 std::optional<Aufgabe> DayStore::fetchTask(SQLite::Database &db, const QString &id)
 {
-    auto statement = StoreSql::prepare(db,
-                                       "SELECT id, auftragsNr, kunde, projekt, aufgabe, planMinuten, position, "
-                                       "erledigt, angelegt, erledigtAm FROM task WHERE id = ?",
-                                       id);
-    if (!statement.executeStep())
-        return std::nullopt;
-    return StoreSql::task(statement);
+    return Sql::fetchByKey<Aufgabe>(db, id);
 }
 
 std::optional<DayStore::Row> DayStore::runningRow() const
@@ -250,8 +231,7 @@ qint64 DayStore::viewSeconds() const
 
 qint64 DayStore::viewBilledSeconds() const
 {
-    return m_viewDay == m_day ? todayBilledSeconds()
-                              : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
+    return m_viewDay == m_day ? todayBilledSeconds() : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
 }
 
 qint64 DayStore::plannedSeconds() const

@@ -3,7 +3,7 @@
 
 #include "store/dayformatter.h"
 #include "store/daywrites.h"
-#include "store/storesql.h"
+#include "store/rowmapping.h"
 
 #include <QUuid>
 
@@ -25,8 +25,7 @@ struct LineArguments
     explicit LineArguments(const DayStore::Row &line)
         : taskId(line.taskId), datum(line.datum.value_or(QString())), auftragsNr(line.texte.auftragsNr),
           kunde(line.texte.kunde), projekt(line.texte.projekt), aufgabe(line.texte.aufgabe)
-    {
-    }
+    {}
 };
 
 } // namespace
@@ -47,13 +46,11 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     bool stored = false;
     try {
         m_db->write([&](SQLite::Database &db) {
-            SQLite::Statement highest(db, "SELECT MAX(position) FROM task WHERE erledigt = 0");
-            highest.executeStep();
-            const qint64 position = StoreSql::optionalInteger(highest.getColumn(0)).value_or(0);
+            const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
             if (position == std::numeric_limits<qint64>::max())
                 throw DatabaseError("Keine freie Position");
             task.position = position + 1;
-            StoreSql::insert(db, task);
+            Sql::insert(db, task);
             touchProject(db, task.auftragsNr, t);
         });
         stored = true;
@@ -70,9 +67,8 @@ bool DayStore::updateTask(const QString &taskId, const Texte &input, std::option
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write([&](SQLite::Database &db) {
-            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
-        });
+        stored = m_db->write(
+            [&](SQLite::Database &db) { return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day); });
     } catch (const std::exception &) {
     }
     reload();
@@ -91,7 +87,7 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
             if (seconds)
                 DayWrites::correctTaskTotal(db, taskId, *seconds, t, day);
             const bool found = DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
-            StoreSql::execute(db, "UPDATE task SET erledigt = 1, erledigtAm = ? WHERE id = ?", t, taskId);
+            Sql::execute(db, "UPDATE task SET erledigt = 1, erledigtAm = ? WHERE id = ?", t, taskId);
             return found;
         });
     } catch (const std::exception &) {
@@ -108,8 +104,8 @@ bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write(
-            [&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
+        stored =
+            m_db->write([&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
     } catch (const std::exception &) {
     }
     reload();
@@ -154,32 +150,32 @@ bool DayStore::editLine(const Row &line, const Texte &input, const QString &datu
             // a new entry from t. One still under 15 s stays running on its own day with the new texts.
             QList<TimeEntry> running;
             if (datum != old.datum) {
-                running = StoreSql::entries(StoreSql::prepare(
-                    db,
-                    "SELECT id, taskId, datum, start, ende, manuell, heartbeat, auftragsNr, kunde, projekt, aufgabe "
-                    "FROM timeEntry WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? "
-                    "AND aufgabe = ? AND ende IS NULL",
-                    old.taskId, old.datum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe));
+                running = Sql::fetchAll<TimeEntry>(db,
+                                                   "SELECT * FROM timeEntry WHERE taskId = ? AND datum = ? AND "
+                                                   "auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ? "
+                                                   "AND ende IS NULL",
+                                                   old.taskId, old.datum, old.auftragsNr, old.kunde, old.projekt,
+                                                   old.aufgabe);
             }
             QList<TimeEntry> keptRunning;
             QList<TimeEntry> continued;
             for (TimeEntry &entry : running) {
-                if (!entry.manuell && StoreSql::floorSeconds(entry.start, std::max(t, entry.start)) < 15) {
+                if (!entry.manuell && entry.seconds(std::max(t, entry.start)) < 15) {
                     keptRunning.append(entry);
                     continue;
                 }
                 entry.ende = std::max(t, entry.start);
-                StoreSql::update(db, entry);
+                Sql::update(db, entry);
                 continued.append(entry);
             }
-            StoreSql::execute(db,
-                              "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
-                              "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                              "aufgabe = ?",
-                              texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, old.taskId,
-                              old.datum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+            Sql::execute(db,
+                         "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
+                         "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
+                         "aufgabe = ?",
+                         texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, old.taskId, old.datum,
+                         old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
             for (const TimeEntry &entry : keptRunning)
-                StoreSql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
+                Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
             for (const TimeEntry &entry : continued) {
                 TimeEntry next;
                 next.taskId = entry.taskId;
@@ -191,7 +187,7 @@ bool DayStore::editLine(const Row &line, const Texte &input, const QString &datu
                 next.kunde = texte.kunde;
                 next.projekt = texte.projekt;
                 next.aufgabe = texte.aufgabe;
-                StoreSql::insert(db, next);
+                Sql::insert(db, next);
             }
         });
         stored = true;
@@ -208,10 +204,10 @@ bool DayStore::remove(const Row &row)
         m_db->write([&](SQLite::Database &db) {
             if (row.datum) {
                 const LineArguments line(row);
-                StoreSql::execute(db,
-                                  "DELETE FROM timeEntry WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND "
-                                  "kunde = ? AND projekt = ? AND aufgabe = ?",
-                                  line.taskId, line.datum, line.auftragsNr, line.kunde, line.projekt, line.aufgabe);
+                Sql::execute(db,
+                             "DELETE FROM timeEntry WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND "
+                             "kunde = ? AND projekt = ? AND aufgabe = ?",
+                             line.taskId, line.datum, line.auftragsNr, line.kunde, line.projekt, line.aufgabe);
             } else {
                 deleteTask(db, row.taskId);
             }
@@ -225,6 +221,6 @@ bool DayStore::remove(const Row &row)
 
 void DayStore::deleteTask(SQLite::Database &db, const QString &taskId)
 {
-    StoreSql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
-    StoreSql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
+    Sql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
+    Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
 }

@@ -3,7 +3,7 @@
 
 #include "store/dayformatter.h"
 #include "store/daywrites.h"
-#include "store/storesql.h"
+#include "store/rowmapping.h"
 
 #include <algorithm>
 
@@ -32,15 +32,11 @@ bool DayStore::midnightSplit()
     const QString day = m_day;
     try {
         return m_db->write([&](SQLite::Database &db) {
-            auto statement = StoreSql::prepare(db,
-                                               "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
-                                               "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS NULL "
-                                               "AND datum < ? LIMIT 1",
-                                               day);
-            if (!statement.executeStep())
+            std::optional<TimeEntry> open =
+                Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND datum < ? LIMIT 1", day);
+            if (!open)
                 return false;
-            TimeEntry current = StoreSql::entry(statement);
-            statement.reset();
+            TimeEntry current = *open;
             while (current.datum < day) {
                 const std::optional<QDate> date = dayFormatter::readDate(current.datum);
                 if (!date)
@@ -66,7 +62,7 @@ bool DayStore::midnightSplit()
                 continuation.kunde = current.kunde;
                 continuation.projekt = current.projekt;
                 continuation.aufgabe = current.aufgabe;
-                StoreSql::insert(db, continuation);
+                Sql::insert(db, continuation);
                 current = continuation;
             }
             return true;
@@ -95,7 +91,7 @@ void DayStore::start(const QString &taskId)
             entry.kunde = task->kunde;
             entry.projekt = task->projekt;
             entry.aufgabe = task->aufgabe;
-            StoreSql::insert(db, entry);
+            Sql::insert(db, entry);
             touchProject(db, task->auftragsNr, t);
         });
     } catch (const std::exception &) {
@@ -131,13 +127,11 @@ std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double mi
     std::optional<std::pair<Instant, QString>> result;
     try {
         result = m_db->write([&](SQLite::Database &db) -> std::optional<std::pair<Instant, QString>> {
-            auto statement = StoreSql::prepare(db, "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
-                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
-                                                   "NULL LIMIT 1");
-            if (!statement.executeStep())
+            std::optional<TimeEntry> open =
+                Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL LIMIT 1");
+            if (!open)
                 return std::nullopt;
-            TimeEntry entry = StoreSql::entry(statement);
-            statement.reset();
+            TimeEntry entry = *open;
             const Instant lastSign = DayWrites::lastSignOfLife(db, entry);
             const double gap = std::chrono::duration<double>(now - lastSign).count();
             if (gap < minGapSeconds)
@@ -162,11 +156,11 @@ void DayStore::writeHeartbeat(Instant at)
 
 void DayStore::touchHeartbeat(SQLite::Database &db, Instant at)
 {
-    StoreSql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE ende IS NULL", at);
+    Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE ende IS NULL", at);
 }
 
 void DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
 {
     if (auftragsNr)
-        StoreSql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
 }

@@ -2,8 +2,8 @@
 
 #include "store/dayformatter.h"
 #include "store/daystore.h"
+#include "store/rowmapping.h"
 #include "store/saturating.h"
-#include "store/storesql.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,27 +32,17 @@ bool isMidnightPiece(const TimeEntry &entry)
 // The piece the midnight split closed just before `piece`: same task, not manual, ending where it starts.
 std::optional<TimeEntry> pieceBefore(SQLite::Database &db, const TimeEntry &piece)
 {
-    auto statement = StoreSql::prepare(db,
-                                       "SELECT id, taskId, datum, start, ende, manuell, heartbeat, auftragsNr, kunde, "
-                                       "projekt, aufgabe FROM timeEntry WHERE taskId = ? AND ende = ? AND manuell = 0 "
-                                       "AND datum < ? ORDER BY id DESC LIMIT 1",
-                                       piece.taskId, piece.start, piece.datum);
-    if (!statement.executeStep())
-        return std::nullopt;
-    return StoreSql::entry(statement);
+    return Sql::fetchOne<TimeEntry>(db,
+                                    "SELECT * FROM timeEntry WHERE taskId = ? AND ende = ? AND manuell = 0 "
+                                    "AND datum < ? ORDER BY id DESC LIMIT 1",
+                                    piece.taskId, piece.start, piece.datum);
 }
 
 QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
 {
     if (taskId)
-        return StoreSql::entries(StoreSql::prepare(db,
-                                                   "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
-                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
-                                                   "NULL AND taskId = ?",
-                                                   *taskId));
-    return StoreSql::entries(StoreSql::prepare(db, "SELECT id, taskId, datum, start, ende, manuell, heartbeat, "
-                                                   "auftragsNr, kunde, projekt, aufgabe FROM timeEntry WHERE ende IS "
-                                                   "NULL"));
+        return Sql::fetchAll<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND taskId = ?", *taskId);
+    return Sql::fetchAll<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL");
 }
 
 } // namespace
@@ -60,10 +50,10 @@ QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> 
 void close(SQLite::Database &db, TimeEntry &entry, Instant at)
 {
     entry.ende = std::max(at, entry.start);
-    if (entry.manuell || StoreSql::floorSeconds(entry.start, *entry.ende) >= minimumSeconds)
-        StoreSql::update(db, entry);
+    if (entry.manuell || entry.seconds(*entry.ende) >= minimumSeconds)
+        Sql::update(db, entry);
     else
-        StoreSql::removeEntry(db, *entry.id);
+        Sql::remove(db, entry);
 }
 
 void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId)
@@ -87,7 +77,7 @@ void closeChain(SQLite::Database &db, TimeEntry &open, Instant at)
                 close(db, *before, at);
                 break;
             }
-            StoreSql::removeEntry(db, *before->id);
+            Sql::remove(db, *before);
             piece = *before;
             if (!isMidnightPiece(piece))
                 break;
@@ -112,13 +102,13 @@ Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open)
     return piece.heartbeat.value_or(piece.start);
 }
 
-void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte,
-                      Instant at, qint64 target, qint64 current)
+void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
+                      qint64 target, qint64 current)
 {
     const qint64 latest = floor<seconds>(latestStorable - at).count();
     const qint64 earliest = ceil<seconds>(earliestStorable - at).count();
-    const qint64 difference = std::clamp(Saturating::subtract(target, current), std::min(earliest, qint64(0)),
-                                         std::max(latest, qint64(0)));
+    const qint64 difference =
+        std::clamp(Saturating::subtract(target, current), std::min(earliest, qint64(0)), std::max(latest, qint64(0)));
     TimeEntry correction;
     correction.taskId = taskId;
     correction.datum = datum;
@@ -129,7 +119,7 @@ void insertCorrection(SQLite::Database &db, const QString &taskId, const QString
     correction.kunde = texte.kunde;
     correction.projekt = texte.projekt;
     correction.aufgabe = texte.aufgabe;
-    StoreSql::insert(db, correction);
+    Sql::insert(db, correction);
 }
 
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
@@ -157,14 +147,14 @@ bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte,
     task->projekt = texte.projekt;
     task->aufgabe = texte.aufgabe;
     task->planMinuten = planMinuten;
-    StoreSql::update(db, *task);
+    Sql::update(db, *task);
     if (texte != old) {
-        StoreSql::execute(db,
-                          "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?\n"
-                          "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                          "aufgabe = ?",
-                          texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, taskId, day, old.auftragsNr,
-                          old.kunde, old.projekt, old.aufgabe);
+        Sql::execute(db,
+                     "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?\n"
+                     "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
+                     "aufgabe = ?",
+                     texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, taskId, day, old.auftragsNr,
+                     old.kunde, old.projekt, old.aufgabe);
     }
     return true;
 }

@@ -31,8 +31,8 @@ Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open);
 
 // Inserts a manual correction of (target - current) seconds starting at `at`, booked on `datum`.
 // The end is kept within storable instants (years 1 to 9999).
-void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte,
-                      Instant at, qint64 target, qint64 current);
+void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
+                      qint64 target, qint64 current);
 
 // Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);

@@ -2,7 +2,7 @@
 #include "store/entryquery.h"
 
 #include "store/searchfolding.h"
-#include "store/storesql.h"
+#include "store/sqlvalues.h"
 
 #include <QHash>
 
@@ -60,11 +60,11 @@ QList<History> history(SQLite::Database &db)
     QList<History> result;
     QHash<QString, qsizetype> entryOfKey;
     while (groups.executeStep()) {
-        const std::optional<QString> auftragsNr = StoreSql::optionalText(groups.getColumn(0));
-        const QString kunde = StoreSql::text(groups.getColumn(1));
-        const QString projekt = StoreSql::text(groups.getColumn(2));
-        const QString aufgabe = StoreSql::text(groups.getColumn(3));
-        const qint64 lines = StoreSql::integer(groups.getColumn(4));
+        const std::optional<QString> auftragsNr = Sql::readOptionalText(groups, 0);
+        const QString kunde = Sql::readText(groups, 1);
+        const QString projekt = Sql::readText(groups, 2);
+        const QString aufgabe = Sql::readText(groups, 3);
+        const qint64 lines = Sql::readInt(groups, 4);
         const QString key = historyKey(auftragsNr, kunde, projekt);
 
         const auto found = entryOfKey.constFind(key);
@@ -74,7 +74,7 @@ QList<History> history(SQLite::Database &db)
             entry.auftragsNr = auftragsNr;
             entry.kunde = kunde;
             entry.bezeichnung = projekt;
-            entry.lastDatum = StoreSql::text(groups.getColumn(6));
+            entry.lastDatum = Sql::readText(groups, 6);
             entry.count = lines;
             entry.notizen = aufgabe;
             entryOfKey.insert(key, result.size());

@@ -2,11 +2,12 @@
 
 #include "store/saturating.h"
 #include "store/searchfolding.h"
-#include "store/storesql.h"
+#include "store/sqlvalues.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <chrono>
 
 namespace EntryQuery {
 
@@ -70,13 +71,14 @@ RangeQueries rangeQueries(bool from, bool to)
 SQLite::Statement rangeStatement(SQLite::Database &db, const char *sql, const std::optional<QString> &from,
                                  const std::optional<QString> &to)
 {
+    SQLite::Statement statement(db, sql);
     if (from && to)
-        return StoreSql::prepare(db, sql, *from, *to);
-    if (from)
-        return StoreSql::prepare(db, sql, *from);
-    if (to)
-        return StoreSql::prepare(db, sql, *to);
-    return StoreSql::prepare(db, sql);
+        Sql::bindAll(statement, *from, *to);
+    else if (from)
+        Sql::bindAll(statement, *from);
+    else if (to)
+        Sql::bindAll(statement, *to);
+    return statement;
 }
 
 bool isBlank(QChar c)
@@ -120,8 +122,7 @@ QList<DayRow> newestDaysFirst(const QList<DayRow> &lines)
 
 } // namespace
 
-QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                   Instant)
+QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to, Instant)
 {
     const RangeQueries sql = rangeQueries(from.has_value(), to.has_value());
 
@@ -131,14 +132,14 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
         SQLite::Statement entries = rangeStatement(db, sql.entries, from, to);
         while (entries.executeStep()) {
             Key key;
-            key.taskId = StoreSql::text(entries.getColumn(1));
-            key.datum = StoreSql::text(entries.getColumn(2));
-            const Instant start = StoreSql::instant(entries.getColumn(3));
-            const std::optional<Instant> ende = StoreSql::optionalInstant(entries.getColumn(4));
-            key.texte.auftragsNr = StoreSql::optionalText(entries.getColumn(5));
-            key.texte.kunde = StoreSql::text(entries.getColumn(6));
-            key.texte.projekt = StoreSql::text(entries.getColumn(7));
-            key.texte.aufgabe = StoreSql::text(entries.getColumn(8));
+            key.taskId = Sql::readText(entries, 1);
+            key.datum = Sql::readText(entries, 2);
+            const Instant start = Sql::readInstant(entries, 3);
+            const std::optional<Instant> ende = Sql::readOptionalInstant(entries, 4);
+            key.texte.auftragsNr = Sql::readOptionalText(entries, 5);
+            key.texte.kunde = Sql::readText(entries, 6);
+            key.texte.projekt = Sql::readText(entries, 7);
+            key.texte.aufgabe = Sql::readText(entries, 8);
 
             auto found = lineOfKey.constFind(key);
             if (found == lineOfKey.constEnd()) {
@@ -153,7 +154,8 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
             }
             DayRow &line = lines[*found];
             if (ende)
-                line.doneSeconds = Saturating::add(line.doneSeconds, StoreSql::floorSeconds(start, *ende));
+                line.doneSeconds =
+                    Saturating::add(line.doneSeconds, std::chrono::floor<std::chrono::seconds>(*ende - start).count());
             else
                 line.runningSince = start;
             if (start < *line.firstStart)
@@ -168,10 +170,10 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
         SQLite::Statement statement = rangeStatement(db, sql.tasks, from, to);
         while (statement.executeStep()) {
             TaskFields fields;
-            fields.planMinuten = StoreSql::optionalInteger(statement.getColumn(1));
-            fields.position = StoreSql::integer(statement.getColumn(2));
-            fields.erledigt = StoreSql::flag(statement.getColumn(3));
-            tasks.insert(StoreSql::text(statement.getColumn(0)), fields);
+            fields.planMinuten = Sql::readOptionalInt(statement, 1);
+            fields.position = Sql::readInt(statement, 2);
+            fields.erledigt = Sql::readFlag(statement, 3);
+            tasks.insert(Sql::readText(statement, 0), fields);
         }
     }
     for (DayRow &line : lines) {
@@ -217,10 +219,10 @@ QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
     if (unrestricted && tokens.isEmpty()) {
         // Every line matches and only the first lines of the newest days are kept: each day holds at least
         // one line, so the newest `defaultLimit` days hold them all.
-        auto days = StoreSql::prepare(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum DESC LIMIT ?",
-                                      qint64(filter.defaultLimit));
-        while (days.executeStep())
-            from = StoreSql::text(days.getColumn(0));
+        const QStringList days = Sql::fetchTexts(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum DESC LIMIT ?",
+                                                 filter.defaultLimit);
+        if (!days.isEmpty())
+            from = days.last();
     }
 
     QList<DayRow> lines = rows(db, from, filter.to, now);
