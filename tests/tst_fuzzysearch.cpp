@@ -1,0 +1,440 @@
+#include "store/fuzzysearch.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <QTimeZone>
+
+using EntryQuery::History;
+using FuzzySearch::Suggestion;
+using Scores = QList<std::pair<QString, int>>;
+
+namespace {
+
+Instant berlin(const QString &day)
+{
+    const QDateTime local(QDate::fromString(day, u"yyyy-MM-dd"), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    return Instant(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+}
+
+Project project(const QString &nr, const QString &kunde, const QString &bezeichnung = {},
+                const std::optional<QString> &used = std::nullopt)
+{
+    return Project{nr, bezeichnung, kunde, used ? std::optional(berlin(*used)) : std::nullopt, true};
+}
+
+History numbered(const QString &nr, const QString &kunde, const QString &bezeichnung, const QString &lastDatum,
+                 const QString &notizen = {})
+{
+    return History{nr, nr, kunde, bezeichnung, lastDatum, 1, notizen};
+}
+
+History freeLine(const QString &kunde, const QString &bezeichnung, const QString &lastDatum,
+                 const QString &notizen = {})
+{
+    const QString key = "frei:" + FuzzySearch::fold(kunde.trimmed()) + "|" + FuzzySearch::fold(bezeichnung.trimmed());
+    return History{key, std::nullopt, kunde, bezeichnung, lastDatum, 1, notizen};
+}
+
+QStringList ids(const QList<Suggestion> &suggestions)
+{
+    QStringList result;
+    for (const Suggestion &s : suggestions)
+        result.append(s.id());
+    return result;
+}
+
+QList<Suggestion> suggest(const QString &query, const QList<Project> &projects, const QList<History> &history,
+                          int limit = 8)
+{
+    return FuzzySearch::suggestions(query, projects, history, {}, {}, limit);
+}
+
+} // namespace
+
+class TestFuzzySearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fold_data();
+    void fold();
+    void foldByTableMatchesFullFolding();
+    void words_data();
+    void words();
+    void isSubsequence_data();
+    void isSubsequence();
+    void wordStarts_data();
+    void wordStarts();
+    void projectMatches_data();
+    void projectMatches();
+    void ranking_data();
+    void ranking();
+    void historyAttachedToItsProject();
+    void projectMadeFromHistory();
+    void exclusions();
+    void limit();
+    void emptyQueries_data();
+    void emptyQueries();
+};
+
+void TestFuzzySearch::fold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("sharp s") << "Straße"
+                             << "strasse";
+    QTest::newRow("capitals") << "STRASSE"
+                              << "strasse";
+    QTest::newRow("already folded") << "strasse"
+                                    << "strasse";
+    QTest::newRow("capital sharp s") << QStringLiteral("GROẞ") << "gross";
+    QTest::newRow("umlaut") << "Müller"
+                            << "muller";
+    QTest::newRow("capital umlauts") << "ÄÖÜ"
+                                     << "aou";
+    QTest::newRow("decomposed umlaut") << QStringLiteral("Mu\u0308ller") << "muller";
+    QTest::newRow("accents") << "Crème Brûlée"
+                             << "creme brulee";
+    QTest::newRow("ring") << "Ångström"
+                          << "angstrom";
+    QTest::newRow("dotted capital i") << "İstanbul"
+                                      << "istanbul";
+    QTest::newRow("greek tonos") << "Άλφα"
+                                 << "αλφα";
+    QTest::newRow("cyrillic short i") << "Йога"
+                                      << "иога";
+    QTest::newRow("ligature kept") << "Œuvre"
+                                   << "œuvre";
+    QTest::newRow("width not folded") << QStringLiteral("\uFF21") << QStringLiteral("\uFF41");
+    QTest::newRow("han unchanged") << "中文"
+                                   << "中文";
+    QTest::newRow("hangul stays whole") << "한국"
+                                        << "한국";
+    QTest::newRow("vietnamese") << "Tiếng Việt"
+                                << "tieng viet";
+    QTest::newRow("tab and middle dot kept") << "A\t·B"
+                                             << "a\t·b";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestFuzzySearch::fold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QCOMPARE(FuzzySearch::fold(text), folded);
+}
+
+void TestFuzzySearch::foldByTableMatchesFullFolding()
+{
+    // Latin, Greek and Cyrillic text folds character by character; a Han character forces the full
+    // normalising path, which must give the same text.
+    const QString han = QStringLiteral("中");
+    for (char16_t c = 0x80; c < 0x590; ++c) {
+        const QString text = QStringLiteral("x") + QChar(c) + QStringLiteral("\u0301Y");
+        const QString full = FuzzySearch::fold(text + han);
+        QVERIFY2(full.endsWith(han), qPrintable(QString::number(c, 16)));
+        QVERIFY2(FuzzySearch::fold(text) == full.chopped(1), qPrintable(QString::number(c, 16)));
+    }
+}
+
+void TestFuzzySearch::words_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::newRow("blanks and middle dot") << "Müller·Straße  Bau" << QStringList{"muller", "strasse", "bau"};
+    QTest::newRow("tab does not split") << "a\tb" << QStringList{"a\tb"};
+    QTest::newRow("no-break space does not split")
+        << QStringLiteral("a\u00A0b") << QStringList{QStringLiteral("a\u00A0b")};
+    QTest::newRow("separators only") << " · · " << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("repeated token kept") << "bau bau" << QStringList{"bau", "bau"};
+    QTest::newRow("separators at the ends") << "·a··b·" << QStringList{"a", "b"};
+}
+
+void TestFuzzySearch::words()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, tokens);
+    QCOMPARE(FuzzySearch::words(query), tokens);
+}
+
+void TestFuzzySearch::isSubsequence_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("in order with gaps") << "nba"
+                                        << "neubau" << true;
+    QTest::newRow("order matters") << "ban"
+                                   << "neubau" << false;
+    QTest::newRow("empty needle") << ""
+                                  << "neubau" << true;
+    QTest::newRow("empty needle, empty haystack") << ""
+                                                  << "" << true;
+    QTest::newRow("empty haystack") << "a"
+                                    << "" << false;
+    QTest::newRow("needs every repeat") << "aa"
+                                        << "a" << false;
+    QTest::newRow("canonically equal") << QStringLiteral("c\u00E9") << QStringLiteral("cafe\u0301") << true;
+    QTest::newRow("base letter is not the accented one") << "e" << QStringLiteral("e\u0301") << false;
+    QTest::newRow("carriage return is not cr-lf") << "\r"
+                                                  << "\r\n"
+                                                  << false;
+    QTest::newRow("beyond the basic plane") << QStringLiteral("𝔞𝔠") << QStringLiteral("𝔞𝔟𝔠") << true;
+}
+
+void TestFuzzySearch::isSubsequence()
+{
+    QFETCH(QString, needle);
+    QFETCH(QString, haystack);
+    QFETCH(bool, result);
+    QCOMPARE(FuzzySearch::isSubsequence(needle, haystack), result);
+}
+
+void TestFuzzySearch::wordStarts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("wordStart");
+    QTest::newRow("text start") << "bau" << 0 << true;
+    QTest::newRow("after a blank") << "neu bau" << 4 << true;
+    QTest::newRow("after a hyphen") << "ab-bau" << 3 << true;
+    QTest::newRow("inside a word") << "neubau" << 3 << false;
+    QTest::newRow("after a digit") << "p1bau" << 2 << false;
+    QTest::newRow("after a non-latin letter") << "ñbau" << 1 << false;
+    QTest::newRow("after a mark on a letter") << QStringLiteral("a\u20DDbau") << 2 << false;
+    QTest::newRow("after a mark on a blank") << QStringLiteral(" \u20DDbau") << 2 << true;
+}
+
+void TestFuzzySearch::wordStarts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(bool, wordStart);
+    QCOMPARE(FuzzySearch::isWordStart(text, position), wordStart);
+}
+
+void TestFuzzySearch::projectMatches_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<Project>>("projects");
+    QTest::addColumn<Scores>("scores");
+
+    const Project neubau = project("P00000001", "Neubau GmbH", "Halle");
+    const Project bauAg = project("P00000002", "Bau AG", "Halle");
+    const Project rohbau = project("P00000003", "Bau AG", "Rohbau");
+    const Project abbau = project("P00000004", "Abbau Bau", "Halle");
+    const Project neubauOnly = project("P00000005", "Neubau GmbH");
+    const Project nba = project("P00000006", "Nba Solutions");
+
+    QTest::newRow("inside a word: 2") << "bau" << QList{neubau} << Scores{{"P00000001", 2}};
+    QTest::newRow("word start: 3") << "bau" << QList{bauAg} << Scores{{"P00000002", 3}};
+    QTest::newRow("title bonus: 4") << "bau" << QList{rohbau} << Scores{{"P00000003", 4}};
+    QTest::newRow("only the first occurrence counts") << "bau" << QList{abbau} << Scores{{"P00000004", 2}};
+    QTest::newRow("tokens add up") << "bau halle" << QList{bauAg} << Scores{{"P00000002", 3 + 3 + 1}};
+    QTest::newRow("order number") << "p0000000" << QList{bauAg} << Scores{{"P00000002", 3}};
+    QTest::newRow("folded query") << "BÄU" << QList{bauAg} << Scores{{"P00000002", 3}};
+    QTest::newRow("given order, no ranking")
+        << "bau" << QList{neubau, rohbau, bauAg} << Scores{{"P00000001", 2}, {"P00000003", 4}, {"P00000002", 3}};
+    QTest::newRow("missing token drops") << "bau kran" << QList{bauAg} << Scores{};
+    QTest::newRow("fuzzy: 1") << "nba" << QList{neubauOnly} << Scores{{"P00000005", 1}};
+    QTest::newRow("fuzzy needs the word's first letter") << "eba" << QList{neubauOnly} << Scores{};
+    QTest::newRow("fuzzy needs 3 characters") << "nb" << QList{neubauOnly} << Scores{};
+    QTest::newRow("no fuzzy pass after a strict match") << "nba" << QList{neubauOnly, nba} << Scores{{"P00000006", 3}};
+    QTest::newRow("fuzzy pass scores strict tokens too")
+        << "gmbh nbau" << QList{neubauOnly, bauAg} << Scores{{"P00000005", 3 + 1}};
+}
+
+void TestFuzzySearch::projectMatches()
+{
+    QFETCH(QString, query);
+    QFETCH(QList<Project>, projects);
+    QFETCH(Scores, scores);
+    Scores actual;
+    for (const auto &[p, score] : FuzzySearch::projectMatches(query, projects))
+        actual.append({p.auftragsNr, score});
+    QCOMPARE(actual, scores);
+}
+
+void TestFuzzySearch::ranking_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<Project>>("projects");
+    QTest::addColumn<QList<History>>("history");
+    QTest::addColumn<QStringList>("expected");
+    using HL = QList<History>;
+    using PL = QList<Project>;
+
+    QTest::newRow("equal score: later use first")
+        << "bau"
+        << PL{project("P00000001", "Bau AG", {}, "2025-03-01"), project("P00000002", "Bau AG", {}, "2025-03-05")}
+        << HL{} << QStringList{"project-P00000002", "project-P00000001"};
+    QTest::newRow("equal score: used before never used")
+        << "bau" << PL{project("P00000001", "Bau AG"), project("P00000002", "Bau AG", {}, "2025-03-01")} << HL{}
+        << QStringList{"project-P00000002", "project-P00000001"};
+    QTest::newRow("equal recency: higher number first")
+        << "bau"
+        << PL{project("P00000001", "Bau AG", {}, "2025-03-01"), project("P00000009", "Bau AG", {}, "2025-03-01")}
+        << HL{} << QStringList{"project-P00000009", "project-P00000001"};
+    QTest::newRow("never used: higher number first")
+        << "bau" << PL{project("P00000001", "Bau AG"), project("P00000009", "Bau AG")} << HL{}
+        << QStringList{"project-P00000009", "project-P00000001"};
+    QTest::newRow("history outranks a later use")
+        << "bau" << PL{project("P00000001", "Bau AG", {}, "2025-03-05"), project("P00000002", "Bau AG")}
+        << HL{numbered("P00000002", "Bau AG", {}, "2020-01-01")}
+        << QStringList{"project-P00000002", "project-P00000001"};
+    QTest::newRow("score outranks history")
+        << "bau" << PL{project("P00000001", "Neubau"), project("P00000002", "Bau AG")}
+        << HL{numbered("P00000001", "Neubau", {}, "2025-03-01")}
+        << QStringList{"project-P00000002", "project-P00000001"};
+    QTest::newRow("recency: later of last use and history day")
+        << "bau"
+        << PL{project("P00000001", "Bau AG", {}, "2025-01-01"), project("P00000002", "Bau AG", {}, "2025-03-05")}
+        << HL{numbered("P00000002", "Bau AG", {}, "2025-02-01"), numbered("P00000001", "Bau AG", {}, "2025-03-10")}
+        << QStringList{"project-P00000001", "project-P00000002"};
+    QTest::newRow("unreadable history day is ignored")
+        << "bau"
+        << PL{project("P00000001", "Bau AG", {}, "2025-01-01"), project("P00000002", "Bau AG", {}, "2025-03-05")}
+        << HL{numbered("P00000002", "Bau AG", {}, "2025-02-01"), numbered("P00000001", "Bau AG", {}, "kaputt")}
+        << QStringList{"project-P00000002", "project-P00000001"};
+    QTest::newRow("full tie: project number before free line")
+        << "bau" << PL{project("P00000001", "Bau AG", "Halle")}
+        << HL{freeLine("Bau AG", "Halle", "2025-03-01"), numbered("P00000001", "Bau AG", "Halle", "2025-03-01")}
+        << QStringList{"project-P00000001", "past-frei:bau ag|halle"};
+    QTest::newRow("full tie of free lines keeps history order")
+        << "bau" << PL{} << HL{freeLine("Bau", "Zwei", "2025-03-01"), freeLine("Bau", "Eins", "2025-03-01")}
+        << QStringList{"past-frei:bau|zwei", "past-frei:bau|eins"};
+    QTest::newRow("free line without project text: customer is the title")
+        << "bau" << PL{} << HL{freeLine("Bau", "Halle", "2025-03-01"), freeLine("Bau", "", "2025-01-01")}
+        << QStringList{"past-frei:bau|", "past-frei:bau|halle"};
+    // 6 (strict), 5 (notes: 3 + 3 - 1) and 5 (strict, inside a word): recency orders the two fives.
+    QTest::newRow("notes fallback one below, newer")
+        << "meier server" << PL{}
+        << HL{freeLine("Meier", "Wartung", "2025-03-02", "Server neu"),
+              freeLine("Meier Xserver", "Wartung", "2025-03-01"), freeLine("Meier Server", "Wartung", "2024-01-01")}
+        << QStringList{"past-frei:meier server|wartung", "past-frei:meier|wartung", "past-frei:meier xserver|wartung"};
+    QTest::newRow("notes fallback one below, older")
+        << "meier server" << PL{}
+        << HL{freeLine("Meier", "Wartung", "2025-03-01", "Server neu"),
+              freeLine("Meier Xserver", "Wartung", "2025-03-02"), freeLine("Meier Server", "Wartung", "2024-01-01")}
+        << QStringList{"past-frei:meier server|wartung", "past-frei:meier xserver|wartung", "past-frei:meier|wartung"};
+    QTest::newRow("notes of a project's history")
+        << "bau abnahme" << PL{project("P00000001", "Bau AG")}
+        << HL{numbered("P00000001", "Bau AG", {}, "2025-03-01", "Abnahme Halle")} << QStringList{"project-P00000001"};
+    QTest::newRow("two characters through notes")
+        << "ab" << PL{} << HL{freeLine("Meier", "Wartung", "2025-03-01", "ab Montag")}
+        << QStringList{"past-frei:meier|wartung"};
+    QTest::newRow("notes need every token")
+        << "meier montag zzz" << PL{} << HL{freeLine("Meier", "Wartung", "2025-03-01", "ab Montag")} << QStringList{};
+    QTest::newRow("fuzzy only without any strict match")
+        << "nba" << PL{project("P00000001", "Neubau GmbH")} << HL{freeLine("Nba Solutions", "", "2025-03-01")}
+        << QStringList{"past-frei:nba solutions|"};
+    QTest::newRow("fuzzy over projects and history")
+        << "nba" << PL{project("P00000001", "Neubau GmbH")} << HL{freeLine("Kran Neubau", "", "2025-03-01")}
+        << QStringList{"past-frei:kran neubau|", "project-P00000001"};
+    QTest::newRow("two characters never fuzzy")
+        << "nb" << PL{project("P00000001", "Neubau GmbH")} << HL{} << QStringList{};
+    QTest::newRow("duplicate project number: first kept")
+        << "bau" << PL{project("P00000001", "Bau AG"), project("P00000001", "Bau AG", "Rohbau")} << HL{}
+        << QStringList{"project-P00000001"};
+}
+
+void TestFuzzySearch::ranking()
+{
+    QFETCH(QString, query);
+    QFETCH(QList<Project>, projects);
+    QFETCH(QList<History>, history);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ids(suggest(query, projects, history)), expected);
+}
+
+void TestFuzzySearch::historyAttachedToItsProject()
+{
+    const Project listed = project("P00000001", "Bau AG", "Halle", "2025-01-01");
+    const History entry = numbered("P00000001", "Bau GmbH", "Halle alt", "2025-03-01", "Abnahme");
+    const History older = numbered("P00000001", "Alt", "Alt", "2024-03-01");
+    const QList<Suggestion> result = suggest("bau", {listed}, {entry, older});
+    QCOMPARE(result, QList<Suggestion>{Suggestion::fromProject(listed, entry)});
+    QCOMPARE(result.first().id(), QStringLiteral("project-P00000001"));
+}
+
+void TestFuzzySearch::projectMadeFromHistory()
+{
+    const History entry = numbered("P00000007", "Bau AG", "Halle", "2025-03-01");
+    const Project made{"P00000007", "Halle", "Bau AG", berlin("2025-03-01"), false};
+    QCOMPARE(suggest("halle", {}, {entry}), QList<Suggestion>{Suggestion::fromProject(made, entry)});
+
+    const History broken = numbered("P00000008", "Bau AG", "Halle", "kein Tag");
+    const Project undated{"P00000008", "Halle", "Bau AG", std::nullopt, false};
+    QCOMPARE(suggest("halle", {}, {broken}), QList<Suggestion>{Suggestion::fromProject(undated, broken)});
+
+    const History free = freeLine("Bau AG", "Halle", "2025-03-01");
+    const QList<Suggestion> freeResult = suggest("halle", {}, {free});
+    QCOMPARE(freeResult, QList<Suggestion>{Suggestion::fromFree(free)});
+    QCOMPARE(freeResult.first().id(), QStringLiteral("past-frei:bau ag|halle"));
+    QVERIFY(!freeResult.first().isProject());
+}
+
+void TestFuzzySearch::exclusions()
+{
+    const QList<Project> projects{project("P00000001", "Bau AG")};
+    const QList<History> history{numbered("P00000001", "Bau AG", {}, "2025-03-03"),
+                                 numbered("P00000002", "Bau AG", {}, "2025-03-02"),
+                                 freeLine("Bau AG", "Halle", "2025-03-01")};
+
+    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {"P00000001"}, {}, 8)),
+             (QStringList{"project-P00000002", "past-frei:bau ag|halle"}));
+    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {"P00000002"}, {}, 8)),
+             (QStringList{"project-P00000001", "past-frei:bau ag|halle"}));
+
+    // An excluded key leaves the project of that number, still with its entry attached.
+    const QList<Suggestion> keyed = FuzzySearch::suggestions("bau", projects, history, {}, {"P00000001"}, 8);
+    QCOMPARE(ids(keyed), (QStringList{"project-P00000001", "project-P00000002", "past-frei:bau ag|halle"}));
+    QCOMPARE(keyed.first().history, std::optional(history.first()));
+    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {}, {"frei:bau ag|halle", "P00000002"}, 8)),
+             QStringList{"project-P00000001"});
+}
+
+void TestFuzzySearch::limit()
+{
+    QList<Project> projects;
+    QStringList newest;
+    for (int day = 1; day <= 20; ++day) {
+        const QString nr = QStringLiteral("P%1").arg(day, 8, 10, QLatin1Char('0'));
+        projects.append(project(nr, "Bau AG", {}, QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0'))));
+    }
+    for (int day = 20; day > 12; --day)
+        newest.append(QStringLiteral("project-P%1").arg(day, 8, 10, QLatin1Char('0')));
+    QCOMPARE(ids(suggest("bau", projects, {}, 8)), newest);
+    QCOMPARE(suggest("bau", projects, {}, 0), QList<Suggestion>{});
+    QCOMPARE(suggest("bau", projects, {}, -1), QList<Suggestion>{});
+    QCOMPARE(suggest("bau", projects, {}, 100).size(), 20);
+}
+
+void TestFuzzySearch::emptyQueries_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("empty") << "";
+    QTest::newRow("one blank") << " ";
+    QTest::newRow("blank, middle dot, blank") << " · ";
+}
+
+void TestFuzzySearch::emptyQueries()
+{
+    QFETCH(QString, query);
+    const QList<Project> projects{project("P00000001", "Bau AG")};
+    const QList<History> history{freeLine("Bau AG", "", "2025-03-01")};
+    QVERIFY(suggest(query, projects, history).isEmpty());
+    QVERIFY(FuzzySearch::projectMatches(query, projects).isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    // History days are read as local midnight in the zone fixed on first use; pin it first.
+    qputenv("TZ", "Europe/Berlin");
+    TestFuzzySearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fuzzysearch.moc"
