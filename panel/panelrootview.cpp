@@ -1,0 +1,163 @@
+#include "panel/panelrootview.h"
+
+#include "panel/addentryview.h"
+#include "panel/daylistview.h"
+#include "panel/deleteentryview.h"
+#include "panel/taskeditview.h"
+#include "panel/welcomebackview.h"
+#include "platform/appearance.h"
+
+#include <QVBoxLayout>
+
+PanelRootView::PanelRootView(PanelModel &model, DayStore &store, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store), m_layout(new QVBoxLayout(this)),
+      m_dayList(new DayListView(model, store))
+{
+    setObjectName(QStringLiteral("panelRoot"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_dayList);
+
+    for (auto signal : {&PanelModel::modeChanged, &PanelModel::queryChanged, &PanelModel::selectionChanged,
+                        &PanelModel::focusTokenChanged, &PanelModel::formChanged})
+        connect(&model, signal, this, &PanelRootView::scheduleRefresh);
+    for (auto signal :
+         {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged, &DayStore::projectsChanged,
+          &DayStore::nowChanged, &DayStore::viewDayChanged, &DayStore::pastRowsChanged, &DayStore::historyChanged})
+        connect(&store, signal, this, &PanelRootView::scheduleRefresh);
+    // Painted colours are read while painting; the labels follow on their own.
+    connect(&Appearance::instance(), &Appearance::changed, this, [this] { window()->update(); });
+    refresh();
+}
+
+void PanelRootView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &PanelRootView::flush, Qt::QueuedConnection);
+}
+
+void PanelRootView::flush()
+{
+    if (!m_refreshPending)
+        return;
+    refresh();
+}
+
+QWidget *PanelRootView::currentScreen() const
+{
+    if (m_model.mode().kind == PanelModel::Mode::Kind::list)
+        return m_dayList;
+    return m_card;
+}
+
+void PanelRootView::showCard(QWidget *card)
+{
+    dropCard();
+    m_card = card;
+    m_layout->addWidget(card);
+    card->show();
+}
+
+void PanelRootView::dropCard()
+{
+    if (!m_card)
+        return;
+    // Deleted later: the card may be the one whose button or key brought us here.
+    m_layout->removeWidget(m_card);
+    m_card->hide();
+    m_card->deleteLater();
+    m_card = nullptr;
+}
+
+void PanelRootView::refresh()
+{
+    m_refreshPending = false;
+    const PanelModel::Mode &mode = m_model.mode();
+    using Kind = PanelModel::Mode::Kind;
+
+    if (mode.kind == Kind::list) {
+        dropCard();
+        m_cardMode.reset();
+        const bool appearing = m_dayList->isHidden();
+        m_dayList->refresh();
+        if (appearing) {
+            m_dayList->show();
+            m_dayList->appeared();
+        }
+        return;
+    }
+
+    m_dayList->hide();
+    const bool sameMode = m_cardMode == mode;
+    std::optional<DayStore::Row> row;
+    switch (mode.kind) {
+    case Kind::close:
+        row = m_model.closingRow();
+        break;
+    case Kind::correct:
+        row = m_model.correctingRow();
+        break;
+    case Kind::remove:
+        row = m_model.deletingRow();
+        break;
+    default:
+        break;
+    }
+
+    if (sameMode && m_card) {
+        switch (mode.kind) {
+        case Kind::add:
+            static_cast<AddEntryView *>(m_card.data())->refresh();
+            return;
+        case Kind::away:
+            static_cast<WelcomeBackView *>(m_card.data())->refresh();
+            return;
+        case Kind::close:
+        case Kind::correct:
+            if (row) {
+                static_cast<TaskEditView *>(m_card.data())->setRow(*row);
+                return;
+            }
+            break;
+        case Kind::remove:
+            if (row) {
+                static_cast<DeleteEntryView *>(m_card.data())->setRow(*row);
+                return;
+            }
+            break;
+        case Kind::list:
+            break;
+        }
+        // The card's line is gone: the panel shows nothing until the mode changes.
+        dropCard();
+        return;
+    }
+
+    m_cardMode = mode;
+    switch (mode.kind) {
+    case Kind::add:
+        showCard(new AddEntryView(m_model, m_store, *mode.target));
+        break;
+    case Kind::away:
+        showCard(new WelcomeBackView(m_model, m_store, *mode.absence));
+        break;
+    case Kind::close:
+    case Kind::correct:
+        if (row)
+            showCard(new TaskEditView(m_model, m_store, *row,
+                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit));
+        else
+            dropCard();
+        break;
+    case Kind::remove:
+        if (row)
+            showCard(new DeleteEntryView(m_model, m_store, *row));
+        else
+            dropCard();
+        break;
+    case Kind::list:
+        break;
+    }
+}
