@@ -1,9 +1,9 @@
 #include "panel/panelmodel.h"
 
-#include "panel/blanks.h"
 #include "store/dayformatter.h"
 #include "store/fuzzysearch.h"
 #include "store/searchfolding.h"
+#include "store/typedtext.h"
 
 #include <algorithm>
 
@@ -38,6 +38,21 @@ bool rowMatches(const QString &folded, const QStringList &words)
 
 struct PanelModel::Caches
 {
+    // The folded projects and history, one per reload.
+    QList<Project> indexedProjects;
+    QList<EntryQuery::History> indexedHistory;
+    std::optional<FuzzySearch::Index> index;
+
+    const FuzzySearch::Index &searchIndex(const DayStore &store)
+    {
+        if (!index || !sameList(indexedProjects, store.projects()) || !sameList(indexedHistory, store.history())) {
+            indexedProjects = store.projects();
+            indexedHistory = store.history();
+            index = FuzzySearch::Index(indexedProjects, indexedHistory);
+        }
+        return *index;
+    }
+
     // Folded search texts of the visible rows, one per reload.
     QList<Row> foldedFor;
     QStringList folded;
@@ -230,7 +245,7 @@ void PanelModel::raiseFocusToken()
 
 bool PanelModel::hasQuery() const
 {
-    return !trimmedBlanks(m_query).isEmpty();
+    return !TypedText::trimmedBlanks(m_query).isEmpty();
 }
 
 bool PanelModel::isTodayShown() const
@@ -267,15 +282,14 @@ QList<PanelModel::Item> PanelModel::items() const
                 items.append(Item::ofRow(rows[i], i + 1));
         }
         if (today) {
-            const auto suggestions =
-                FuzzySearch::suggestions(m_query, m_store.projects(), m_store.history(), {}, {}, suggestionLimit);
+            const auto suggestions = m_caches->searchIndex(m_store).suggestions(m_query, suggestionLimit);
             for (const FuzzySearch::Suggestion &suggestion : suggestions) {
                 if (suggestion.kind == FuzzySearch::Suggestion::Kind::project)
                     items.append(Item::ofProject(suggestion.project));
                 else
                     items.append(Item::ofPast(suggestion.history.value()));
             }
-            items.append(Item::ofFree(trimmedBlanks(m_query).toString()));
+            items.append(Item::ofFree(TypedText::trimmedBlanks(m_query).toString()));
         }
     }
 
@@ -288,7 +302,7 @@ qint64 PanelModel::matchingProjectCount() const
     Caches::Matching &cache = m_caches->matching;
     if (!cache.valid || cache.query != m_query || !sameList(cache.projects, m_store.projects())) {
         cache = {true, m_query, m_store.projects(),
-                 qint64(FuzzySearch::projectMatches(m_query, m_store.projects()).size())};
+                 qint64(m_caches->searchIndex(m_store).projectMatches(m_query).size())};
     }
     return cache.count;
 }
@@ -320,7 +334,7 @@ QSet<QString> PanelModel::bookedOrderNumbers() const
 
 TaskForm::Field PanelModel::initialAddFocus() const
 {
-    return trimmedBlanks(m_form.kunde).isEmpty() ? TaskForm::Field::kunde : TaskForm::Field::aufgabe;
+    return TypedText::trimmedBlanks(m_form.kunde).isEmpty() ? TaskForm::Field::kunde : TaskForm::Field::aufgabe;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "panel/taskform.h"
 
-#include "panel/blanks.h"
 #include "store/durationtext.h"
+#include "store/typedtext.h"
 
 #include <limits>
 
@@ -14,7 +14,7 @@ QString upperKey(QStringView text)
 
 bool isEmptyWhenTrimmed(const QString &text)
 {
-    return trimmedBlanks(text).isEmpty();
+    return TypedText::trimmedBlanks(text).isEmpty();
 }
 
 } // namespace
@@ -37,7 +37,7 @@ TaskForm::TaskForm(const Texte &texte, std::optional<qint64> planMinuten, std::o
 
 void TaskForm::applyProject(const QList<Project> &projects)
 {
-    const QString key = upperKey(trimmedBlanks(nr));
+    const QString key = upperKey(TypedText::trimmedBlanks(nr));
     if (key.isEmpty())
         return;
     for (const Project &project : projects) {
@@ -63,7 +63,7 @@ std::optional<TaskForm::Result> TaskForm::validate(bool requireTime, bool checkP
     if (texte.aufgabe.isEmpty())
         flags.insert(Field::aufgabe);
 
-    const QStringView planText = trimmedBlanks(plan);
+    const QStringView planText = TypedText::trimmedBlanks(plan);
     const std::optional<qint64> planMinutes = parseDuration(planText);
     if (checkPlan && !planText.isEmpty() && !planMinutes)
         flags.insert(Field::plan);

@@ -1,35 +1,10 @@
 #include "store/csvexport.h"
 
+#include "store/billing.h"
+#include "store/durationtext.h"
 #include "store/entryquery.h"
 
-#include <limits>
-
 namespace {
-
-constexpr qint64 maxSeconds = std::numeric_limits<qint64>::max();
-
-// Raised to the next multiple of the increment; a result beyond 64 bits saturates.
-qint64 billed(qint64 seconds, qint64 taktMinuten)
-{
-    if (seconds < 1 || taktMinuten < 1)
-        return 0;
-    if (taktMinuten > maxSeconds / 60)
-        return maxSeconds;
-    const qint64 increment = taktMinuten * 60;
-    const qint64 multiples = seconds / increment + (seconds % increment != 0 ? 1 : 0);
-    if (multiples > maxSeconds / increment)
-        return maxSeconds;
-    return multiples * increment;
-}
-
-// "yyyy-MM-dd" as "dd.MM.yyyy"; any other text unchanged.
-QString germanDay(const QString &datum)
-{
-    const QStringList parts = datum.split(u'-', Qt::SkipEmptyParts);
-    if (parts.size() != 3)
-        return datum;
-    return parts[2] + u'.' + parts[1] + u'.' + parts[0];
-}
 
 void appendField(QString &out, const QString &field)
 {
@@ -83,7 +58,7 @@ QList<Line> lines(SQLite::Database &db, const std::optional<QString> &from, cons
         if (worked <= 0)
             continue;
         result.append({row.datum.value_or(QString()), row.texte.kunde, row.texte.auftragsNr.value_or(QString()),
-                       row.texte.projekt, row.texte.aufgabe, worked, billed(worked, taktMinuten)});
+                       row.texte.projekt, row.texte.aufgabe, worked, roundUpToTakt(worked, taktMinuten)});
     }
     return result;
 }
@@ -102,7 +77,7 @@ QByteArray csv(const QList<Line> &lines)
     }
     text += QStringLiteral("\r\n");
     for (const Line &line : lines) {
-        appendField(text, germanDay(line.datum));
+        appendField(text, germanDate(line.datum));
         text += u';';
         appendField(text, line.kunde);
         text += u';';

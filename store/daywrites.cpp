@@ -17,8 +17,9 @@ namespace {
 // Non-manual entries shorter than this are discarded when closed.
 constexpr qint64 minimumSeconds = 15;
 
-const Instant earliestStorable = sys_days{year{1} / January / 1};
-const Instant latestStorable = sys_days{year{9999} / December / 31} + hours{23} + minutes{59} + seconds{59};
+// A day inside the years 1 to 9999, so that the local day of a correction's end has a key in every zone.
+const Instant earliestStorable = sys_days{year{1} / January / 2};
+const Instant latestStorable = sys_days{year{9999} / December / 30};
 
 // A piece that the midnight split opened: not manual, starting at the midnight that begins its own day.
 bool isMidnightPiece(const TimeEntry &entry)

@@ -106,12 +106,12 @@ QString formatRunning(qint64 seconds)
 
 std::optional<qint64> parseDuration(QStringView typed)
 {
-    const QString text = trimmedBlanks(typed).toString().toLower();
+    const QString text = TypedText::trimmedBlanks(typed).toString().toLower();
     if (text.isEmpty())
         return std::nullopt;
 
     if (text.endsWith(u'm')) {
-        if (const auto minutes = parseWholeNumber(QStringView(text).chopped(1))) {
+        if (const auto minutes = TypedText::parseWholeNumber(QStringView(text).chopped(1))) {
             if (*minutes < 0 || *minutes > maxDurationMinutes)
                 return std::nullopt;
             return minutes;
@@ -122,8 +122,8 @@ std::optional<qint64> parseDuration(QStringView typed)
         const QList<QStringView> pieces = QStringView(text).split(u':');
         if (pieces.size() != 2)
             return std::nullopt;
-        const auto hours = pieces[0].isEmpty() ? std::optional<qint64>(0) : parseWholeNumber(pieces[0]);
-        const auto minutes = parseWholeNumber(pieces[1]);
+        const auto hours = pieces[0].isEmpty() ? std::optional<qint64>(0) : TypedText::parseWholeNumber(pieces[0]);
+        const auto minutes = TypedText::parseWholeNumber(pieces[1]);
         if (!hours || !minutes || *hours < 0 || *minutes < 0 || *minutes > 59)
             return std::nullopt;
         if (*hours > (maxDurationMinutes - *minutes) / 60)

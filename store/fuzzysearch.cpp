@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace FuzzySearch {
 
@@ -45,14 +47,15 @@ struct Scored
 // Folded "a b c" with the slice of the part at `titleIndex`.
 void setHaystack(Candidate &candidate, std::initializer_list<QString> parts, qsizetype titleIndex)
 {
-    QStringList folded;
+    std::array<QString, 3> folded;
     qsizetype size = 0;
+    qsizetype count = 0;
     for (const QString &part : parts) {
-        folded.append(fold(part));
-        size += folded.last().size() + 1;
+        folded[count] = fold(part);
+        size += folded[count++].size() + 1;
     }
     candidate.haystack.reserve(size);
-    for (qsizetype i = 0; i < folded.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             candidate.haystack.append(u' ');
         if (i == titleIndex) {
@@ -105,14 +108,71 @@ std::optional<int> scoreWithNotes(const QStringList &tokens, QStringView haystac
     return total - 1;
 }
 
+// The folded notes of the previous call. The panel asks again on every keystroke with the same
+// published history, whose long notes would otherwise be folded anew each time. A text is found again
+// only while it still shares its buffer with the kept copy; a shared buffer is never written to, so
+// the folded form is still right. Entries not used by a call are dropped at its end.
+class NotesCache
+{
+public:
+    QString folded(const QString &text)
+    {
+        if (text.size() < 64)
+            return fold(text);
+        const auto found = m_entries.find(text.constData());
+        if (found != m_entries.end() && found->text.isSharedWith(text) && found->text.size() == text.size()) {
+            found->generation = m_generation;
+            return found->folded;
+        }
+        const QString result = fold(text);
+        if (text.data_ptr().isMutable()) // not a raw buffer that its owner may rewrite
+            m_entries.insert(text.constData(), Entry{text, result, m_generation});
+        return result;
+    }
+
+    void endCall()
+    {
+        m_entries.removeIf([this](const auto &item) { return item.value().generation != m_generation; });
+        ++m_generation;
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        QString folded;
+        quint64 generation;
+    };
+    QHash<const QChar *, Entry> m_entries;
+    quint64 m_generation = 0;
+};
+
 std::optional<Instant> dayStart(const History &history)
 {
     return dayFormatter::read(history.lastDatum);
 }
 
-std::optional<Instant> recency(const std::optional<Instant> &lastUse, const History *history)
+// Many history entries share a day; read each day once per call.
+class DayStarts
 {
-    const std::optional<Instant> day = history ? dayStart(*history) : std::nullopt;
+public:
+    std::optional<Instant> of(const History &history)
+    {
+        const auto found = m_days.constFind(history.lastDatum);
+        if (found != m_days.constEnd())
+            return *found;
+        const std::optional<Instant> start = dayStart(history);
+        m_days.insert(history.lastDatum, start);
+        return start;
+    }
+
+private:
+    QHash<QString, std::optional<Instant>> m_days;
+};
+
+std::optional<Instant> recency(const std::optional<Instant> &lastUse, const History *history, DayStarts &days)
+{
+    const std::optional<Instant> day = history ? days.of(*history) : std::nullopt;
     if (lastUse && day)
         return std::max(*lastUse, *day);
     return lastUse ? lastUse : day;
@@ -170,33 +230,54 @@ QString Suggestion::id() const
     return QStringLiteral("past-") + (history ? history->key : QString());
 }
 
-QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
-                              const QSet<QString> &excludedNumbers, const QSet<QString> &excludedKeys, int limit)
+// Candidates hold pointers into the data's own copies of the lists, which are never written to.
+struct Index::Data
 {
-    const QStringList tokens = words(query);
-    if (tokens.isEmpty() || limit <= 0)
-        return {};
+    QList<Project> projects;
+    QList<History> history;
+    QList<Candidate> projectCandidates; // every given project, for projectMatches
+    QList<Candidate> candidates;        // what suggestions ranks
+};
+
+std::shared_ptr<Index::Data> Index::projectsOnly(const QList<Project> &projects)
+{
+    auto data = std::make_shared<Data>();
+    data->projects = projects;
+    data->projectCandidates.reserve(projects.size());
+    for (const Project &project : std::as_const(data->projects)) {
+        Candidate candidate;
+        candidate.project = &project;
+        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
+        data->projectCandidates.append(std::move(candidate));
+    }
+    return data;
+}
+
+Index::Index(const QList<Project> &projects, const QList<History> &history, const QSet<QString> &excludedNumbers,
+             const QSet<QString> &excludedKeys)
+{
+    std::shared_ptr<Data> data = projectsOnly(projects);
+    data->history = history;
+    const QList<History> &ownHistory = data->history;
 
     QHash<QString, const History *> historyByNumber;
-    for (const History &h : history) {
+    for (const History &h : ownHistory) {
         if (h.auftragsNr && !historyByNumber.contains(*h.auftragsNr))
             historyByNumber.insert(*h.auftragsNr, &h);
     }
 
     QSet<QString> seen;
-    QList<Candidate> candidates;
-    candidates.reserve(projects.size() + history.size());
-    for (const Project &project : projects) {
-        if (excludedNumbers.contains(project.auftragsNr) || seen.contains(project.auftragsNr))
+    data->candidates.reserve(data->projectCandidates.size() + ownHistory.size());
+    for (const Candidate &projectCandidate : std::as_const(data->projectCandidates)) {
+        const QString &nr = projectCandidate.project->auftragsNr;
+        if (excludedNumbers.contains(nr) || seen.contains(nr))
             continue;
-        seen.insert(project.auftragsNr);
-        Candidate candidate;
-        candidate.project = &project;
-        candidate.history = historyByNumber.value(project.auftragsNr);
-        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
-        candidates.append(std::move(candidate));
+        seen.insert(nr);
+        Candidate candidate = projectCandidate;
+        candidate.history = historyByNumber.value(nr);
+        data->candidates.append(std::move(candidate));
     }
-    for (const History &h : history) {
+    for (const History &h : ownHistory) {
         if (excludedKeys.contains(h.key))
             continue;
         Candidate candidate;
@@ -210,18 +291,29 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
             candidate.free = true;
             setHaystack(candidate, {h.kunde, h.bezeichnung}, h.bezeichnung.isEmpty() ? 0 : 1);
         }
-        candidates.append(std::move(candidate));
+        data->candidates.append(std::move(candidate));
     }
+    d = std::move(data);
+}
 
+QList<Suggestion> Index::suggestions(const QString &query, int limit) const
+{
+    const QStringList tokens = words(query);
+    if (tokens.isEmpty() || limit <= 0 || !d)
+        return {};
+    const QList<Candidate> &candidates = d->candidates;
+
+    thread_local NotesCache notes;
     QList<std::pair<qsizetype, int>> matches;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const Candidate &c = candidates[i];
         std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), false);
         if (!score && c.history && !c.history->notizen.isEmpty())
-            score = scoreWithNotes(tokens, c.haystack, fold(c.history->notizen));
+            score = scoreWithNotes(tokens, c.haystack, notes.folded(c.history->notizen));
         if (score)
             matches.append({i, *score});
     }
+    notes.endCall();
     // The notes fallback is the same in both passes, so after a strict pass without any match only the
     // fuzzy word test can add matches.
     if (matches.isEmpty()) {
@@ -232,12 +324,13 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
         }
     }
 
+    DayStarts days;
     QList<Scored> scored;
     scored.reserve(matches.size());
     for (const auto &[index, score] : matches) {
         const Candidate &c = candidates[index];
         const std::optional<Instant> lastUse = c.project ? c.project->zuletztGenutzt : std::nullopt;
-        scored.append({index, score, c.history != nullptr, recency(lastUse, c.history), c.nr()});
+        scored.append({index, score, c.history != nullptr, recency(lastUse, c.history, days), c.nr()});
     }
     std::stable_sort(scored.begin(), scored.end(), ranking);
 
@@ -249,24 +342,15 @@ QList<Suggestion> suggestions(const QString &query, const QList<Project> &projec
     return result;
 }
 
-QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects)
+QList<std::pair<Project, int>> Index::projectMatches(const QString &query) const
 {
     const QStringList tokens = words(query);
-    if (tokens.isEmpty() || projects.isEmpty())
+    if (tokens.isEmpty() || !d)
         return {};
-
-    QList<Candidate> candidates;
-    candidates.reserve(projects.size());
-    for (const Project &project : projects) {
-        Candidate candidate;
-        candidate.project = &project;
-        setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
-        candidates.append(std::move(candidate));
-    }
 
     QList<std::pair<Project, int>> result;
     for (const bool fuzzy : {false, true}) {
-        for (const Candidate &c : candidates) {
+        for (const Candidate &c : d->projectCandidates) {
             if (const std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), fuzzy))
                 result.append({*c.project, *score});
         }
@@ -274,6 +358,23 @@ QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<
             break;
     }
     return result;
+}
+
+QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
+                              const QSet<QString> &excludedNumbers, const QSet<QString> &excludedKeys, int limit)
+{
+    if (limit <= 0 || words(query).isEmpty())
+        return {};
+    return Index(projects, history, excludedNumbers, excludedKeys).suggestions(query, limit);
+}
+
+QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects)
+{
+    if (projects.isEmpty() || words(query).isEmpty())
+        return {};
+    Index index;
+    index.d = Index::projectsOnly(projects);
+    return index.projectMatches(query);
 }
 
 } // namespace FuzzySearch

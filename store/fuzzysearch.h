@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -35,6 +36,27 @@ struct Suggestion
     QString id() const;
 
     bool operator==(const Suggestion &other) const = default;
+};
+
+// The folded candidates of one list of projects and one history, made once and asked for every query
+// while the lists stay (the panel keeps one per reload of the day model). Cheap to copy.
+class Index
+{
+public:
+    Index() = default;
+    Index(const QList<Project> &projects, const QList<EntryQuery::History> &history,
+          const QSet<QString> &excludedNumbers = {}, const QSet<QString> &excludedKeys = {});
+
+    // As the free functions below, over the lists given at construction.
+    QList<Suggestion> suggestions(const QString &query, int limit) const;
+    QList<std::pair<Project, int>> projectMatches(const QString &query) const;
+
+private:
+    struct Data;
+    static std::shared_ptr<Data> projectsOnly(const QList<Project> &projects);
+    friend QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects);
+
+    std::shared_ptr<const Data> d;
 };
 
 // At most `limit` suggestions, best first. `history` arrives newest first, as the day model publishes it.

@@ -10,11 +10,11 @@ namespace EntryQuery {
 
 std::optional<QString> parseDay(QStringView typed, Instant now)
 {
-    const QList<QStringView> pieces = trimmedBlanks(typed).split(u'.');
+    const QList<QStringView> pieces = TypedText::trimmedBlanks(typed).split(u'.');
     if (pieces.size() < 2 || pieces.size() > 3 || pieces[0].isEmpty())
         return std::nullopt;
-    const std::optional<qint64> day = parseWholeNumber(pieces[0]);
-    const std::optional<qint64> month = parseWholeNumber(pieces[1]);
+    const std::optional<qint64> day = TypedText::parseWholeNumber(pieces[0]);
+    const std::optional<qint64> month = TypedText::parseWholeNumber(pieces[1]);
     if (!day || !month)
         return std::nullopt;
 
@@ -22,7 +22,7 @@ std::optional<QString> parseDay(QStringView typed, Instant now)
     if (pieces.size() == 2 || pieces[2].isEmpty()) {
         year = dayFormatter::date(now).year();
     } else {
-        const std::optional<qint64> written = parseWholeNumber(pieces[2]);
+        const std::optional<qint64> written = TypedText::parseWholeNumber(pieces[2]);
         if (!written)
             return std::nullopt;
         year = *written < 100 ? *written + 2000 : *written;

@@ -71,7 +71,7 @@ int points(PanelWidth width)
 
 PanelWidth stored()
 {
-    return fromRawValue(sharedDefaults().value(QStringLiteral("panelBreite")).toString())
+    return fromRawValue(Preferences::storedText(QStringLiteral("panelBreite")).value_or(QString()))
         .value_or(PanelWidth::standard);
 }
 
@@ -116,7 +116,8 @@ QString label(TaskSort sort)
 
 TaskSort stored()
 {
-    return fromRawValue(sharedDefaults().value(QStringLiteral("sortierung")).toString()).value_or(TaskSort::angelegt);
+    return fromRawValue(Preferences::storedText(QStringLiteral("sortierung")).value_or(QString()))
+        .value_or(TaskSort::angelegt);
 }
 
 } // namespace TaskSorts

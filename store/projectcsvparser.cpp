@@ -7,22 +7,58 @@ namespace {
 // Line breaks count as blanks and runs of blanks as one; tabs and other spaces stay.
 QString cleaned(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *out = result.data();
     bool pendingBlank = false;
+    bool composable = false;
     for (const QChar c : text) {
         if (c == u' ' || c == u'\n') {
-            pendingBlank = !result.isEmpty();
+            pendingBlank = out != result.data();
             continue;
         }
         if (pendingBlank) {
-            result.append(u' ');
+            *out++ = u' ';
             pendingBlank = false;
         }
-        result.append(c);
+        // Below U+0300 every text is already composed.
+        composable = composable || c.unicode() >= 0x300;
+        *out++ = c;
     }
+    result.truncate(out - result.data());
     // Stored texts are kept composed, so a decomposed "ü" in the file matches a typed one.
-    return result.normalized(QString::NormalizationForm_C);
+    return composable ? result.normalized(QString::NormalizationForm_C) : result;
+}
+
+// CR LF and lone CR become LF, in one pass.
+void normalizeLineEnds(QString &text)
+{
+    const qsizetype firstCR = text.indexOf(u'\r');
+    if (firstCR < 0)
+        return;
+    QChar *begin = text.data();
+    QChar *end = begin + text.size();
+    QChar *out = begin + firstCR;
+    for (const QChar *in = out; in != end; ++in) {
+        if (*in == u'\r') {
+            *out++ = u'\n';
+            if (in + 1 != end && in[1] == u'\n')
+                ++in;
+        } else {
+            *out++ = *in;
+        }
+    }
+    text.truncate(out - begin);
+}
+
+// Whether the first line, lower-cased, begins with "bezeichnung;". Lower-casing never shortens a
+// character, so a short prefix of the line decides.
+bool isHeader(QStringView firstLine)
+{
+    static const QString word = QStringLiteral("bezeichnung;");
+    return firstLine.first(std::min<qsizetype>(firstLine.size(), 4 * word.size()))
+        .toString()
+        .toLower()
+        .startsWith(word);
 }
 
 const QRegularExpression &recordPattern()
@@ -39,15 +75,14 @@ namespace ProjectCSVParser {
 
 QList<ParsedProject> parseProjects(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    normalizeLineEnds(text);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
     qsizetype firstLineEnd = text.indexOf(u'\n');
     if (firstLineEnd < 0)
         firstLineEnd = text.size();
-    if (QStringView(text).first(firstLineEnd).toString().toLower().startsWith(QStringLiteral("bezeichnung;")))
+    if (isHeader(QStringView(text).first(firstLineEnd)))
         text.remove(0, firstLineEnd);
 
     QList<ParsedProject> projects;

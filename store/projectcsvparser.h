@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 struct ParsedProject
@@ -12,6 +13,7 @@ struct ParsedProject
 
     bool operator==(const ParsedProject &other) const = default;
 };
+Q_DECLARE_TYPEINFO(ParsedProject, Q_RELOCATABLE_TYPE);
 
 namespace ProjectCSVParser {
 

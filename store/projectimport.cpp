@@ -1,13 +1,13 @@
 #include "store/projectimport.h"
 
 #include "store/appdatabase.h"
+#include "store/sqlvalues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
@@ -83,9 +83,7 @@ void storeImportedProjects(SQLite::Database &db, const QList<ParsedProject> &pro
                                  "  kunde = excluded.kunde,\n"
                                  "  imExport = 1");
     for (const ParsedProject &project : projects) {
-        upsert.bind(1, project.auftragsNr.toStdString());
-        upsert.bind(2, project.bezeichnung.toStdString());
-        upsert.bind(3, project.kunde.toStdString());
+        Sql::bindAll(upsert, project.auftragsNr, project.bezeichnung, project.kunde);
         upsert.exec();
         upsert.reset();
     }

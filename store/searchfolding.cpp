@@ -185,13 +185,25 @@ QString fold(const QString &text)
         return lowered;
     }
 
+    // Most characters fold to one unit; "ß" and a few others to two, so the buffer may have to grow.
     const auto &table = foldTable();
-    QString result;
-    result.reserve(size + 8);
-    for (qsizetype k = 0; k < size; ++k) {
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    qsizetype capacity = size;
+    qsizetype written = 0;
+    for (qsizetype k = 0; k < i; ++k) {
+        const char16_t c = units[k];
+        out[written++] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+    for (qsizetype k = i; k < size; ++k) {
         const char16_t c = units[k];
         if (c < 0x80) {
-            result.append(QChar((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c));
+            if (written == capacity) {
+                capacity += capacity / 4 + 8;
+                result.resize(capacity);
+                out = reinterpret_cast<char16_t *>(result.data());
+            }
+            out[written++] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
             continue;
         }
         if (c >= tableEnd)
@@ -199,9 +211,15 @@ QString fold(const QString &text)
         const TableEntry &entry = table[c];
         if (entry.size == 3)
             return foldSlow(text);
+        if (written + entry.size > capacity) {
+            capacity += capacity / 4 + 8;
+            result.resize(capacity);
+            out = reinterpret_cast<char16_t *>(result.data());
+        }
         for (quint8 n = 0; n < entry.size; ++n)
-            result.append(QChar(entry.units[n]));
+            out[written++] = entry.units[n];
     }
+    result.resize(written);
     return result;
 }
 

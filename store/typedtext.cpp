@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace TypedText {
+
 bool isBlank(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -42,3 +44,5 @@ std::optional<qint64> parseWholeNumber(QStringView text)
     }
     return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
+
+} // namespace TypedText

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace TypedText {
+
 // The tab and the Unicode space separators; line breaks are not blanks.
 bool isBlank(QChar c);
 
@@ -14,3 +16,5 @@ QStringView trimmedBlanks(QStringView text);
 
 // An optional "+" or "-" followed by ASCII digits and nothing else, within the signed 64-bit range.
 std::optional<qint64> parseWholeNumber(QStringView text);
+
+} // namespace TypedText

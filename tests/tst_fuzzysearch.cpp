@@ -73,6 +73,7 @@ private Q_SLOTS:
     void projectMadeFromHistory();
     void exclusions();
     void limit();
+    void changedNotesAreReadAgain();
     void emptyQueries_data();
     void emptyQueries();
 };
@@ -410,6 +411,17 @@ void TestFuzzySearch::limit()
     QCOMPARE(suggest("bau", projects, {}, 0), QList<Suggestion>{});
     QCOMPARE(suggest("bau", projects, {}, -1), QList<Suggestion>{});
     QCOMPARE(suggest("bau", projects, {}, 100).size(), 20);
+}
+
+void TestFuzzySearch::changedNotesAreReadAgain()
+{
+    // Long notes are folded once across calls; a changed text must never match by its old contents.
+    QList<History> history{freeLine("Meier", "Wartung", "2025-03-01", QString(100, u'x') + " Älpha")};
+    QCOMPARE(suggest("meier alpha", {}, history).size(), 1);
+    QCOMPARE(suggest("meier alpha", {}, history).size(), 1);
+    history[0].notizen.replace("Älpha", "Gamma");
+    QCOMPARE(suggest("meier alpha", {}, history).size(), 0);
+    QCOMPARE(suggest("meier gamma", {}, history).size(), 1);
 }
 
 void TestFuzzySearch::emptyQueries_data()

@@ -44,7 +44,7 @@ struct Scenario : PanelFixture
         for (const Item &item : items) {
             switch (item.kind) {
             case Item::Kind::row:
-                out << u"row-"_s + name(item.row.taskId) + u'#' + QString::number(item.number);
+                out << u"row-%1#%2"_s.arg(name(item.row.taskId)).arg(item.number);
                 break;
             case Item::Kind::project:
                 out << item.id();
@@ -165,6 +165,10 @@ void TestPanelModel::itemIds()
     QCOMPARE(s.describe(s.model->items()), QStringList{u"free:neu"_s});
     s.addTask(u"Neukunde"_s, u"Angebot"_s);
     QCOMPARE(s.describe(s.model->items()), (QStringList{u"row-?#4"_s, u"free:neu"_s}));
+    QCOMPARE(s.model->matchingProjectCount(), 0);
+    s.importProjects({{u"P00000007"_s, u"Neubau"_s, u"Huber KG"_s}});
+    QCOMPARE(s.describe(s.model->items()), (QStringList{u"row-?#4"_s, u"project-P00000007"_s, u"free:neu"_s}));
+    QCOMPARE(s.model->matchingProjectCount(), 1);
 }
 
 void TestPanelModel::queryRule()

@@ -78,6 +78,9 @@ void TestPreferences::enumerations_data()
         << Stored{{"panelBreite", "Breit"}, {"sortierung", "Kunde"}} << PanelWidth::standard << TaskSort::angelegt;
     QTest::newRow("no trimming") << Stored{{"panelBreite", " breit"}, {"sortierung", "kunde "}} << PanelWidth::standard
                                  << TaskSort::angelegt;
+    QTest::newRow("a list is no text") << Stored{{"panelBreite", QStringList{"breit"}},
+                                                 {"sortierung", QStringList{"kunde"}}}
+                                       << PanelWidth::standard << TaskSort::angelegt;
     QTest::newRow("wrong type") << Stored{{"panelBreite", 2}, {"sortierung", QStringList{"kunde", "projekt"}}}
                                 << PanelWidth::standard << TaskSort::angelegt;
 }

@@ -1,0 +1,114 @@
+// Shared pieces of the store tests: Berlin wall-clock instants, a fresh database, a settable clock and
+// direct inserts of tasks and time entries.
+#pragma once
+
+#include "store/appdatabase.h"
+#include "store/dayformatter.h"
+#include "store/daystore.h"
+#include "store/rowmapping.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+// The tests' zone; set before anything reads the system zone (dayFormatter keeps the first one).
+inline void useBerlinTime()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+// "yyyy-MM-dd HH:mm:ss[.zzz]" on the Berlin wall clock.
+inline Instant local(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, text.size() > 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Q_ASSERT(dt.isValid());
+    dt = QDateTime(dt.date(), dt.time(), dayFormatter::timeZone());
+    return Instant(std::chrono::milliseconds(dt.toMSecsSinceEpoch()));
+}
+
+inline QString localText(Instant instant)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, dayFormatter::timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+class StoreFixture
+{
+public:
+    explicit StoreFixture(Instant start) : clock(start) { database = std::make_unique<AppDatabase>(dir.path()); }
+
+    // Before the model exists, the database is reached directly.
+    SQLite::Database &db() { return store ? store->db().connection() : database->connection(); }
+
+    DayStore &open()
+    {
+        store = std::make_unique<DayStore>(std::move(database), [this] { return clock; });
+        return *store;
+    }
+
+    Aufgabe addTask(const QString &id, const Texte &texte, qint64 position, bool erledigt = false,
+                    std::optional<qint64> planMinuten = std::nullopt)
+    {
+        Aufgabe task;
+        task.id = id;
+        task.auftragsNr = texte.auftragsNr;
+        task.kunde = texte.kunde;
+        task.projekt = texte.projekt;
+        task.aufgabe = texte.aufgabe;
+        task.planMinuten = planMinuten;
+        task.position = position;
+        task.erledigt = erledigt;
+        task.angelegt = clock;
+        Sql::insert(db(), task);
+        return task;
+    }
+
+    qint64 addEntry(const QString &taskId, Instant start, std::optional<Instant> ende, bool manuell = false,
+                    std::optional<Instant> heartbeat = std::nullopt, std::optional<Texte> texte = std::nullopt,
+                    std::optional<QString> datum = std::nullopt)
+    {
+        TimeEntry entry;
+        entry.taskId = taskId;
+        entry.datum = datum.value_or(dayFormatter::format(start));
+        entry.start = start;
+        entry.ende = ende;
+        entry.manuell = manuell;
+        entry.heartbeat = heartbeat;
+        const Texte t = texte ? *texte : Sql::fetchByKey<Aufgabe>(db(), taskId)->texte();
+        entry.auftragsNr = t.auftragsNr;
+        entry.kunde = t.kunde;
+        entry.projekt = t.projekt;
+        entry.aufgabe = t.aufgabe;
+        Sql::insert(db(), entry);
+        return *entry.id;
+    }
+
+    QList<TimeEntry> entries() { return Sql::fetchAll<TimeEntry>(db(), "SELECT * FROM timeEntry ORDER BY start, id"); }
+
+    // Sum of whole seconds of the closed entries of a task, over all days.
+    qint64 bookedSeconds(const QString &taskId)
+    {
+        qint64 sum = 0;
+        for (const TimeEntry &e : entries()) {
+            if (e.taskId == taskId && e.ende)
+                sum += e.seconds(*e.ende);
+        }
+        return sum;
+    }
+
+    QTemporaryDir dir;
+    Instant clock;
+    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<DayStore> store;
+};
+
+inline Texte texte(const QString &kunde, const QString &projekt = {}, const QString &aufgabe = {},
+                   std::optional<QString> nr = std::nullopt)
+{
+    return Texte{std::move(nr), kunde, projekt, aufgabe};
+}

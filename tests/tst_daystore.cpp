@@ -1,0 +1,823 @@
+// The day model: reading, order, totals and billing, and the changes of tasks and day lines.
+#include "storefixture.h"
+
+#include "store/billing.h"
+#include "store/preferences.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <limits>
+
+using namespace std::chrono;
+
+namespace {
+
+const QString taskA = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
+const QString taskB = QStringLiteral("BBBBBBBB-0000-0000-0000-000000000002");
+const QString taskC = QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003");
+constexpr qint64 largest = std::numeric_limits<qint64>::max();
+
+DayStore::Row row(qint64 doneSeconds, std::optional<Instant> runningSince = std::nullopt,
+                  std::optional<qint64> planMinuten = std::nullopt)
+{
+    DayStore::Row r;
+    r.id = r.taskId = taskA;
+    r.doneSeconds = doneSeconds;
+    r.runningSince = runningSince;
+    r.planMinuten = planMinuten;
+    return r;
+}
+
+const Instant t0 = Instant(seconds(1741161600)); // 2025-03-05 08:00 UTC
+
+enum class Operation
+{
+    addTask,
+    updateTask,
+    completeTask,
+    setTaskTotal,
+    setSeconds,
+    editLine,
+    remove
+};
+
+QStringList taskOrder(const DayStore &store)
+{
+    QStringList ids;
+    for (const DayStore::Row &r : store.rows())
+        ids << r.taskId;
+    return ids;
+}
+
+} // namespace
+
+class TestDayStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { sharedDefaults().clear(); }
+
+    // Reading.
+    void freshModel();
+    void taskRowsCoverAllDays();
+    void order_data();
+    void order();
+    void projectsMostRecentFirst();
+    void shiftViewDay_data();
+    void shiftViewDay();
+    void goToTodayOnTodayDoesNothing();
+    void unreadableDatabaseShowsEmptyLists();
+    void taskTitle();
+
+    // Totals and billing.
+    void rowSeconds_data();
+    void rowSeconds();
+    void overPlan_data();
+    void overPlan();
+    void title_data();
+    void title();
+    void roundUpToTakt_data();
+    void roundUpToTakt();
+    void billedTotals_data();
+    void billedTotals();
+    void plannedSeconds();
+
+    // Changes.
+    void addTaskPositionsAndTexts();
+    void updateTaskRelabelsTodayOnly();
+    void completeTask_data();
+    void completeTask();
+    void setSecondsOnDayLine();
+    void editLine_data();
+    void editLine();
+    void removeDayLineAndTask();
+
+    // A rolled-back write is reported, and the lists are still re-read.
+    void failedWriteIsReported_data();
+    void failedWriteIsReported();
+    // Moving the running line to another day books no time through the midnight split.
+    void movingRunningLineBooksNoExtraTime_data();
+    void movingRunningLineBooksNoExtraTime();
+    void movingFreshRunningLineKeepsItRunning();
+    // Typed texts are stored in normal form C.
+    void typedTextsStoredComposed();
+    // Huge typed values neither wrap nor leave the storable range.
+    void hugeValuesSaturate();
+};
+
+void TestDayStore::freshModel()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    DayStore &store = f.open();
+    QVERIFY(store.rows().isEmpty());
+    QVERIFY(store.todayLines().isEmpty());
+    QVERIFY(store.pastRows().isEmpty());
+    QVERIFY(store.projects().isEmpty());
+    QVERIFY(store.history().isEmpty());
+    QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
+    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-05"));
+    QVERIFY(!store.runningRow());
+    QVERIFY(store.visibleRows().isEmpty());
+    QCOMPARE(store.viewSeconds(), 0);
+}
+
+void TestDayStore::taskRowsCoverAllDays()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1, false, 90);
+    f.addTask(taskB, texte("B"), 2);
+    f.addTask(taskC, texte("C"), 3, true);
+    f.addEntry(taskA, local("2025-03-03 10:00:00"), local("2025-03-03 10:20:00"));
+    // A correction of -30 minutes.
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 09:30:00"), true);
+    f.addEntry(taskB, local("2025-03-01 10:00:00"), local("2025-03-01 10:00:59.900"));
+    f.addEntry(taskB, local("2025-03-05 08:00:00"), std::nullopt);
+    f.addEntry(taskC, local("2025-03-05 07:00:00"), local("2025-03-05 07:30:00"));
+    DayStore &store = f.open();
+
+    QCOMPARE(taskOrder(store), (QStringList{taskA, taskB}));
+    const DayStore::Row a = store.rows()[0];
+    QCOMPARE(a.id, taskA);
+    QVERIFY(!a.datum);
+    QCOMPARE(a.doneSeconds, -600);
+    QCOMPARE(a.planMinuten, 90);
+    QCOMPARE(a.firstStart, local("2025-03-03 10:00:00"));
+    QVERIFY(!a.runningSince);
+    const DayStore::Row b = store.rows()[1];
+    QCOMPARE(b.doneSeconds, 59);
+    QCOMPARE(b.runningSince, local("2025-03-05 08:00:00"));
+    QCOMPARE(b.firstStart, local("2025-03-01 10:00:00"));
+    QCOMPARE(store.runningRow()->id, taskB);
+    // A has no line today; the closed task's line counts in today's total.
+    QCOMPARE(store.todayLines().size(), 2);
+    QCOMPARE(store.todaySeconds(), 1800 + 3600);
+    QCOMPARE(store.visibleRows(), store.rows());
+}
+
+void TestDayStore::order_data()
+{
+    QTest::addColumn<QString>("sortierung");
+    QTest::addColumn<QList<Texte>>("tasks");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QList<Texte> projects{texte("K", "Projekt 10"), texte("K", "Projekt 9"), texte("K", "", "Aaa"),
+                                texte("K", "projekt 9")};
+    QTest::newRow("angelegt keeps position order") << "angelegt" << projects << QList<int>{0, 1, 2, 3};
+    QTest::newRow("missing value means angelegt") << "" << projects << QList<int>{0, 1, 2, 3};
+    QTest::newRow("projekt: numbers by value, empty project by task text, case ties by position")
+        << "projekt" << projects << QList<int>{2, 1, 3, 0};
+    QTest::newRow("kunde: empty customers last")
+        << "kunde" << QList<Texte>{texte("", "A"), texte("Zeta", "B"), texte("alpha", "C"), texte("Alpha", "A")}
+        << QList<int>{3, 2, 1, 0};
+    QTest::newRow("projekt: the customer decides next")
+        << "projekt" << QList<Texte>{texte("B", "P"), texte("A", "P"), texte("", "P")} << QList<int>{1, 0, 2};
+    QTest::newRow("kunde: the task text decides last")
+        << "kunde" << QList<Texte>{texte("K", "P", "zwei"), texte("K", "P", "eins"), texte("K", "P", "")}
+        << QList<int>{1, 0, 2};
+}
+
+void TestDayStore::order()
+{
+    QFETCH(QString, sortierung);
+    QFETCH(QList<Texte>, tasks);
+    QFETCH(QList<int>, expected);
+
+    if (!sortierung.isEmpty())
+        sharedDefaults().setValue(QStringLiteral("sortierung"), sortierung);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    QStringList ids;
+    for (int i = 0; i < tasks.size(); ++i) {
+        ids << QStringLiteral("T%1").arg(i);
+        f.addTask(ids.last(), tasks[i], i + 1);
+    }
+    DayStore &store = f.open();
+    QStringList expectedIds;
+    for (int i : expected)
+        expectedIds << ids[i];
+    QCOMPARE(taskOrder(store), expectedIds);
+}
+
+void TestDayStore::projectsMostRecentFirst()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const auto project = [&](const char *nr, std::optional<Instant> used, bool listed) {
+        Sql::execute(f.db(),
+                     "INSERT INTO project (auftragsNr, bezeichnung, kunde, zuletztGenutzt, imExport) "
+                     "VALUES (?, 'P', 'K', ?, ?)",
+                     nr, used, listed);
+    };
+    project("P00000001", std::nullopt, true);
+    project("P00000002", local("2025-02-25 10:00:00"), true);
+    project("P00000003", std::nullopt, true);
+    project("P00000004", local("2025-03-04 10:00:00"), true);
+    project("P00000005", local("2025-03-05 08:00:00"), false);
+    DayStore &store = f.open();
+    QStringList order;
+    for (const Project &p : store.projects())
+        order << p.auftragsNr;
+    QCOMPARE(order, (QStringList{"P00000004", "P00000002", "P00000003", "P00000001"}));
+}
+
+void TestDayStore::shiftViewDay_data()
+{
+    QTest::addColumn<QString>("today");
+    QTest::addColumn<QList<int>>("shifts");
+    QTest::addColumn<QString>("viewDay");
+    QTest::newRow("forward from today stays today") << "2025-03-05 09:00:00" << QList<int>{1} << "2025-03-05";
+    QTest::newRow("back one day") << "2025-03-05 09:00:00" << QList<int>{-1} << "2025-03-04";
+    QTest::newRow("back past the change to summer time") << "2025-03-31 00:30:00" << QList<int>{-1, -1} << "2025-03-29";
+    QTest::newRow("back past the change to winter time") << "2025-10-27 00:30:00" << QList<int>{-1, -1} << "2025-10-25";
+    QTest::newRow("forward past today is cut") << "2025-03-05 09:00:00" << QList<int>{-3, 5} << "2025-03-05";
+}
+
+void TestDayStore::shiftViewDay()
+{
+    QFETCH(QString, today);
+    QFETCH(QList<int>, shifts);
+    QFETCH(QString, viewDay);
+
+    StoreFixture f(local(today));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local(viewDay + " 10:00:00"), local(viewDay + " 11:00:00"));
+    DayStore &store = f.open();
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy views(&store, &DayStore::viewDayChanged);
+    for (int days : shifts)
+        store.shiftViewDay(days);
+    QCOMPARE(reloads.count(), shifts.size());
+    QCOMPARE(views.count(), shifts.size());
+    QCOMPARE(store.viewDay(), viewDay);
+    if (viewDay == store.day()) {
+        QVERIFY(store.pastRows().isEmpty());
+        QCOMPARE(store.visibleRows(), store.rows());
+    } else {
+        QCOMPARE(store.pastRows().size(), 1);
+        QCOMPARE(store.visibleRows(), store.pastRows());
+        QCOMPARE(store.viewSeconds(), 3600);
+        QCOMPARE(store.viewBilledSeconds(), 3600);
+    }
+}
+
+void TestDayStore::goToTodayOnTodayDoesNothing()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    DayStore &store = f.open();
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy views(&store, &DayStore::viewDayChanged);
+    store.goToToday();
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(views.count(), 0);
+    store.shiftViewDay(-1);
+    store.goToToday();
+    QCOMPARE(store.viewDay(), store.day());
+    QCOMPARE(reloads.count(), 2);
+}
+
+void TestDayStore::unreadableDatabaseShowsEmptyLists()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:30:00"));
+    DayStore &store = f.open();
+    QCOMPARE(store.rows().size(), 1);
+
+    Sql::execute(f.db(), "UPDATE timeEntry SET start = 'gestern'");
+    store.reload();
+    QVERIFY(store.rows().isEmpty());
+    QVERIFY(store.todayLines().isEmpty());
+    QVERIFY(store.history().isEmpty());
+    QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
+
+    Sql::execute(f.db(), "UPDATE timeEntry SET start = ?", local("2025-03-05 08:00:00"));
+    store.reload();
+    QCOMPARE(store.rows().size(), 1);
+    QCOMPARE(store.todaySeconds(), 1800);
+}
+
+void TestDayStore::taskTitle()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("Kunde", "Projekt", "Aufgabe"), 1);
+    f.addTask(taskB, texte("", "Projekt", "Aufgabe"), 2);
+    DayStore &store = f.open();
+    QCOMPARE(store.taskTitle(taskA), QStringLiteral("Kunde"));
+    QCOMPARE(store.taskTitle(taskB), QStringLiteral("Aufgabe"));
+    QCOMPARE(store.taskTitle(QStringLiteral("missing")), std::nullopt);
+}
+
+void TestDayStore::rowSeconds_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<std::optional<qint64>>("runningForMs");
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("no running entry") << qint64(120) << std::optional<qint64>() << qint64(120);
+    QTest::newRow("0.9 s running") << qint64(0) << std::optional<qint64>(900) << qint64(0);
+    QTest::newRow("1.0 s running") << qint64(0) << std::optional<qint64>(1000) << qint64(1);
+    QTest::newRow("start after the instant") << qint64(50) << std::optional<qint64>(-5000) << qint64(50);
+    QTest::newRow("negative done plus running") << qint64(-1800) << std::optional<qint64>(600000) << qint64(-1200);
+    QTest::newRow("saturates at the top") << largest << std::optional<qint64>(5000) << largest;
+}
+
+void TestDayStore::rowSeconds()
+{
+    QFETCH(qint64, done);
+    QFETCH(std::optional<qint64>, runningForMs);
+    QFETCH(qint64, seconds);
+    const DayStore::Row r = row(done, runningForMs ? std::optional(t0 - milliseconds(*runningForMs)) : std::nullopt);
+    QCOMPARE(r.seconds(t0), seconds);
+    QCOMPARE(r.isRunning(), runningForMs.has_value());
+}
+
+void TestDayStore::overPlan_data()
+{
+    QTest::addColumn<std::optional<qint64>>("plan");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<bool>("over");
+    QTest::newRow("60 min plan at 3659 s") << std::optional<qint64>(60) << qint64(3659) << false;
+    QTest::newRow("60 min plan at 3660 s") << std::optional<qint64>(60) << qint64(3660) << true;
+    QTest::newRow("no plan") << std::optional<qint64>() << qint64(999999) << false;
+    QTest::newRow("plan 0 at 59 s") << std::optional<qint64>(0) << qint64(59) << false;
+    QTest::newRow("plan 0 at 60 s") << std::optional<qint64>(0) << qint64(60) << true;
+    QTest::newRow("negative time, plan 0") << std::optional<qint64>(0) << qint64(-600) << false;
+}
+
+void TestDayStore::overPlan()
+{
+    QFETCH(std::optional<qint64>, plan);
+    QFETCH(qint64, done);
+    QFETCH(bool, over);
+    QCOMPARE(row(done, std::nullopt, plan).isOverPlan(t0), over);
+}
+
+void TestDayStore::title_data()
+{
+    QTest::addColumn<std::optional<QString>>("nr");
+    QTest::addColumn<QString>("kunde");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("both") << std::optional<QString>("P12345678") << "Kunde A"
+                          << "Kunde A \u00B7 P12345678";
+    QTest::newRow("number only") << std::optional<QString>("P12345678") << ""
+                                 << "P12345678";
+    QTest::newRow("customer only") << std::optional<QString>() << "Kunde A"
+                                   << "Kunde A";
+    QTest::newRow("neither") << std::optional<QString>() << ""
+                             << "Freie Zeile";
+    QTest::newRow("empty number still counts") << std::optional<QString>("") << "Kunde A"
+                                               << "Kunde A \u00B7 ";
+}
+
+void TestDayStore::title()
+{
+    QFETCH(std::optional<QString>, nr);
+    QFETCH(QString, kunde);
+    QFETCH(QString, title);
+    DayStore::Row r = row(0);
+    r.texte = texte(kunde, "Projekt", "Aufgabe", nr);
+    QCOMPARE(r.title(), title);
+}
+
+void TestDayStore::roundUpToTakt_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("takt");
+    QTest::addColumn<qint64>("billed");
+    QTest::newRow("1 s") << qint64(1) << qint64(30) << qint64(1800);
+    QTest::newRow("1800 s") << qint64(1800) << qint64(30) << qint64(1800);
+    QTest::newRow("1801 s") << qint64(1801) << qint64(30) << qint64(3600);
+    QTest::newRow("0 s") << qint64(0) << qint64(30) << qint64(0);
+    QTest::newRow("negative") << qint64(-600) << qint64(30) << qint64(0);
+    QTest::newRow("increment below 1") << qint64(500) << qint64(0) << qint64(0);
+    QTest::newRow("largest seconds saturate") << largest << qint64(30) << largest;
+    QTest::newRow("largest increment saturates") << qint64(1) << largest << largest;
+    QTest::newRow("just below the top") << largest - 1800 << qint64(1) << largest - 1800 - (largest - 1800) % 60 + 60;
+}
+
+void TestDayStore::roundUpToTakt()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, takt);
+    QFETCH(qint64, billed);
+    QCOMPARE(::roundUpToTakt(seconds, takt), billed);
+}
+
+void TestDayStore::billedTotals_data()
+{
+    QTest::addColumn<QVariant>("takt");
+    QTest::addColumn<qint64>("billed");
+    QTest::newRow("missing") << QVariant() << qint64(3600);
+    QTest::newRow("0 means 30") << QVariant(0) << qint64(3600);
+    QTest::newRow("-5 means 30") << QVariant(-5) << qint64(3600);
+    QTest::newRow("45") << QVariant(45) << qint64(5400);
+    QTest::newRow("15") << QVariant(15) << qint64(1800);
+}
+
+void TestDayStore::billedTotals()
+{
+    QFETCH(QVariant, takt);
+    QFETCH(qint64, billed);
+    if (takt.isValid())
+        sharedDefaults().setValue(QStringLiteral("taktMinuten"), takt);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:10:00"));
+    f.addEntry(taskB, local("2025-03-05 08:10:00"), local("2025-03-05 08:20:00"));
+    DayStore &store = f.open();
+    QCOMPARE(store.todaySeconds(), 1200);
+    QCOMPARE(store.todayBilledSeconds(), billed);
+    QCOMPARE(store.viewBilledSeconds(), billed);
+    QCOMPARE(store.viewSeconds(), 1200);
+}
+
+void TestDayStore::plannedSeconds()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1, false, 90);
+    f.addTask(taskB, texte("B"), 2);
+    f.addTask(taskC, texte("C"), 3, false, 30);
+    f.addTask(QStringLiteral("D"), texte("D"), 4, true, 600);
+    DayStore &store = f.open();
+    QCOMPARE(store.plannedSeconds(), 7200);
+    store.shiftViewDay(-4);
+    QCOMPARE(store.plannedSeconds(), 7200);
+    // A plan typed as the largest number of minutes saturates instead of wrapping.
+    QVERIFY(store.updateTask(taskB, texte("B"), largest));
+    QCOMPARE(store.plannedSeconds(), largest);
+    QVERIFY(!store.rows()[1].isOverPlan(store.now()));
+}
+
+void TestDayStore::addTaskPositionsAndTexts()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    Sql::execute(f.db(), "INSERT INTO project (auftragsNr, bezeichnung, kunde, imExport) VALUES ('P1', 'P', 'K', 1)");
+    DayStore &store = f.open();
+
+    const std::optional<Aufgabe> first = store.addTask(texte("  Kunde \n", " Projekt", "Aufgabe\t", " \t"), 45);
+    QVERIFY(first);
+    QCOMPARE(first->position, 1);
+    QCOMPARE(first->id.size(), 36);
+    QCOMPARE(first->id, first->id.toUpper());
+    QCOMPARE(first->texte(), texte("Kunde", "Projekt", "Aufgabe"));
+    QCOMPARE(first->planMinuten, 45);
+    QCOMPARE(first->angelegt, f.clock);
+    QCOMPARE(store.rows().first().id, first->id);
+    QVERIFY(!store.runningRow());
+    QVERIFY(!store.projects().first().zuletztGenutzt);
+
+    Sql::execute(f.db(), "UPDATE task SET position = 7");
+    f.addTask(taskA, texte("A"), 2);
+    f.addTask(taskB, texte("B"), 99, true);
+    f.clock += minutes(1);
+    const std::optional<Aufgabe> next = store.addTask(texte("K", {}, {}, QStringLiteral(" P1 ")), std::nullopt);
+    QCOMPARE(next->position, 8);
+    QCOMPARE(next->auftragsNr, QStringLiteral("P1"));
+    QCOMPARE(store.projects().first().zuletztGenutzt, f.clock);
+    QCOMPARE(store.rows().last().id, next->id);
+}
+
+void TestDayStore::updateTaskRelabelsTodayOnly()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("Alt", "P", "A"), 1, false, 10);
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
+    f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
+    // A line of today edited apart from the task keeps its own texts.
+    f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:30:00"), false, std::nullopt,
+               texte("Eigen", "P", "A"));
+    DayStore &store = f.open();
+
+    QVERIFY(store.updateTask(taskA, texte(" Neu ", "P", "A"), std::nullopt));
+    QCOMPARE(store.rows().first().texte, texte("Neu", "P", "A"));
+    QVERIFY(!store.rows().first().planMinuten);
+    QStringList kunden;
+    for (const TimeEntry &e : f.entries())
+        kunden << e.kunde;
+    QCOMPARE(kunden, (QStringList{"Alt", "Neu", "Eigen"}));
+    QCOMPARE(store.todayLines().size(), 2);
+    QVERIFY(!store.updateTask(QStringLiteral("missing"), texte("X"), 1));
+}
+
+void TestDayStore::completeTask_data()
+{
+    QTest::addColumn<qint64>("runningFor");
+    QTest::addColumn<std::optional<qint64>>("target");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("corrections");
+    QTest::newRow("no target") << qint64(600) << std::optional<qint64>() << qint64(3600 + 600) << 0;
+    QTest::newRow("target includes the entry just closed")
+        << qint64(600) << std::optional<qint64>(7200) << qint64(7200) << 1;
+    QTest::newRow("target equal to the total writes nothing")
+        << qint64(600) << std::optional<qint64>(4200) << qint64(4200) << 0;
+    QTest::newRow("an entry under 15 s is deleted first")
+        << qint64(10) << std::optional<qint64>(3600) << qint64(3600) << 0;
+    QTest::newRow("target 0") << qint64(0) << std::optional<qint64>(0) << qint64(0) << 1;
+    QTest::newRow("negative target counts as 0") << qint64(0) << std::optional<qint64>(-50) << qint64(0) << 1;
+}
+
+void TestDayStore::completeTask()
+{
+    QFETCH(qint64, runningFor);
+    QFETCH(std::optional<qint64>, target);
+    QFETCH(qint64, total);
+    QFETCH(int, corrections);
+
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A", "P", "Alt"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
+    DayStore &store = f.open();
+    if (runningFor > 0) {
+        store.start(taskA);
+        f.clock += seconds(runningFor);
+    }
+    QVERIFY(store.completeTask(taskA, texte("A", "P", "Neu"), 5, target));
+    QCOMPARE(taskOrder(store), QStringList{taskB});
+    QCOMPARE(store.now(), f.clock);
+    QCOMPARE(f.bookedSeconds(taskA), total);
+    int manual = 0;
+    for (const TimeEntry &e : f.entries()) {
+        QVERIFY(e.ende);
+        if (e.manuell) {
+            ++manual;
+            QCOMPARE(e.start, f.clock);
+            QCOMPARE(e.aufgabe, QStringLiteral("Neu")); // today's entries take the new texts
+            QVERIFY(!e.heartbeat);
+        }
+    }
+    QCOMPARE(manual, corrections);
+    const auto task = Sql::fetchByKey<Aufgabe>(f.db(), taskA);
+    QVERIFY(task->erledigt);
+    QCOMPARE(task->erledigtAm, f.clock);
+    QCOMPARE(task->aufgabe, QStringLiteral("Neu"));
+    QCOMPARE(task->planMinuten, 5);
+}
+
+void TestDayStore::setSecondsOnDayLine()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"), false, std::nullopt, texte("Alt"));
+    DayStore &store = f.open();
+    store.shiftViewDay(-1);
+    const DayStore::Row line = store.pastRows().first();
+
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    f.clock += minutes(1);
+    QVERIFY(store.setSeconds(line, 3600));
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(store.now(), f.clock);
+
+    QVERIFY(store.setSeconds(line, 1800));
+    QCOMPARE(reloads.count(), 1);
+    QCOMPARE(store.pastRows().size(), 1);
+    QCOMPARE(store.pastRows().first().doneSeconds, 1800);
+    QCOMPARE(store.rows().first().doneSeconds, 1800);
+
+    // A task row corrects the task's total.
+    QVERIFY(store.setSeconds(store.rows().first(), 600));
+    QCOMPARE(store.rows().first().doneSeconds, 600);
+    QCOMPARE(store.todayLines().first().doneSeconds, -1200);
+}
+
+void TestDayStore::editLine_data()
+{
+    QTest::addColumn<bool>("taskRow");
+    QTest::addColumn<QString>("datum");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("task row") << true << "2025-03-04" << false;
+    QTest::newRow("after today") << false << "2025-03-06" << false;
+    QTest::newRow("unreadable day") << false << "2025-02-30" << false;
+    QTest::newRow("not a day key") << false << "4.3.2025" << false;
+    QTest::newRow("today") << false << "2025-03-05" << true;
+    QTest::newRow("earlier day") << false << "2025-02-01" << true;
+}
+
+void TestDayStore::editLine()
+{
+    QFETCH(bool, taskRow);
+    QFETCH(QString, datum);
+    QFETCH(bool, result);
+
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A", "P", "T"), 1);
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
+    f.addEntry(taskA, local("2025-03-04 12:00:00"), local("2025-03-04 12:30:00"));
+    DayStore &store = f.open();
+    store.shiftViewDay(-1);
+    const DayStore::Row line = taskRow ? store.rows().first() : store.pastRows().first();
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+
+    QCOMPARE(store.editLine(line, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
+    QCOMPARE(reloads.count(), result ? 1 : 0);
+    for (const TimeEntry &e : f.entries()) {
+        QCOMPARE(e.datum, result ? datum : QStringLiteral("2025-03-04"));
+        QCOMPARE(e.kunde, result ? QStringLiteral("Neu") : QStringLiteral("A"));
+    }
+    // The task itself keeps its texts.
+    QCOMPARE(store.rows().first().texte, texte("A", "P", "T"));
+}
+
+void TestDayStore::removeDayLineAndTask()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A", "P", "T"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
+    f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:30:00"), false, std::nullopt,
+               texte("A", "P", "T", QStringLiteral("P1")));
+    f.addEntry(taskB, local("2025-03-04 07:00:00"), local("2025-03-04 08:00:00"));
+    f.addEntry(taskB, local("2025-03-05 08:30:00"), std::nullopt);
+    DayStore &store = f.open();
+    QCOMPARE(store.todayLines().size(), 3);
+
+    // The line without order number leaves the line with one alone.
+    QVERIFY(store.remove(store.todayLines().first()));
+    QCOMPARE(store.todayLines().size(), 2);
+    QCOMPARE(store.todayLines().first().texte.auftragsNr, QStringLiteral("P1"));
+    QCOMPARE(taskOrder(store), (QStringList{taskA, taskB}));
+    QVERIFY(store.remove(store.todayLines().first()));
+    QCOMPARE(taskOrder(store), (QStringList{taskA, taskB})); // the task stays open without entries
+
+    QVERIFY(store.remove(store.rows()[1]));
+    QCOMPARE(taskOrder(store), QStringList{taskA});
+    QVERIFY(f.entries().isEmpty());
+    QVERIFY(!store.runningRow());
+}
+
+void TestDayStore::failedWriteIsReported_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("trigger");
+    const auto op = [](Operation o) { return int(o); };
+    QTest::newRow("addTask") << op(Operation::addTask) << "BEFORE INSERT ON task";
+    QTest::newRow("updateTask") << op(Operation::updateTask) << "BEFORE UPDATE ON task";
+    QTest::newRow("completeTask") << op(Operation::completeTask) << "BEFORE UPDATE ON task";
+    QTest::newRow("setTaskTotal") << op(Operation::setTaskTotal) << "BEFORE INSERT ON timeEntry";
+    QTest::newRow("setSeconds") << op(Operation::setSeconds) << "BEFORE INSERT ON timeEntry";
+    QTest::newRow("editLine") << op(Operation::editLine) << "BEFORE UPDATE ON timeEntry";
+    QTest::newRow("remove") << op(Operation::remove) << "BEFORE DELETE ON timeEntry";
+}
+
+void TestDayStore::failedWriteIsReported()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, trigger);
+
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
+    DayStore &store = f.open();
+    const DayStore::Row line = store.todayLines().first();
+    const QList<TimeEntry> before = f.entries();
+    // Constant statements only; the trigger text comes from this table.
+    f.db().exec(
+        QStringLiteral("CREATE TRIGGER fail %1 BEGIN SELECT RAISE(ABORT, 'kaputt'); END").arg(trigger).toStdString());
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+
+    bool ok = true;
+    switch (Operation(operation)) {
+    case Operation::addTask:
+        ok = store.addTask(texte("Neu"), std::nullopt).has_value();
+        break;
+    case Operation::updateTask:
+        ok = store.updateTask(taskA, texte("Neu"), std::nullopt);
+        break;
+    case Operation::completeTask:
+        ok = store.completeTask(taskA, texte("A"), std::nullopt, std::nullopt);
+        break;
+    case Operation::setTaskTotal:
+        ok = store.setTaskTotal(taskA, 60);
+        break;
+    case Operation::setSeconds:
+        ok = store.setSeconds(line, 60);
+        break;
+    case Operation::editLine:
+        ok = store.editLine(line, texte("Neu"), QStringLiteral("2025-03-04"));
+        break;
+    case Operation::remove:
+        ok = store.remove(line);
+        break;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(reloads.count(), 1);
+    QCOMPARE(f.entries(), before);
+    QCOMPARE(store.rows().size(), 1);
+    QCOMPARE(store.rows().first().texte, texte("A"));
+}
+
+void TestDayStore::movingRunningLineBooksNoExtraTime_data()
+{
+    QTest::addColumn<QString>("datum");
+    QTest::newRow("to an earlier day") << "2025-03-01";
+    QTest::newRow("to yesterday") << "2025-03-04";
+}
+
+void TestDayStore::movingRunningLineBooksNoExtraTime()
+{
+    QFETCH(QString, datum);
+
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    store.tick();
+    store.start(taskA);
+    f.clock = local("2025-03-05 10:00:00");
+    store.tick();
+    QVERIFY(store.editLine(store.todayLines().first(), texte("Neu"), datum));
+
+    // Later ticks, across the next midnight too, only ever book the time that really passed.
+    f.clock = local("2025-03-05 10:01:00");
+    store.tick();
+    f.clock = local("2025-03-06 00:30:00");
+    store.tick();
+    store.stop();
+
+    QCOMPARE(f.bookedSeconds(taskA), 16 * 3600 + 30 * 60);
+    QCOMPARE(store.rows().first().doneSeconds, 16 * 3600 + 30 * 60);
+    store.shiftViewDay(-int(QDate::fromString(datum, Qt::ISODate).daysTo(QDate(2025, 3, 6))));
+    QCOMPARE(store.viewDay(), datum);
+    QCOMPARE(store.pastRows().size(), 1);
+    QCOMPARE(store.pastRows().first().doneSeconds, 2 * 3600);
+    QCOMPARE(store.pastRows().first().texte.kunde, QStringLiteral("Neu"));
+}
+
+void TestDayStore::movingFreshRunningLineKeepsItRunning()
+{
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 07:30:00"));
+    DayStore &store = f.open();
+    store.start(taskA);
+    f.clock += seconds(5);
+    QVERIFY(store.editLine(store.todayLines().first(), texte("Neu"), QStringLiteral("2025-03-03")));
+    // The half hour moved; the five seconds just started go on running today under the new texts.
+    QCOMPARE(store.todayLines().size(), 1);
+    QCOMPARE(store.todayLines().first().runningSince, local("2025-03-05 08:00:00"));
+    QCOMPARE(store.todayLines().first().texte.kunde, QStringLiteral("Neu"));
+    QCOMPARE(store.rows().first().doneSeconds, 1800);
+    f.clock = local("2025-03-06 00:00:10");
+    store.tick();
+    QCOMPARE(f.bookedSeconds(taskA), 1800 + 16 * 3600);
+}
+
+void TestDayStore::typedTextsStoredComposed()
+{
+    const QString decomposed = QStringLiteral("Mu\u0308ller");
+    const QString composed = QStringLiteral("M\u00FCller");
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    DayStore &store = f.open();
+
+    const std::optional<Aufgabe> task =
+        store.addTask(texte(decomposed, decomposed, decomposed, decomposed), std::nullopt);
+    QCOMPARE(Sql::fetchByKey<Aufgabe>(f.db(), task->id)->texte(), texte(composed, composed, composed, composed));
+
+    store.start(task->id);
+    f.clock += minutes(5);
+    QVERIFY(store.updateTask(task->id, texte(decomposed + "s", decomposed, decomposed), std::nullopt));
+    QCOMPARE(store.todayLines().first().texte.kunde, composed + "s");
+
+    QVERIFY(store.editLine(store.todayLines().first(), texte(decomposed, "x", "y"), store.day()));
+    for (const TimeEntry &e : f.entries())
+        QCOMPARE(e.kunde, composed);
+
+    QVERIFY(store.completeTask(task->id, texte(decomposed + "!", {}, {}), std::nullopt, std::nullopt));
+    QCOMPARE(Sql::fetchByKey<Aufgabe>(f.db(), task->id)->kunde, composed + "!");
+}
+
+void TestDayStore::hugeValuesSaturate()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
+    DayStore &store = f.open();
+
+    QVERIFY(store.setTaskTotal(taskA, largest));
+    QCOMPARE(store.rows().size(), 1); // still readable
+    QVERIFY(store.rows().first().doneSeconds > 3600);
+    for (const TimeEntry &e : f.entries())
+        QVERIFY(dayFormatter::date(*e.ende).year() <= 9999);
+
+    QVERIFY(store.setSeconds(store.todayLines().first(), largest));
+    QCOMPARE(store.todayLines().size(), 1);
+    QVERIFY(store.todaySeconds() > 0);
+    QVERIFY(store.todayBilledSeconds() >= store.todaySeconds());
+
+    // A correction downwards stays storable as well.
+    const qint64 before = store.rows().first().doneSeconds;
+    QVERIFY(store.setTaskTotal(taskA, 0));
+    QVERIFY(store.rows().first().doneSeconds < before);
+    for (const TimeEntry &e : f.entries())
+        QVERIFY(dayFormatter::date(*e.ende).year() >= 1);
+}
+
+int main(int argc, char **argv)
+{
+    useBerlinTime();
+    QCoreApplication app(argc, argv);
+    TestDayStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_daystore.moc"
