@@ -6,6 +6,8 @@
 #include "store/rowmapping.h"
 #include "store/saturating.h"
 
+#include <sqlite3.h>
+
 #include <QCollator>
 #include <QHash>
 #include <QJsonArray>
@@ -25,7 +27,14 @@ struct Snapshot
     QList<DayStore::Row> pastRows;
     QList<Project> projects;
     QList<EntryQuery::History> history;
+    std::optional<std::pair<qint64, qint64>> historyStamp;
 };
+
+// Rows changed through this connection, and the data version that moves when another connection commits.
+std::pair<qint64, qint64> changeStamp(SQLite::Database &db)
+{
+    return {sqlite3_total_changes64(db.getHandle()), Sql::fetchInt(db, "PRAGMA data_version").value_or(0)};
+}
 
 QList<Aufgabe> openTasks(SQLite::Database &db)
 {
@@ -116,6 +125,7 @@ void DayStore::reload()
     const QString day = m_day;
     const QString viewDay = m_viewDay;
     const TaskSort sort = TaskSorts::stored();
+    const std::optional<std::pair<qint64, qint64>> historyStamp = m_historyStamp;
     Snapshot snapshot;
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
@@ -126,7 +136,9 @@ void DayStore::reload()
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             read.projects = listedProjects(db);
-            read.history = EntryQuery::history(db);
+            // The history reads every day; it is read again only when something was written since.
+            read.historyStamp = changeStamp(db);
+            read.history = read.historyStamp == historyStamp ? m_history : EntryQuery::history(db);
             return read;
         });
     } catch (const std::exception &) {
@@ -142,6 +154,7 @@ void DayStore::reload()
     m_projects = std::move(snapshot.projects);
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
+    m_historyStamp = snapshot.historyStamp;
     Q_EMIT historyChanged();
 }
 

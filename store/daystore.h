@@ -114,5 +114,7 @@ private:
     QString m_viewDay;
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
+    // The database's change counters when m_history was read; unchanged counters mean an unchanged history.
+    std::optional<std::pair<qint64, qint64>> m_historyStamp;
     bool m_needsMidnightCheck = true;
 };

@@ -1,5 +1,6 @@
 #include "store/entryquery.h"
 
+#include "store/rowkey.h"
 #include "store/saturating.h"
 #include "store/searchfolding.h"
 #include "store/sqlvalues.h"
@@ -12,21 +13,6 @@
 namespace EntryQuery {
 
 namespace {
-
-// Entries of one task on one day with the same four texts form one day line.
-struct Key
-{
-    QString datum;
-    QString taskId;
-    Texte texte;
-
-    bool operator==(const Key &other) const = default;
-};
-
-size_t qHash(const Key &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.datum, key.taskId, key.texte);
-}
 
 struct TaskFields
 {
@@ -127,27 +113,39 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
     const RangeQueries sql = rangeQueries(from.has_value(), to.has_value());
 
     QList<DayRow> lines;
-    QHash<Key, qsizetype> lineOfKey;
+    QHash<QByteArray, qsizetype> lineOfKey;
     {
         SQLite::Statement entries = rangeStatement(db, sql.entries, from, to);
+        // The entries come by day, and a task has many lines: their texts are shared, not copied.
+        QString datum;
+        QByteArray datumBytes;
+        QHash<QByteArray, QString> taskIds;
+        QByteArray key;
         while (entries.executeStep()) {
-            Key key;
-            key.taskId = Sql::readText(entries, 1);
-            key.datum = Sql::readText(entries, 2);
+            key.clear();
+            for (int column : {2, 1, 5, 6, 7, 8})
+                RowKey::append(key, entries, column);
             const Instant start = Sql::readInstant(entries, 3);
             const std::optional<Instant> ende = Sql::readOptionalInstant(entries, 4);
-            key.texte.auftragsNr = Sql::readOptionalText(entries, 5);
-            key.texte.kunde = Sql::readText(entries, 6);
-            key.texte.projekt = Sql::readText(entries, 7);
-            key.texte.aufgabe = Sql::readText(entries, 8);
 
             auto found = lineOfKey.constFind(key);
             if (found == lineOfKey.constEnd()) {
+                if (RowKey::bytes(entries, 2) != datumBytes) {
+                    datumBytes = RowKey::bytes(entries, 2).toByteArray();
+                    datum = Sql::readText(entries, 2);
+                }
+                const QByteArray taskBytes = RowKey::bytes(entries, 1).toByteArray();
+                auto taskId = taskIds.find(taskBytes);
+                if (taskId == taskIds.end())
+                    taskId = taskIds.insert(taskBytes, Sql::readText(entries, 1));
                 DayRow line;
-                line.id = rowID(key.datum, key.taskId, key.texte);
-                line.taskId = key.taskId;
-                line.datum = key.datum;
-                line.texte = key.texte;
+                line.taskId = *taskId;
+                line.datum = datum;
+                line.texte.auftragsNr = Sql::readOptionalText(entries, 5);
+                line.texte.kunde = Sql::readText(entries, 6);
+                line.texte.projekt = Sql::readText(entries, 7);
+                line.texte.aufgabe = Sql::readText(entries, 8);
+                line.id = rowID(datum, line.taskId, line.texte);
                 line.firstStart = start;
                 found = lineOfKey.insert(key, lines.size());
                 lines.append(std::move(line));
@@ -184,13 +182,15 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
         line.position = fields.position;
     }
 
-    std::stable_sort(lines.begin(), lines.end(), [](const DayRow &a, const DayRow &b) {
-        const QString dayA = a.datum.value_or(QString());
-        const QString dayB = b.datum.value_or(QString());
-        if (dayA != dayB)
-            return dayA < dayB;
-        return a.firstStart.value_or(Instant::min()) < b.firstStart.value_or(Instant::min());
-    });
+    // Every line has a day and a first start. The entries came by day and start, so the lines are mostly
+    // in order already.
+    const auto before = [](const DayRow &a, const DayRow &b) {
+        if (const int byDay = a.datum->compare(*b.datum))
+            return byDay < 0;
+        return *a.firstStart < *b.firstStart;
+    };
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), before))
+        std::stable_sort(lines.begin(), lines.end(), before);
     return lines;
 }
 

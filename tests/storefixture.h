@@ -108,7 +108,12 @@ public:
 };
 
 inline Texte texte(const QString &kunde, const QString &projekt = {}, const QString &aufgabe = {},
-                   std::optional<QString> nr = std::nullopt)
+                   const std::optional<QString> &nr = std::nullopt)
 {
-    return Texte{std::move(nr), kunde, projekt, aufgabe};
+    Texte t;
+    t.auftragsNr = nr;
+    t.kunde = kunde;
+    t.projekt = projekt;
+    t.aufgabe = aufgabe;
+    return t;
 }

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void shiftViewDay();
     void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseShowsEmptyLists();
+    void historyFollowsEveryWriter();
     void taskTitle();
 
     // Totals and billing.
@@ -294,6 +295,36 @@ void TestDayStore::unreadableDatabaseShowsEmptyLists()
     store.reload();
     QCOMPARE(store.rows().size(), 1);
     QCOMPARE(store.todaySeconds(), 1800);
+}
+
+void TestDayStore::historyFollowsEveryWriter()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    QVERIFY(store.history().isEmpty());
+
+    // Through the model's own connection, outside its operations.
+    f.addEntry(taskA, local("2025-03-04 08:00:00"), local("2025-03-04 09:00:00"), false, std::nullopt,
+               texte("K", "P", "erste", QStringLiteral("P1")));
+    store.reload();
+    QCOMPARE(store.history().size(), 1);
+
+    // Through another connection to the same file.
+    {
+        SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+        Sql::execute(other,
+                     "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe, "
+                     "auftragsNr) VALUES (?, '2025-03-04', ?, ?, 0, 'K', 'P', 'zweite', 'P2')",
+                     taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
+    }
+    store.reload();
+    QCOMPARE(store.history().size(), 2);
+    QCOMPARE(store.history().first().key, QStringLiteral("P2"));
+    QSignalSpy history(&store, &DayStore::historyChanged);
+    store.reload();
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(store.history().size(), 2);
 }
 
 void TestDayStore::taskTitle()

@@ -306,7 +306,8 @@ void TestEntryQuery::historyNotes()
     f.addTask(taskA, texte("x"), 1);
     for (int i = 0; i < newestFirst.size(); ++i) {
         const Instant start = local("2025-03-10 08:00:00") - hours(24 * i);
-        f.addEntry(taskA, start, start + minutes(5), false, std::nullopt, texte("K", "P", newestFirst[i]));
+        const Texte line = texte(QStringLiteral("K"), QStringLiteral("P"), newestFirst.at(i));
+        f.addEntry(taskA, start, start + minutes(5), false, std::nullopt, line);
     }
     const QList<EntryQuery::History> history = EntryQuery::history(f.db());
     QCOMPARE(history.size(), 1);

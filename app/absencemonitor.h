@@ -1,0 +1,114 @@
+// Absence detection: stops the running task at the start of an absence that reached the limit,
+// reports the absence once the user is back, and keeps the running entry's heartbeat fresh.
+#pragma once
+
+#include "platform/idletime.h"
+#include "store/daystore.h"
+#include "store/instant.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class LockWatcher;
+class SleepWatcher;
+
+// "abwesenheitMinuten" in seconds, read at every call; missing or below 1 means 15 minutes.
+double absenceLimitSeconds();
+
+class AbsenceMonitor final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AbsenceMonitor)
+
+public:
+    struct Away
+    {
+        Instant from;
+        Instant to;
+        QString entryId;
+
+        bool operator==(const Away &other) const = default;
+    };
+
+    // What the monitor needs of the day model; DayStore in the application, a fake in tests.
+    struct DayModel
+    {
+        std::function<std::optional<QString>()> runningRowId;
+        std::function<void(Instant)> stop;
+        std::function<std::optional<std::pair<Instant, QString>>(double minGapSeconds)> closeAfterAbsence;
+        std::function<void(Instant)> writeHeartbeat;
+        std::function<void()> tick;
+    };
+    static DayModel dayModel(DayStore &store);
+
+    using IdleSource = std::function<double()>;
+    using Limit = std::function<double()>;
+
+    explicit AbsenceMonitor(DayStore &store, QObject *parent = nullptr)
+        : AbsenceMonitor(dayModel(store), systemNow, systemIdleSeconds, absenceLimitSeconds, parent)
+    {}
+    AbsenceMonitor(DayModel day, Clock clock, IdleSource idleSeconds, Limit limit, QObject *parent = nullptr);
+
+    // The 15-second check.
+    void check();
+    // Sleep, screen lock or screensaver began.
+    void block();
+    // Wake, unlock or screensaver ended: decides the absence, then advances the day model's clock.
+    // Observers call this alone: a tick before the decision would split a sleep across midnight too early.
+    void unblock();
+    // Once at launch: closes a running entry left stale by an earlier run.
+    void checkAtLaunch();
+
+    // Connects the desktop's sleep and lock signals to block() and unblock().
+    void watch(const SleepWatcher &sleep, const LockWatcher &lock);
+
+    // Between block() and unblock().
+    bool isBlocked() const { return m_blockedSince.has_value(); }
+    std::optional<Instant> blockedSince() const { return m_blockedSince; }
+    bool hasPending() const { return m_pending.has_value(); }
+
+Q_SIGNALS:
+    // The user is back after an absence whose running task was stopped at `from`.
+    void returned(const AbsenceMonitor::Away &away);
+
+private:
+    struct Pending
+    {
+        Instant from;
+        QString entryId;
+    };
+
+    double idleSeconds() const;
+    Instant absenceStart(Instant now, double idle) const;
+    void report(Instant now);
+
+    DayModel m_day;
+    Clock m_clock;
+    IdleSource m_idleSeconds;
+    Limit m_limit;
+    std::optional<Pending> m_pending;
+    std::optional<Instant> m_blockedSince;
+    // The last input before the block, so time idle before a sleep or lock counts too.
+    std::optional<Instant> m_lastInputBeforeBlock;
+};
+
+Q_DECLARE_METATYPE(AbsenceMonitor::Away)
+
+inline AbsenceMonitor::DayModel AbsenceMonitor::dayModel(DayStore &store)
+{
+    return {
+        [&store]() -> std::optional<QString> {
+            const std::optional<DayStore::Row> row = store.runningRow();
+            return row ? std::optional(row->id) : std::nullopt;
+        },
+        [&store](Instant at) { store.stop(at); },
+        [&store](double minGapSeconds) { return store.closeAfterAbsence(minGapSeconds); },
+        [&store](Instant at) { store.writeHeartbeat(at); },
+        [&store] { store.tick(); },
+    };
+}

@@ -1,0 +1,91 @@
+#include "app/exportcontroller.h"
+
+#include "store/csvexport.h"
+#include "store/dayformatter.h"
+#include "store/daystore.h"
+#include "store/preferences.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+
+const QString emptyRangeMessage =
+    QStringLiteral("Im gewählten Zeitraum ist keine Zeit erfasst. Die Datei enthält nur die Kopfzeile.");
+
+// Writes through a temporary file, so a failed write leaves an earlier file intact.
+QString writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+ExportController::ExportController(DayStore &store, Folder folder, std::unique_ptr<ExportDialogs> dialogs,
+                                   QObject *parent)
+    : QObject(parent), m_store(store), m_folder(std::move(folder)),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtExportDialogs>())
+{}
+
+ExportController::~ExportController() = default;
+
+QString ExportController::fileName(const QString &from, const QString &to)
+{
+    if (from == to)
+        return QStringLiteral("Zeiten-") + from + QStringLiteral(".csv");
+    return QStringLiteral("Zeiten-") + from + u'_' + to + QStringLiteral(".csv");
+}
+
+void ExportController::exportToday()
+{
+    const QString day = m_store.day();
+    exportDays(day, day, fileName(day, day));
+}
+
+void ExportController::exportRange()
+{
+    const QDate end = dayFormatter::readDate(m_store.day()).value_or(dayFormatter::date(systemNow()));
+    const QDate start(end.year(), end.month(), 1);
+    const auto chosen = m_dialogs->askRange(start.isValid() ? start : end, end);
+    if (!chosen)
+        return;
+    QString a = dayFormatter::format(chosen->first);
+    QString b = dayFormatter::format(chosen->second);
+    if (b < a)
+        std::swap(a, b);
+    exportDays(a, b, fileName(a, b));
+}
+
+void ExportController::exportDays(const QString &from, const QString &to, const QString &filename)
+{
+    m_store.tick();
+    const Instant now = m_store.now();
+    const qint64 takt = Preferences::taktMinuten();
+    QList<CSVExport::Line> lines;
+    try {
+        lines = m_store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, takt); });
+    } catch (const std::exception &error) {
+        m_dialogs->showFailure(QString::fromUtf8(error.what()));
+        return;
+    }
+
+    QDir().mkpath(m_folder());
+    const auto path = m_dialogs->askSaveFile(m_folder(), filename, lines.isEmpty() ? emptyRangeMessage : QString());
+    if (!path)
+        return;
+    const QString error = writeAtomically(*path, CSVExport::csv(lines));
+    if (!error.isEmpty())
+        m_dialogs->showFailure(error);
+}
