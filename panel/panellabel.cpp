@@ -8,6 +8,8 @@ PanelLabel::PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorR
     : QLabel(parent), m_role(role)
 {
     setTextFormat(Qt::PlainText);
+    // Inside a button the inherited role would be the button text; the palette role decides here.
+    setForegroundRole(QPalette::WindowText);
     setFont(PanelStyle::font(pixelSize, weight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     applyRole();

@@ -7,6 +7,7 @@
 #include "panel/welcomebackview.h"
 #include "platform/appearance.h"
 
+#include <QLayout>
 #include <QVBoxLayout>
 
 PanelRootView::PanelRootView(PanelModel &model, DayStore &store, QWidget *parent)
@@ -47,9 +48,29 @@ void PanelRootView::flush()
 
 QWidget *PanelRootView::currentScreen() const
 {
-    if (m_model.mode().kind == PanelModel::Mode::Kind::list)
+    if (!m_dayList->isHidden())
         return m_dayList;
     return m_card;
+}
+
+// Measured on the shown screen itself: the layout's cached hint can lag behind a card that has just
+// been built and filled.
+QSize PanelRootView::sizeHint() const
+{
+    const QWidget *screen = currentScreen();
+    return screen && !screen->isHidden() ? screen->sizeHint() : QSize(0, 0);
+}
+
+bool PanelRootView::hasHeightForWidth() const
+{
+    const QWidget *screen = currentScreen();
+    return screen && !screen->isHidden() && screen->hasHeightForWidth();
+}
+
+int PanelRootView::heightForWidth(int width) const
+{
+    const QWidget *screen = currentScreen();
+    return screen && !screen->isHidden() ? screen->heightForWidth(width) : 0;
 }
 
 void PanelRootView::showCard(QWidget *card)
@@ -71,21 +92,45 @@ void PanelRootView::dropCard()
     m_card = nullptr;
 }
 
+namespace {
+
+// Lays out what the refresh changed, innermost first, so every size hint up to the screen is current when
+// the panel is measured, not only once the posted layout requests have come round.
+void settleLayouts(QWidget *screen)
+{
+    if (!screen || screen->isHidden())
+        return;
+    const QList<QLayout *> layouts = screen->findChildren<QLayout *>();
+    for (auto it = layouts.crbegin(); it != layouts.crend(); ++it) {
+        QLayout *layout = *it;
+        if (layout->parentWidget() && layout->parentWidget()->layout() == layout)
+            layout->activate();
+    }
+}
+
+} // namespace
+
 void PanelRootView::refresh()
 {
+    update(m_model.mode());
+    settleLayouts(currentScreen());
+}
+
+void PanelRootView::update(const PanelModel::Mode &mode)
+{
     m_refreshPending = false;
-    const PanelModel::Mode &mode = m_model.mode();
     using Kind = PanelModel::Mode::Kind;
 
     if (mode.kind == Kind::list) {
         dropCard();
         m_cardMode.reset();
+        // Shown before it is brought up to date, so its layouts follow the changes as they are made.
         const bool appearing = m_dayList->isHidden();
-        m_dayList->refresh();
-        if (appearing) {
+        if (appearing)
             m_dayList->show();
+        m_dayList->refresh();
+        if (appearing)
             m_dayList->appeared();
-        }
         return;
     }
 

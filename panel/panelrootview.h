@@ -29,9 +29,15 @@ public:
     QWidget *currentScreen() const;
     DayListView *dayList() const { return m_dayList; }
 
+    // The shown screen's size; nothing shown is 0 × 0.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 private:
     void scheduleRefresh();
     void refresh();
+    void update(const PanelModel::Mode &mode);
     void showCard(QWidget *card);
     void dropCard();
 

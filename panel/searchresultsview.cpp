@@ -143,6 +143,8 @@ void SearchResultsView::refresh()
     }
     m_shown = items.size();
     m_content->layout()->activate();
+    // Measured now, not when the content's layout request comes round, so the panel is sized right away.
+    m_scroll->setFixedHeight(m_scroll->sizeHint().height());
     m_scroll->setSelection(int(scrollTo));
 }
 
