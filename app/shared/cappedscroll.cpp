@@ -13,8 +13,9 @@ CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     setWidget(content);
+    // setWidget() turns the content's background on; the rows sit on the panel's own background.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     setFixedHeight(sizeHint().height());
 }

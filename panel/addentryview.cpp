@@ -1,0 +1,131 @@
+#include "panel/addentryview.h"
+
+#include "app/shared/afterlayout.h"
+#include "app/shared/palette.h"
+#include "app/shared/panelchrome.h"
+#include "panel/dialogbutton.h"
+#include "panel/panellabel.h"
+#include "panel/searchresultsview.h"
+#include "panel/sectionbar.h"
+#include "panel/symbolview.h"
+#include "panel/taskformfields.h"
+#include "store/preferences.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+QString AddEntryView::title(const PanelModel::AddTarget &target)
+{
+    const QString dot = QStringLiteral(" \u00B7 ");
+    switch (target.kind) {
+    case PanelModel::AddTarget::Kind::project:
+        return QStringLiteral("Neue Aufgabe") + dot + target.project.kunde + dot + target.project.auftragsNr;
+    case PanelModel::AddTarget::Kind::free:
+        return QStringLiteral("Neue Aufgabe") + dot + QStringLiteral("freie Zeile");
+    case PanelModel::AddTarget::Kind::pastFree: {
+        QString text = QStringLiteral("Neue Aufgabe") + dot + target.history.kunde;
+        if (!target.history.bezeichnung.isEmpty())
+            text += dot + target.history.bezeichnung;
+        return text;
+    }
+    }
+    return {};
+}
+
+QString AddEntryView::highlightedId(const PanelModel::AddTarget &target)
+{
+    switch (target.kind) {
+    case PanelModel::AddTarget::Kind::project:
+        return QStringLiteral("project-") + target.project.auftragsNr;
+    case PanelModel::AddTarget::Kind::free:
+        return QStringLiteral("free");
+    case PanelModel::AddTarget::Kind::pastFree:
+        return QStringLiteral("past-") + target.history.key;
+    }
+    return {};
+}
+
+AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store),
+      m_chrome(new PanelChrome(PanelWidths::points(PanelWidths::stored()), 14, this)),
+      m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
+      m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_results(new SearchResultsView(model, store, false, highlightedId(target))),
+      m_fields(
+          new TaskFormFields({[&model] { return model.form(); }, [&model](const TaskForm &f) { model.setForm(f); }},
+                             true, [&model] { return model.knownProjects(); }))
+{
+    setObjectName(QStringLiteral("addCard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_chrome);
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *header = new SectionBar(SectionBar::Line::bottom, nullptr);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(18, 16, 18, 16);
+    headerLayout->setSpacing(12);
+    headerLayout->addWidget(new SymbolView(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
+                            Qt::AlignVCenter);
+    m_query->setObjectName(QStringLiteral("query"));
+    m_query->setLines(PanelLabel::Lines::elided);
+    headerLayout->addWidget(m_query, 1, Qt::AlignVCenter);
+    m_count->setObjectName(QStringLiteral("count"));
+    headerLayout->addWidget(m_count, 0, Qt::AlignVCenter);
+    stack->addWidget(header);
+
+    stack->addWidget(m_results);
+
+    auto *form = new SectionBar(SectionBar::Line::top, Palette::barBackground);
+    form->setObjectName(QStringLiteral("formSection"));
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(18, 16, 18, 18);
+    formLayout->setSpacing(14);
+    auto *heading = new PanelLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
+    heading->setObjectName(QStringLiteral("heading"));
+    QFont headingFont = heading->font();
+    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.48);
+    headingFont.setCapitalization(QFont::AllUppercase);
+    heading->setFont(headingFont);
+    heading->setLines(PanelLabel::Lines::elided);
+    formLayout->addWidget(heading);
+    formLayout->addWidget(m_fields);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto *hint = new PanelLabel(QStringLiteral("⇥ nächstes Feld \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
+                                Palette::tertiaryText);
+    buttons->addWidget(hint, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
+                                    [&model] { model.cancel(); });
+    cancel->setObjectName(QStringLiteral("cancel"));
+    auto *add = new DialogButton(QStringLiteral("Anlegen"), QStringLiteral("↩"), true, Palette::accent,
+                                 [&model] { model.commitAdd(); });
+    add->setObjectName(QStringLiteral("confirm"));
+    buttons->addWidget(cancel, 0, Qt::AlignVCenter);
+    buttons->addWidget(add, 0, Qt::AlignVCenter);
+    formLayout->addLayout(buttons);
+    stack->addWidget(form);
+
+    m_chrome->setContent(content);
+    refresh();
+
+    // The field is chosen now, while the form still holds what the card opened with.
+    const TaskForm::Field initial = model.initialAddFocus();
+    afterLayout(this, [this, initial] { m_fields->focusField(initial); });
+}
+
+void AddEntryView::refresh()
+{
+    m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
+    m_query->setPlainText(m_model.query());
+    m_count->setPlainText(QString::number(m_model.matchingProjectCount()) + QStringLiteral(" von ") +
+                          QString::number(m_store.projects().size()) + QStringLiteral(" Projekten"));
+    m_results->refresh();
+    m_fields->refresh();
+}

@@ -1,0 +1,98 @@
+#include "panel/deleteentryview.h"
+
+#include "app/shared/palette.h"
+#include "app/shared/panelchrome.h"
+#include "panel/dialogbutton.h"
+#include "panel/panellabel.h"
+#include "store/durationtext.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+QString DeleteEntryView::title(const DayStore::Row &row)
+{
+    return row.datum ? QStringLiteral("Tageszeile löschen?") : QStringLiteral("Aufgabe löschen?");
+}
+
+QString DeleteEntryView::subtitle(const DayStore::Row &row)
+{
+    const Texte &t = row.texte;
+    return row.title() + QStringLiteral(" \u00B7 ") + (t.projekt.isEmpty() ? t.aufgabe : t.projekt);
+}
+
+std::pair<QString, bool> DeleteEntryView::message(const DayStore::Row &row, Instant now)
+{
+    const qint64 seconds = row.seconds(now);
+    if (seconds < 1)
+        return {QStringLiteral("Für diese Aufgabe ist noch keine Zeit erfasst."), false};
+    if (row.datum)
+        return {QStringLiteral("Die Zeit dieses Tages (") + formatDuration(seconds) +
+                    QStringLiteral(") wird gelöscht und fehlt im Export. Die Aufgabe bleibt. Das lässt sich nicht "
+                                   "rückgängig machen."),
+                true};
+    return {QStringLiteral("Die Aufgabe und ihre gesamte erfasste Zeit (") + formatDuration(seconds) +
+                QStringLiteral(") werden gelöscht und fehlen im Export. Das lässt sich nicht rückgängig machen."),
+            true};
+}
+
+DeleteEntryView::DeleteEntryView(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store), m_row(row),
+      m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
+      m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
+{
+    setObjectName(QStringLiteral("deleteCard"));
+    auto *chrome = new PanelChrome(520, 14, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(chrome);
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(22, 22, 22, 22);
+    stack->setSpacing(18);
+
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    m_subtitle->setLines(PanelLabel::Lines::elided);
+    heading->addWidget(m_title);
+    heading->addWidget(m_subtitle);
+    stack->addLayout(heading);
+
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setLines(PanelLabel::Lines::wrapped);
+    stack->addWidget(m_message);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
+                                    [&model] { model.cancel(); });
+    cancel->setObjectName(QStringLiteral("cancel"));
+    auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, PanelStyle::systemRed,
+                                    [&model] { model.confirmDelete(); });
+    remove->setObjectName(QStringLiteral("confirm"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    stack->addLayout(buttons);
+
+    chrome->setContent(content);
+    refresh();
+}
+
+void DeleteEntryView::setRow(const DayStore::Row &row)
+{
+    m_row = row;
+    refresh();
+}
+
+void DeleteEntryView::refresh()
+{
+    m_title->setPlainText(title(m_row));
+    m_subtitle->setPlainText(subtitle(m_row));
+    const auto [text, warns] = message(m_row, m_store.now());
+    m_message->setPlainText(text);
+    m_message->setRole(warns ? Palette::warning : Palette::secondaryText);
+}

@@ -1,0 +1,62 @@
+// The panel window: frameless, above other windows, without a task-bar entry. It offers every key press
+// to `onKeyDown` before the focused field sees it, and hides itself when it stops being the active window.
+#pragma once
+
+#include "platform/keypress.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class FloatingPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FloatingPanel)
+
+public:
+    FloatingPanel();
+    ~FloatingPanel() override;
+
+    // True when the key press was consumed; it then goes no further. Absent at first.
+    std::function<bool(const KeyPress &)> onKeyDown;
+
+    // The window's content, filling it; the panel takes ownership.
+    void setContentView(QWidget *content);
+    QWidget *contentView() const { return m_content; }
+
+    // Shows the panel in front and gives it the keyboard.
+    void present();
+    // Rounded corners come from translucency while a compositor runs, else from a window mask.
+    bool usesMask() const { return m_useMask; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct KeySignature
+    {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 timestamp = 0;
+        bool autoRepeat = false;
+        bool operator==(const KeySignature &other) const = default;
+    };
+    struct OfferedKey
+    {
+        KeySignature signature;
+        bool consumed = false;
+    };
+
+    bool isFirstReceiver(QObject *watched) const;
+    void checkCompositor();
+    void applyShape();
+
+    QWidget *m_content = nullptr;
+    bool m_useMask = true;
+    std::optional<OfferedKey> m_offered;
+};

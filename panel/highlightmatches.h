@@ -1,0 +1,16 @@
+// Where a typed search shows in a title: the first occurrence of each search word, found without regard
+// to case and accents ("ß" read as "ss") in the title as stored.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct HighlightRange
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const HighlightRange &other) const = default;
+};
+
+// One range per search word that occurs, in the order of the words; ranges may overlap.
+QList<HighlightRange> highlightMatches(const QString &title, const QString &query);

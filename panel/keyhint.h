@@ -1,0 +1,23 @@
+// A key hint of a footer: one key cap per key, then its caption.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class PanelLabel;
+
+class KeyHint final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeyHint)
+
+public:
+    // Keys are written with the Mac glyphs and shown as this desktop names them ("⌘⌫" → "Strg+⌫").
+    KeyHint(const QStringList &keys, const QString &caption, QWidget *parent = nullptr);
+
+    QStringList keys() const;
+    QString caption() const;
+
+private:
+    PanelLabel *m_caption;
+};

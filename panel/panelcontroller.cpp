@@ -1,0 +1,65 @@
+#include "panel/panelcontroller.h"
+
+#include "panel/panelplacement.h"
+#include "panel/panelrootview.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+PanelController::PanelController(QObject *parent) : QObject(parent), m_panel(std::make_unique<FloatingPanel>())
+{}
+
+PanelController::~PanelController() = default;
+
+void PanelController::install(PanelModel &model, DayStore &store)
+{
+    m_root = new PanelRootView(model, store);
+    auto *host = new PanelHostingView(m_root);
+    m_panel->setContentView(host);
+    m_host = host;
+    host->onContentSizeChange = [controller = QPointer<PanelController>(this)] {
+        if (controller)
+            controller->scheduleFit();
+    };
+}
+
+void PanelController::scheduleFit()
+{
+    if (m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitScheduled = false;
+            fit(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelController::fit(bool recenter)
+{
+    if (!m_host)
+        return;
+    // Changes published this turn reach the screen before it is measured.
+    if (m_root)
+        m_root->flush();
+
+    QScreen *screen = m_panel->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+
+    PanelPlacement placement;
+    placement.fitting = m_host->fittingSize();
+    placement.current = m_panel->geometry();
+    placement.visible = m_panel->isVisible();
+    placement.recenter = recenter;
+    if (screen)
+        placement.available = screen->availableGeometry();
+    const std::optional<QRect> frame = placement.frame();
+    if (!frame || *frame == m_panel->geometry())
+        return;
+    m_panel->setGeometry(*frame);
+}

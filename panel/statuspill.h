@@ -1,0 +1,31 @@
+// The capsule in a row's status column: running or paused, or a short label in place of the wording.
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class StatusPill final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatusPill)
+
+public:
+    explicit StatusPill(QWidget *parent = nullptr);
+
+    void setState(bool running, const std::optional<QString> &label);
+    bool running() const { return m_running; }
+    // "läuft", "pausiert" or the label.
+    QString text() const;
+    bool hasIndicator() const { return m_running || !m_label; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_running = false;
+    std::optional<QString> m_label;
+};

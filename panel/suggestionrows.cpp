@@ -1,0 +1,242 @@
+#include "panel/suggestionrows.h"
+
+#include "app/shared/keycap.h"
+#include "app/shared/palette.h"
+#include "panel/highlightedtitle.h"
+#include "panel/panellabel.h"
+#include "panel/symbolview.h"
+#include "platform/keyglyphs.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString schonGebucht = QStringLiteral("Schon gebucht");
+
+void paintFrame(QWidget *row, bool selected)
+{
+    if (!selected)
+        return;
+    QPainter painter(row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(row->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    painter.fillPath(shape, Palette::selectionFill());
+    painter.setPen(QPen(Palette::selectionBorder(), 1));
+    painter.drawPath(shape);
+}
+
+// lead column (96 wide) | texts (all remaining width) | marks …
+QHBoxLayout *frameLayout(QWidget *row, QWidget *lead, QLayout *texts)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(12);
+    auto *leadCell = new QWidget;
+    leadCell->setFixedWidth(96);
+    leadCell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *leadLayout = new QHBoxLayout(leadCell);
+    leadLayout->setContentsMargins(0, 0, 0, 0);
+    leadLayout->addWidget(lead, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    leadLayout->addStretch();
+    layout->addWidget(leadCell, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return layout;
+}
+
+QVBoxLayout *textStack(QWidget *first, QWidget *second)
+{
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addWidget(first);
+    texts->addWidget(second);
+    return texts;
+}
+
+KeyCap *returnCap()
+{
+    auto *cap = new KeyCap(platformKeyGlyph(QStringLiteral("↩")));
+    cap->setObjectName(QStringLiteral("returnCap"));
+    return cap;
+}
+
+bool acceptPress(QMouseEvent *event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+    return event->isAccepted();
+}
+
+bool isClick(const QWidget *row, QMouseEvent *event)
+{
+    return event->button() == Qt::LeftButton && row->rect().contains(event->position().toPoint());
+}
+
+} // namespace
+
+BookedMark::BookedMark(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bookedMark"));
+    setToolTip(schonGebucht);
+    setAccessibleName(schonGebucht);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BookedMark::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void BookedMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintSymbol(painter, Symbol::clockArrow, QRectF(rect()), 12,
+                m_selected ? Palette::accentStrongText() : Palette::tertiaryText(), QFont::Medium);
+}
+
+ProjectSuggestionRow::ProjectSuggestionRow(QWidget *parent)
+    : QWidget(parent), m_number(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_title(new HighlightedTitle(15, QFont::DemiBold)),
+      m_kunde(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
+      m_return(returnCap())
+{
+    setObjectName(QStringLiteral("projectSuggestion"));
+    m_number->setObjectName(QStringLiteral("number"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_kunde->setObjectName(QStringLiteral("second"));
+    m_kunde->setLines(PanelLabel::Lines::elided);
+    QHBoxLayout *layout = frameLayout(this, m_number, textStack(m_title, m_kunde));
+    layout->addWidget(m_booked, 0, Qt::AlignVCenter);
+    layout->addWidget(m_return, 0, Qt::AlignVCenter);
+}
+
+void ProjectSuggestionRow::set(const Project &project, const QString &query, bool selected, bool booked)
+{
+    m_number->setPlainText(project.auftragsNr);
+    m_number->setRole(selected ? Palette::accentStrongText : Palette::secondaryText);
+    m_title->setTitle(project.bezeichnung, query);
+    m_kunde->setPlainText(QStringLiteral("Kunde: ") + project.kunde);
+    m_booked->setVisible(booked);
+    m_booked->setSelected(selected);
+    m_return->setVisible(selected);
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+void ProjectSuggestionRow::paintEvent(QPaintEvent *)
+{
+    paintFrame(this, m_selected);
+}
+
+void ProjectSuggestionRow::mousePressEvent(QMouseEvent *event)
+{
+    acceptPress(event);
+}
+
+void ProjectSuggestionRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isClick(this, event))
+        Q_EMIT clicked();
+}
+
+PastFreeRow::PastFreeRow(QWidget *parent)
+    : QWidget(parent), m_dash(new PanelLabel(QStringLiteral("–"), 13, QFont::Normal, Palette::tertiaryText)),
+      m_title(new HighlightedTitle(15, QFont::DemiBold)),
+      m_second(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
+      m_return(returnCap())
+{
+    setObjectName(QStringLiteral("pastFree"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_second->setObjectName(QStringLiteral("second"));
+    m_second->setLines(PanelLabel::Lines::elided);
+    QHBoxLayout *layout = frameLayout(this, m_dash, textStack(m_title, m_second));
+    layout->addWidget(m_booked, 0, Qt::AlignVCenter);
+    layout->addWidget(m_return, 0, Qt::AlignVCenter);
+}
+
+void PastFreeRow::set(const EntryQuery::History &history, const QString &query, bool selected)
+{
+    m_dash->setRole(selected ? Palette::accentStrongText : Palette::tertiaryText);
+    if (history.bezeichnung.isEmpty()) {
+        m_title->setTitle(history.kunde, query);
+        m_second->setPlainText(QStringLiteral("Ohne Projekt"));
+    } else {
+        m_title->setTitle(history.bezeichnung, query);
+        m_second->setPlainText(QStringLiteral("Kunde: ") + history.kunde);
+    }
+    m_booked->setSelected(selected);
+    m_return->setVisible(selected);
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+void PastFreeRow::paintEvent(QPaintEvent *)
+{
+    paintFrame(this, m_selected);
+}
+
+void PastFreeRow::mousePressEvent(QMouseEvent *event)
+{
+    acceptPress(event);
+}
+
+void PastFreeRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isClick(this, event))
+        Q_EMIT clicked();
+}
+
+FreeLineRow::FreeLineRow(QWidget *parent)
+    : QWidget(parent), m_plus(new SymbolView(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
+      m_title(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
+      m_subtitle(new PanelLabel(QStringLiteral("Neue Aufgabe ohne Projekt, der Kunde ist Pflicht"), 12, QFont::Normal,
+                                Palette::secondaryText)),
+      m_return(returnCap())
+{
+    setObjectName(QStringLiteral("freeLine"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_subtitle->setObjectName(QStringLiteral("second"));
+    m_title->setLines(PanelLabel::Lines::elided);
+    m_subtitle->setLines(PanelLabel::Lines::wrapped);
+    QHBoxLayout *layout = frameLayout(this, m_plus, textStack(m_title, m_subtitle));
+    layout->addWidget(m_return, 0, Qt::AlignVCenter);
+}
+
+void FreeLineRow::set(const QString &title, bool selected)
+{
+    m_plus->setRole(selected ? Palette::accentStrongText : Palette::secondaryText);
+    m_title->setPlainText(QStringLiteral("Freie Zeile „") + title + QStringLiteral("“ anlegen"));
+    m_return->setVisible(selected);
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+void FreeLineRow::paintEvent(QPaintEvent *)
+{
+    paintFrame(this, m_selected);
+}
+
+void FreeLineRow::mousePressEvent(QMouseEvent *event)
+{
+    acceptPress(event);
+}
+
+void FreeLineRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isClick(this, event))
+        Q_EMIT clicked();
+}

@@ -1,0 +1,110 @@
+// The suggestion rows of the search results: a project, a past free line, the offer of a new free line,
+// and the clock mark of something already booked.
+#pragma once
+
+#include "store/entryquery.h"
+#include "store/records.h"
+
+#include <QWidget>
+
+class HighlightedTitle;
+class KeyCap;
+class PanelLabel;
+class SymbolView;
+
+class BookedMark final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BookedMark)
+
+public:
+    explicit BookedMark(QWidget *parent = nullptr);
+    void setSelected(bool selected);
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_selected = false;
+};
+
+class ProjectSuggestionRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProjectSuggestionRow)
+
+public:
+    explicit ProjectSuggestionRow(QWidget *parent = nullptr);
+    void set(const Project &project, const QString &query, bool selected, bool booked);
+    bool isSelected() const { return m_selected; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_selected = false;
+    PanelLabel *m_number;
+    HighlightedTitle *m_title;
+    PanelLabel *m_kunde;
+    BookedMark *m_booked;
+    KeyCap *m_return;
+};
+
+class PastFreeRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PastFreeRow)
+
+public:
+    explicit PastFreeRow(QWidget *parent = nullptr);
+    void set(const EntryQuery::History &history, const QString &query, bool selected);
+    bool isSelected() const { return m_selected; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_selected = false;
+    PanelLabel *m_dash;
+    HighlightedTitle *m_title;
+    PanelLabel *m_second;
+    BookedMark *m_booked;
+    KeyCap *m_return;
+};
+
+class FreeLineRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FreeLineRow)
+
+public:
+    explicit FreeLineRow(QWidget *parent = nullptr);
+    void set(const QString &title, bool selected);
+    bool isSelected() const { return m_selected; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_selected = false;
+    SymbolView *m_plus;
+    PanelLabel *m_title;
+    PanelLabel *m_subtitle;
+    KeyCap *m_return;
+};

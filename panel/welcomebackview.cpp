@@ -1,0 +1,225 @@
+#include "panel/welcomebackview.h"
+
+#include "app/shared/keycap.h"
+#include "app/shared/palette.h"
+#include "app/shared/panelchrome.h"
+#include "panel/keyhint.h"
+#include "panel/panellabel.h"
+#include "panel/sectionbar.h"
+#include "store/durationtext.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+// One line of the list: highlighted at the selection, acting on a click anywhere in it.
+class AwayRow final : public QWidget
+{
+public:
+    explicit AwayRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setHighlighted(bool highlighted)
+    {
+        if (highlighted == m_highlighted)
+            return;
+        m_highlighted = highlighted;
+        setProperty("highlighted", highlighted);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_highlighted)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+        painter.fillPath(shape, Palette::selectionFill());
+        painter.setPen(QPen(Palette::selectionBorder(), 1));
+        painter.drawPath(shape);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override { event->setAccepted(event->button() == Qt::LeftButton); }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    bool m_highlighted = false;
+};
+
+QHBoxLayout *rowLayout(QWidget *row, KeyCap *cap)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(12);
+    auto *capCell = new QWidget;
+    capCell->setFixedWidth(28);
+    capCell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *capLayout = new QHBoxLayout(capCell);
+    capLayout->setContentsMargins(0, 0, 0, 0);
+    capLayout->addWidget(cap, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    capLayout->addStretch();
+    layout->addWidget(capCell, 0, Qt::AlignVCenter);
+    return layout;
+}
+
+} // namespace
+
+QString WelcomeBackView::subtitle(const Away &away, const std::optional<QString> &taskTitle)
+{
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::seconds>(away.to - away.from).count() / 60;
+    const QString from = clockTime(away.from);
+    return QStringLiteral("Du warst ") + QString::number(minutes) + QStringLiteral(" Min weg (") + from +
+           QStringLiteral("–") + clockTime(away.to) + QStringLiteral("). ") + QStringLiteral("Der Timer für ") +
+           taskTitle.value_or(QStringLiteral("die Aufgabe")) + QStringLiteral(" wurde um ") + from +
+           QStringLiteral(" pausiert – die Zeit dazwischen wird verworfen.");
+}
+
+WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away &away, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store), m_away(away),
+      m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_listLayout(new QVBoxLayout),
+      m_nothing(nullptr)
+{
+    setObjectName(QStringLiteral("welcomeBack"));
+    auto *chrome = new PanelChrome(640, 14, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(chrome);
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *heading = new QVBoxLayout;
+    heading->setContentsMargins(22, 22, 22, 16);
+    heading->setSpacing(6);
+    auto *title = new PanelLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
+                                 Palette::primaryText);
+    title->setObjectName(QStringLiteral("title"));
+    title->setLines(PanelLabel::Lines::wrapped);
+    heading->addWidget(title);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    m_subtitle->setLines(PanelLabel::Lines::wrapped);
+    heading->addWidget(m_subtitle);
+    stack->addLayout(heading);
+
+    m_listLayout->setContentsMargins(8, 0, 8, 8);
+    m_listLayout->setSpacing(2);
+    auto *nothing = new AwayRow([this] { startNothing(); });
+    nothing->setObjectName(QStringLiteral("nothingRow"));
+    QHBoxLayout *nothingLayout = rowLayout(nothing, new KeyCap(QStringLiteral("0")));
+    nothingLayout->addWidget(new PanelLabel(QStringLiteral("Nichts starten – Timer bleibt pausiert"), 15, QFont::Medium,
+                                            Palette::secondaryText),
+                             0, Qt::AlignVCenter);
+    nothingLayout->addStretch(1);
+    m_nothing = nothing;
+    m_listLayout->addWidget(nothing);
+    stack->addLayout(m_listLayout);
+
+    auto *footer = new SectionBar(SectionBar::Line::top, Palette::barBackground);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(18, 12, 18, 12);
+    footerLayout->setSpacing(14);
+    footerLayout->addWidget(new KeyHint({QStringLiteral("↩")}, QStringLiteral("weiterarbeiten")));
+    footerLayout->addWidget(new KeyHint({QStringLiteral("1–9")}, QStringLiteral("direkt")));
+    footerLayout->addWidget(new KeyHint({QStringLiteral("esc")}, QStringLiteral("nichts starten")));
+    footerLayout->addStretch(1);
+    stack->addWidget(footer);
+
+    chrome->setContent(content);
+    refresh();
+}
+
+void WelcomeBackView::refresh()
+{
+    m_subtitle->setPlainText(subtitle(m_away, m_store.taskTitle(m_away.entryId)));
+    // The same tasks the away keys address, so a digit and its row always agree.
+    const QList<DayStore::Row> rows = m_model.awayRows();
+    const qint64 selection = m_model.selection();
+    const Instant now = m_store.now();
+
+    while (m_rows.size() < rows.size()) {
+        const qsizetype index = m_rows.size();
+        auto *row = new AwayRow([this, index] {
+            const QList<DayStore::Row> listed = m_model.awayRows();
+            if (index < listed.size())
+                resume(listed[index]);
+        });
+        row->setObjectName(QStringLiteral("awayRow"));
+        QHBoxLayout *layout = rowLayout(row, new KeyCap(QString::number(index + 1)));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *upper = new PanelLabel(12, QFont::Normal, Palette::secondaryText);
+        upper->setObjectName(QStringLiteral("upper"));
+        upper->setLines(PanelLabel::Lines::elided);
+        auto *lower = new PanelLabel(15, QFont::DemiBold, Palette::primaryText);
+        lower->setObjectName(QStringLiteral("lower"));
+        lower->setLines(PanelLabel::Lines::elided);
+        texts->addWidget(upper);
+        texts->addWidget(lower);
+        layout->addLayout(texts, 1);
+        auto *time = new PanelLabel(12, QFont::Normal, Palette::secondaryText);
+        time->setObjectName(QStringLiteral("time"));
+        layout->addWidget(time, 0, Qt::AlignVCenter);
+        m_listLayout->insertWidget(int(index), row);
+        m_rows.append(row);
+    }
+
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        auto *row = static_cast<AwayRow *>(m_rows[i]);
+        if (i >= rows.size()) {
+            row->setVisible(false);
+            continue;
+        }
+        const DayStore::Row &task = rows[i];
+        const bool paused = task.id == m_away.entryId;
+        const QString time = formatDuration(task.seconds(now));
+        row->findChild<PanelLabel *>(QStringLiteral("upper"))->setPlainText(task.title());
+        row->findChild<PanelLabel *>(QStringLiteral("lower"))
+            ->setPlainText(task.texte.projekt.isEmpty() ? task.texte.aufgabe : task.texte.projekt);
+        auto *timeLabel = row->findChild<PanelLabel *>(QStringLiteral("time"));
+        timeLabel->setPlainText(paused ? QStringLiteral("zuletzt aktiv \u00B7 ") + time : time);
+        timeLabel->setRole(paused                 ? Palette::accentStrongText
+                           : task.isOverPlan(now) ? Palette::warning
+                                                  : Palette::secondaryText);
+        timeLabel->setWeight(paused ? QFont::DemiBold : QFont::Normal);
+        row->setHighlighted(i == selection);
+        row->setVisible(true);
+    }
+    m_shown = rows.size();
+    static_cast<AwayRow *>(m_nothing)->setHighlighted(selection >= rows.size());
+}
+
+QList<QWidget *> WelcomeBackView::taskRows() const
+{
+    return m_rows.first(m_shown);
+}
+
+void WelcomeBackView::resume(const DayStore::Row &row)
+{
+    m_model.leaveAway(row.id);
+}
+
+void WelcomeBackView::startNothing()
+{
+    m_model.leaveAway();
+}
