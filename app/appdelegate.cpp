@@ -5,6 +5,8 @@
 #include "app/mainmenu.h"
 #include "app/shared/arrowreplacement.h"
 #include "app/statusitemcontroller.h"
+#include "panel/panelcontroller.h"
+#include "panel/panelmodel.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
@@ -29,8 +31,11 @@ void modalAlert(const QString &message, const QString &informative)
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>())
-{}
+    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
+      m_panel(std::make_unique<PanelController>())
+{
+    m_mainMenu->attachTo(m_panel->panel());
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -60,6 +65,7 @@ bool AppDelegate::launch()
     showImportStatus(import);
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
+    setUpPanel();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
@@ -83,6 +89,22 @@ void AppDelegate::setUpStatusItem()
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
     commands.quit = [] { QCoreApplication::quit(); };
+}
+
+void AppDelegate::setUpPanel()
+{
+    m_panelModel = std::make_unique<PanelModel>(*m_store);
+    FloatingPanel *window = m_panel->panel();
+    m_panelModel->hide = [window] { window->hide(); };
+    m_panelModel->openEntries = [window] { window->hide(); }; // no entries window yet
+    m_panel->install(*m_panelModel, *m_store);
+    window->onKeyDown = [model = m_panelModel.get()](const KeyPress &key) { return model->handleKeyDown(key); };
+}
+
+void AppDelegate::showPanel()
+{
+    m_panel->fit(true);
+    m_panel->panel()->present();
 }
 
 void AppDelegate::startAbsenceMonitoring()
@@ -111,6 +133,9 @@ void AppDelegate::togglePanel()
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
 {
     m_store->tick();
+    m_panelModel->showAway(away);
+    if (!m_panel->panel()->isVisible())
+        showPanel();
     Q_EMIT returnHandled(away);
 }
 

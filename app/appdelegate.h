@@ -18,6 +18,8 @@ class ExportController;
 class HotKey;
 class LockWatcher;
 class MainMenu;
+class PanelController;
+class PanelModel;
 class SleepWatcher;
 class StatusItemController;
 
@@ -52,6 +54,8 @@ public:
     ExportController *exporter() const { return m_exporter.get(); }
     AbsenceMonitor *absence() const { return m_absence.get(); }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
+    PanelController *panel() const { return m_panel.get(); }
+    PanelModel *panelModel() const { return m_panelModel.get(); }
     MainMenu *mainMenu() const { return m_mainMenu.get(); }
     const QString &importStatus() const { return m_importStatus; }
     bool hasHotKey() const { return m_hotKey != nullptr; }
@@ -76,13 +80,17 @@ private:
     static Import importProjects(AppDatabase &db);
     void showImportStatus(const Import &import);
     void setUpStatusItem();
+    void setUpPanel();
+    void showPanel();
     void startAbsenceMonitoring();
 
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<PanelController> m_panel;
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<HotKey> m_hotKey;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;

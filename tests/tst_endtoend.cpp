@@ -1,0 +1,105 @@
+// Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+// "running" when the task with the order number has an open entry, "stopped" when only closed ones.
+QString entryState(const QString &database, const QString &auftragsNr)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT COUNT(*), SUM(ende IS NULL) FROM timeEntry WHERE auftragsNr = ?");
+        query.bind(1, auftragsNr.toStdString());
+        if (!query.executeStep() || query.getColumn(0).getInt() == 0)
+            return QStringLiteral("none");
+        return query.getColumn(1).getInt() > 0 ? QStringLiteral("running") : QStringLiteral("stopped");
+    } catch (const std::exception &) {
+        return QStringLiteral("unreadable");
+    }
+}
+
+int taskCount(const QString &database)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM task").getInt();
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hotKeyAddAndStartATask();
+};
+
+void TestEndToEnd::hotKeyAddAndStartATask()
+{
+    QTemporaryDir data;
+    QFile projects(data.filePath(QStringLiteral("Projekte.txt")));
+    QVERIFY(projects.open(QIODevice::WriteOnly));
+    projects.write("bezeichnung;kunde;auftragsnr;x\r\n"
+                   "Neubau Halle;M\xC3\xBC"
+                   "ller GmbH;P12345678;x\r\n"
+                   "Umbau;Schmidt;P00000002;y\r\n");
+    projects.close();
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 0, 10000);
+    QTest::qWait(500); // the hot key is grabbed at the end of the launch
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QTest::qWait(400);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("P12345678")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // the project's add card
+    QTest::qWait(400);
+
+    const QString artefacts = QDir(QStringLiteral(ZEITFALTER_ARTEFACTS)).absolutePath();
+    QDir().mkpath(artefacts);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/panel-add.png"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // adds the task
+    QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 1, 5000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts it
+    QTRY_COMPARE_WITH_TIMEOUT(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"), 5000);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/panel-running.png"));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
