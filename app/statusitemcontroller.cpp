@@ -5,6 +5,7 @@
 #include "platform/statusnotifieritem.h"
 #include "store/durationtext.h"
 #include "store/hotkeycombo.h"
+#include "store/typedtext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,22 +18,6 @@ namespace {
 
 const QString runningText = QStringLiteral("Timer läuft");
 const QString idleText = QStringLiteral("Kein Timer aktiv");
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Menu texts treat "&" as a mnemonic; customer names must show as typed.
 QString menuText(QString text)
@@ -133,7 +118,7 @@ QString StatusItemController::statusTitle(const std::optional<DayStore::Row> &ru
             seventeen = finder.position();
     }
     if (characters > 18)
-        label = trimmedBlanks(label.left(seventeen)) + QChar(0x2026);
+        label = TypedText::trimmedBlanks(QStringView(label).left(seventeen)) + QChar(0x2026);
 
     return label + u' ' + formatDuration(running->seconds(now));
 }

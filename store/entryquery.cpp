@@ -4,6 +4,7 @@
 #include "store/saturating.h"
 #include "store/searchfolding.h"
 #include "store/sqlvalues.h"
+#include "store/typedtext.h"
 
 #include <QHash>
 
@@ -65,11 +66,6 @@ SQLite::Statement rangeStatement(SQLite::Database &db, const char *sql, const st
     else if (to)
         Sql::bindAll(statement, *to);
     return statement;
-}
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 QString haystack(const DayRow &line)
@@ -205,7 +201,7 @@ bool Filter::isUnrestricted() const
 {
     if (from || to)
         return false;
-    return std::all_of(text.begin(), text.end(), isBlank);
+    return std::all_of(text.begin(), text.end(), TypedText::isBlank);
 }
 
 QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
