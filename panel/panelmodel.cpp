@@ -19,21 +19,6 @@ template <class T> bool sameList(const QList<T> &a, const QList<T> &b)
     return a.size() == b.size() && a.constData() == b.constData();
 }
 
-QString rowSearchText(const DayStore::Row &row)
-{
-    const Texte &t = row.texte;
-    return FuzzySearch::fold(t.kunde + u' ' + t.projekt + u' ' + t.auftragsNr.value_or(QString()) + u' ' + t.aufgabe);
-}
-
-bool rowMatches(const QString &folded, const QStringList &words)
-{
-    for (const QString &word : words) {
-        if (!folded.contains(word) && !FuzzySearch::matchesSomeWord(word, folded))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 struct PanelModel::Caches
@@ -274,11 +259,11 @@ QList<PanelModel::Item> PanelModel::items() const
             m_caches->folded.clear();
             m_caches->folded.reserve(rows.size());
             for (const Row &row : rows)
-                m_caches->folded.append(rowSearchText(row));
+                m_caches->folded.append(FuzzySearch::foldedTexts(row.texte));
         }
         const QStringList words = FuzzySearch::words(m_query);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rowMatches(m_caches->folded[i], words))
+            if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
                 items.append(Item::ofRow(rows[i], i + 1));
         }
         if (today) {

@@ -68,22 +68,6 @@ SQLite::Statement rangeStatement(SQLite::Database &db, const char *sql, const st
     return statement;
 }
 
-QString haystack(const DayRow &line)
-{
-    return FuzzySearch::fold(line.texte.kunde + u' ' + line.texte.projekt + u' ' +
-                             line.texte.auftragsNr.value_or(QString()) + u' ' + line.texte.aufgabe);
-}
-
-bool matches(const DayRow &line, const QStringList &tokens)
-{
-    const QString folded = haystack(line);
-    for (const QString &token : tokens) {
-        if (!folded.contains(token) && !FuzzySearch::matchesSomeWord(token, folded))
-            return false;
-    }
-    return true;
-}
-
 // Days newest first; within a day the lines keep their order.
 QList<DayRow> newestDaysFirst(const QList<DayRow> &lines)
 {
@@ -223,7 +207,9 @@ QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
 
     QList<DayRow> lines = rows(db, from, filter.to, now);
     if (!tokens.isEmpty()) {
-        lines.removeIf([&tokens](const DayRow &line) { return !matches(line, tokens); });
+        lines.removeIf([&tokens](const DayRow &line) {
+            return !FuzzySearch::matchesAllWords(FuzzySearch::foldedTexts(line.texte), tokens);
+        });
     }
     QList<DayRow> result = newestDaysFirst(lines);
     if (unrestricted && result.size() > filter.defaultLimit)
