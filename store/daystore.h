@@ -44,8 +44,6 @@ public:
     qint64 viewSeconds() const;
     qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
-    // The rows' seconds at `now`, each raised to the billing increment, then summed.
-    static qint64 billedSeconds(const QList<Row> &rows, Instant now, qint64 taktMinuten);
     std::optional<QString> taskTitle(const QString &taskId);
 
     // Reading and navigation.
@@ -84,7 +82,7 @@ public:
 
     // Helpers shared by the operations and by callers inside their own blocks.
     static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks, Instant now);
+    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks);
     static void touchHeartbeat(SQLite::Database &db, Instant at);
     static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 

@@ -139,7 +139,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
     const std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
     if (!task)
         return false;
-    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task}, at);
+    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task});
     const qint64 target = std::max(seconds, qint64(0));
     const qint64 current = rows.isEmpty() ? 0 : rows.first().seconds(at);
     if (target != current)
