@@ -109,7 +109,7 @@ MenuCardView::MenuCardView(DayStore &store, QWidget *parent) : QWidget(parent), 
     auto *idle = new QHBoxLayout(m_idleBlock);
     idle->setContentsMargins(10, 10, 10, 10);
     m_idle = plainLabel(QStringLiteral("cardIdle"), cardFont(13, QFont::DemiBold), m_idleBlock);
-    m_idle->setText(QStringLiteral("Kein Timer aktiv"));
+    m_idle->setText(idleText);
     idle->addWidget(m_idle);
     idle->addStretch(1);
     layout->addWidget(m_idleBlock);

@@ -28,6 +28,8 @@ public:
         bool operator==(const Texts &other) const = default;
     };
     static Texts texts(const DayStore &store);
+    // Shown in place of the running task.
+    static inline const QString idleText = QStringLiteral("Kein Timer aktiv");
 
     static constexpr int width = 300;
 

@@ -17,7 +17,14 @@
 namespace {
 
 const QString runningText = QStringLiteral("Timer läuft");
-const QString idleText = QStringLiteral("Kein Timer aktiv");
+
+// The card as text items in the card's order; the day's total and billed time close it.
+QStringList cardLines(const MenuCardView::Texts &texts)
+{
+    QStringList lines =
+        texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCardView::idleText};
+    return lines << texts.total << texts.billed;
+}
 
 // Menu texts treat "&" as a mnemonic; customer names must show as typed.
 QString menuText(QString text)
@@ -161,7 +168,7 @@ void StatusItemController::refresh()
         m_item->setIcon(icon.isNull() ? QString() : name, icon);
     }
     // The tool tip is what screen readers and hosts without a label have.
-    m_item->setToolTip(isRunning ? runningText : idleText, title);
+    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, title);
 }
 
 void StatusItemController::popup(const QPoint &pos)
@@ -234,17 +241,17 @@ void StatusItemController::addCardLines(QMenu &menu)
         action->setEnabled(false);
         m_hostCardLines.append(action);
     };
+    const QStringList lines = cardLines(texts);
+    const qsizetype totals = lines.size() - 2;
+    for (qsizetype i = 0; i < totals; ++i)
+        line(lines[i]);
+    // As on the card, the pause command stands between the running task and the day's totals.
     if (texts.running) {
-        line(texts.status);
-        line(texts.customer);
-        line(texts.time);
         QAction *pause = menu.addAction(QStringLiteral("Pausieren"));
         connect(pause, &QAction::triggered, this, [this] { m_store.stop(); });
-    } else {
-        line(idleText);
     }
-    line(texts.total);
-    line(texts.billed);
+    for (qsizetype i = totals; i < lines.size(); ++i)
+        line(lines[i]);
 }
 
 void StatusItemController::updateHostCard()
@@ -254,9 +261,7 @@ void StatusItemController::updateHostCard()
         fillMenu(*m_hostMenu, true);
         return;
     }
-    const QStringList lines = texts.running
-                                  ? QStringList{texts.status, texts.customer, texts.time, texts.total, texts.billed}
-                                  : QStringList{idleText, texts.total, texts.billed};
+    const QStringList lines = cardLines(texts);
     for (qsizetype i = 0; i < lines.size() && i < m_hostCardLines.size(); ++i)
         m_hostCardLines.at(i)->setText(menuText(lines.at(i)));
 }
