@@ -69,7 +69,11 @@ QKeySequence hotKeySequence(const HotKeyCombo &combo)
 
 StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, QObject *parent)
     : QObject(parent), m_store(store), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
-      m_hostMenu(std::make_unique<QMenu>())
+      m_hostMenu(std::make_unique<QMenu>()), m_refresh(this, [this] {
+          refresh();
+          if (m_hostMenuOpen)
+              updateHostCard();
+      })
 {
     m_item->setParent(this);
     m_item->setTitle(QStringLiteral("Zeitfalter"));
@@ -100,7 +104,7 @@ StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<Stat
         connect(m_item, signal, this, &StatusItemController::popup);
     }
     for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
-        connect(&m_store, signal, this, &StatusItemController::scheduleRefresh);
+        connect(&m_store, signal, this, [this] { m_refresh.request(); });
 
     fillMenu(*m_hostMenu, true);
     refresh();
@@ -128,23 +132,6 @@ QString StatusItemController::statusTitle(const std::optional<DayStore::Row> &ru
         label = TypedText::trimmedBlanks(QStringView(label).left(seventeen)) + QChar(0x2026);
 
     return label + u' ' + formatDuration(running->seconds(now));
-}
-
-void StatusItemController::scheduleRefresh()
-{
-    // Read the model once it has stored the whole change, and only once per turn.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-            if (m_hostMenuOpen)
-                updateHostCard();
-        },
-        Qt::QueuedConnection);
 }
 
 void StatusItemController::refresh()
