@@ -48,8 +48,6 @@ public:
     StatusNotifierItem &item() { return *m_item; }
     // Our own popup with the live card, for hosts that let the application draw.
     QMenu *menu() const { return m_menu.get(); }
-    // The same menu as text items, for hosts that draw it themselves.
-    QMenu *hostMenu() const { return m_hostMenu.get(); }
     void popup(const QPoint &pos);
 
 private:
