@@ -162,16 +162,7 @@ void PanelModel::confirmDelete()
         setMode(Mode::list());
         return;
     }
-    if (row->datum) {
-        m_store.remove(*row);
-    } else {
-        // The task and all its entries go in one write of our own; a failed write is dropped.
-        try {
-            m_store.db().write([&](SQLite::Database &db) { DayStore::deleteTask(db, row->id); });
-        } catch (const std::exception &) {
-        }
-        m_store.reload();
-    }
+    m_store.remove(*row);
     setMode(Mode::list());
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
     raiseFocusToken();

@@ -77,7 +77,7 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // The task deletion as a block of its own, for callers that run it in their own write block.
+    // Deletes the task and all its entries, inside the caller's write block.
     static void deleteTask(SQLite::Database &db, const QString &taskId);
 
     // Helpers shared by the operations and by callers inside their own blocks.
