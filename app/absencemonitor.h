@@ -63,7 +63,6 @@ public:
 
     // Between block() and unblock().
     bool isBlocked() const { return m_blockedSince.has_value(); }
-    std::optional<Instant> blockedSince() const { return m_blockedSince; }
     bool hasPending() const { return m_pending.has_value(); }
 
 Q_SIGNALS:

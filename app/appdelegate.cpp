@@ -39,23 +39,16 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate() = default;
 
-std::optional<QString> AppDelegate::dataDirectoryOverride()
-{
-    if (!qEnvironmentVariableIsSet("ZEITFALTER_DATA_DIR"))
-        return std::nullopt;
-    return qEnvironmentVariable("ZEITFALTER_DATA_DIR");
-}
-
 QString AppDelegate::projectFolder()
 {
-    return dataDirectoryOverride().value_or(Preferences::configuredProjectFolder());
+    return Preferences::projectFolder();
 }
 
 bool AppDelegate::launch()
 {
     std::unique_ptr<AppDatabase> db;
     try {
-        db = std::make_unique<AppDatabase>(dataDirectoryOverride());
+        db = std::make_unique<AppDatabase>(std::nullopt);
     } catch (const std::exception &error) {
         m_alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
         return false;
@@ -177,7 +170,7 @@ void AppDelegate::reimportProjects()
     showImportStatus(import);
     if (import.result != ImportResult::missing)
         return;
-    const QString expected = QDir(projectFolder()).filePath(QStringLiteral("Projekte.txt"));
+    const QString expected = QDir(projectFolder()).filePath(QString::fromLatin1(ProjectCSVParser::fileName));
     m_alert(QStringLiteral("Projektliste nicht gefunden"),
             QStringLiteral("Erwartet: ") + expected + QStringLiteral(". Es bleibt beim letzten Stand (") +
                 QString::number(m_store->projects().size()) + QStringLiteral(" Projekte)."));

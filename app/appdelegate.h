@@ -47,16 +47,12 @@ public:
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
 
-    static std::optional<QString> dataDirectoryOverride();
+    // Where "Projekte.txt" is read from and exports are offered.
     static QString projectFolder();
 
     DayStore *store() const { return m_store.get(); }
-    ExportController *exporter() const { return m_exporter.get(); }
-    AbsenceMonitor *absence() const { return m_absence.get(); }
-    StatusItemController *statusItem() const { return m_statusItem.get(); }
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
-    MainMenu *mainMenu() const { return m_mainMenu.get(); }
     const QString &importStatus() const { return m_importStatus; }
     bool hasHotKey() const { return m_hotKey != nullptr; }
 

@@ -70,7 +70,8 @@ MenuCardView::Texts MenuCardView::texts(const DayStore &store)
     return texts;
 }
 
-MenuCardView::MenuCardView(DayStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+MenuCardView::MenuCardView(DayStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_refresh(this, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("menuCard"));
     setFixedWidth(width);
@@ -109,7 +110,7 @@ MenuCardView::MenuCardView(DayStore &store, QWidget *parent) : QWidget(parent), 
     auto *idle = new QHBoxLayout(m_idleBlock);
     idle->setContentsMargins(10, 10, 10, 10);
     m_idle = plainLabel(QStringLiteral("cardIdle"), cardFont(13, QFont::DemiBold), m_idleBlock);
-    m_idle->setText(QStringLiteral("Kein Timer aktiv"));
+    m_idle->setText(idleText);
     idle->addWidget(m_idle);
     idle->addStretch(1);
     layout->addWidget(m_idleBlock);
@@ -128,7 +129,7 @@ MenuCardView::MenuCardView(DayStore &store, QWidget *parent) : QWidget(parent), 
     refresh();
     // The day model's clock ticks every second, also while a menu is open, so the time runs live.
     for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
-        connect(&m_store, signal, this, &MenuCardView::scheduleRefresh);
+        connect(&m_store, signal, this, [this] { m_refresh.request(); });
 }
 
 void MenuCardView::changeEvent(QEvent *event)
@@ -136,21 +137,6 @@ void MenuCardView::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         applyColours();
     QWidget::changeEvent(event);
-}
-
-void MenuCardView::scheduleRefresh()
-{
-    // The model announces before the whole change is visible; read it on the next turn.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void MenuCardView::refresh()

@@ -2,6 +2,7 @@
 // or "Kein Timer aktiv", and today's total and billed time.
 #pragma once
 
+#include "app/queuedrefresh.h"
 #include "store/daystore.h"
 
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
         bool operator==(const Texts &other) const = default;
     };
     static Texts texts(const DayStore &store);
+    // Shown in place of the running task.
+    static inline const QString idleText = QStringLiteral("Kein Timer aktiv");
 
     static constexpr int width = 300;
 
@@ -37,12 +40,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void refresh();
     void applyColours();
 
     DayStore &m_store;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_refresh;
     QWidget *m_runningBlock = nullptr;
     QWidget *m_idleBlock = nullptr;
     QLabel *m_status = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/statusnotifieritem.h"
 #include "store/durationtext.h"
 #include "store/hotkeycombo.h"
+#include "store/typedtext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,22 +17,13 @@
 namespace {
 
 const QString runningText = QStringLiteral("Timer läuft");
-const QString idleText = QStringLiteral("Kein Timer aktiv");
 
-bool isBlank(QChar c)
+// The card as text items in the card's order; the day's total and billed time close it.
+QStringList cardLines(const MenuCardView::Texts &texts)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    QStringList lines =
+        texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCardView::idleText};
+    return lines << texts.total << texts.billed;
 }
 
 // Menu texts treat "&" as a mnemonic; customer names must show as typed.
@@ -77,7 +69,11 @@ QKeySequence hotKeySequence(const HotKeyCombo &combo)
 
 StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, QObject *parent)
     : QObject(parent), m_store(store), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
-      m_hostMenu(std::make_unique<QMenu>())
+      m_hostMenu(std::make_unique<QMenu>()), m_refresh(this, [this] {
+          refresh();
+          if (m_hostMenuOpen)
+              updateHostCard();
+      })
 {
     m_item->setParent(this);
     m_item->setTitle(QStringLiteral("Zeitfalter"));
@@ -108,7 +104,7 @@ StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<Stat
         connect(m_item, signal, this, &StatusItemController::popup);
     }
     for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
-        connect(&m_store, signal, this, &StatusItemController::scheduleRefresh);
+        connect(&m_store, signal, this, [this] { m_refresh.request(); });
 
     fillMenu(*m_hostMenu, true);
     refresh();
@@ -133,26 +129,9 @@ QString StatusItemController::statusTitle(const std::optional<DayStore::Row> &ru
             seventeen = finder.position();
     }
     if (characters > 18)
-        label = trimmedBlanks(label.left(seventeen)) + QChar(0x2026);
+        label = TypedText::trimmedBlanks(QStringView(label).left(seventeen)) + QChar(0x2026);
 
     return label + u' ' + formatDuration(running->seconds(now));
-}
-
-void StatusItemController::scheduleRefresh()
-{
-    // Read the model once it has stored the whole change, and only once per turn.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-            if (m_hostMenuOpen)
-                updateHostCard();
-        },
-        Qt::QueuedConnection);
 }
 
 void StatusItemController::refresh()
@@ -176,7 +155,7 @@ void StatusItemController::refresh()
         m_item->setIcon(icon.isNull() ? QString() : name, icon);
     }
     // The tool tip is what screen readers and hosts without a label have.
-    m_item->setToolTip(isRunning ? runningText : idleText, title);
+    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, title);
 }
 
 void StatusItemController::popup(const QPoint &pos)
@@ -249,17 +228,17 @@ void StatusItemController::addCardLines(QMenu &menu)
         action->setEnabled(false);
         m_hostCardLines.append(action);
     };
+    const QStringList lines = cardLines(texts);
+    const qsizetype totals = lines.size() - 2;
+    for (qsizetype i = 0; i < totals; ++i)
+        line(lines[i]);
+    // As on the card, the pause command stands between the running task and the day's totals.
     if (texts.running) {
-        line(texts.status);
-        line(texts.customer);
-        line(texts.time);
         QAction *pause = menu.addAction(QStringLiteral("Pausieren"));
         connect(pause, &QAction::triggered, this, [this] { m_store.stop(); });
-    } else {
-        line(idleText);
     }
-    line(texts.total);
-    line(texts.billed);
+    for (qsizetype i = totals; i < lines.size(); ++i)
+        line(lines[i]);
 }
 
 void StatusItemController::updateHostCard()
@@ -269,9 +248,7 @@ void StatusItemController::updateHostCard()
         fillMenu(*m_hostMenu, true);
         return;
     }
-    const QStringList lines = texts.running
-                                  ? QStringList{texts.status, texts.customer, texts.time, texts.total, texts.billed}
-                                  : QStringList{idleText, texts.total, texts.billed};
+    const QStringList lines = cardLines(texts);
     for (qsizetype i = 0; i < lines.size() && i < m_hostCardLines.size(); ++i)
         m_hostCardLines.at(i)->setText(menuText(lines.at(i)));
 }

@@ -2,6 +2,7 @@
 // status menu with its card and commands, rebuilt each time it opens.
 #pragma once
 
+#include "app/queuedrefresh.h"
 #include "store/daystore.h"
 
 #include <QObject>
@@ -47,12 +48,9 @@ public:
     StatusNotifierItem &item() { return *m_item; }
     // Our own popup with the live card, for hosts that let the application draw.
     QMenu *menu() const { return m_menu.get(); }
-    // The same menu as text items, for hosts that draw it themselves.
-    QMenu *hostMenu() const { return m_hostMenu.get(); }
     void popup(const QPoint &pos);
 
 private:
-    void scheduleRefresh();
     void fillMenu(QMenu &menu, bool forHost);
     void addCardLines(QMenu &menu);
     void updateHostCard();
@@ -65,7 +63,7 @@ private:
     Commands m_commands;
     std::optional<QString> m_lastTitle;
     std::optional<bool> m_lastRunning;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_refresh;
     bool m_hostMenuOpen = false;
     bool m_hostCardRunning = false;
     QList<QAction *> m_hostCardLines;
