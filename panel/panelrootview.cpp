@@ -183,22 +183,23 @@ void PanelRootView::update(const PanelModel::Mode &mode)
     m_cardMode = mode;
     switch (mode.kind) {
     case Kind::add:
-        showCard(new AddEntryView(m_model, m_store, *mode.target));
+        showCard(new AddEntryView(m_model, m_store, *mode.target, this));
         break;
     case Kind::away:
-        showCard(new WelcomeBackView(m_model, m_store, *mode.absence));
+        showCard(new WelcomeBackView(m_model, m_store, *mode.absence, this));
         break;
     case Kind::close:
     case Kind::correct:
         if (row)
             showCard(new TaskEditView(m_model, m_store, *row,
-                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit));
+                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit,
+                                      this));
         else
             dropCard();
         break;
     case Kind::remove:
         if (row)
-            showCard(new DeleteEntryView(m_model, m_store, *row));
+            showCard(new DeleteEntryView(m_model, m_store, *row, this));
         else
             dropCard();
         break;
