@@ -735,6 +735,20 @@ void TestPanelViews::leavingTheNumberCompletes()
     QVERIFY(!f.model->form().invalid.contains(TaskForm::Field::kunde));
     QCOMPARE(qobject_cast<QLineEdit *>(card->fields()->input(TaskForm::Field::kunde))->text(), u"Huber KG"_s);
     QCOMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::kunde);
+
+    // Cancelled while the number has the focus: the form stays as typed.
+    TaskForm typed = f.model->form();
+    typed.nr = u"p00000001"_s;
+    typed.kunde.clear();
+    typed.projekt.clear();
+    f.model->setForm(typed);
+    f.settle();
+    nr->setFocus();
+    QTest::keyClick(nr, Qt::Key_Escape);
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->form().nr, u"p00000001"_s);
+    QCOMPARE(f.model->form().kunde, QString());
 }
 
 void TestPanelViews::timeSteps_data()
