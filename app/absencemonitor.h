@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/idletime.h"
+#include "store/away.h"
 #include "store/daystore.h"
 #include "store/instant.h"
 
@@ -26,14 +27,7 @@ class AbsenceMonitor final : public QObject
     Q_DISABLE_COPY_MOVE(AbsenceMonitor)
 
 public:
-    struct Away
-    {
-        Instant from;
-        Instant to;
-        QString entryId;
-
-        bool operator==(const Away &other) const = default;
-    };
+    using Away = ::Away;
 
     // What the monitor needs of the day model; DayStore in the application, a fake in tests.
     struct DayModel
@@ -69,7 +63,6 @@ public:
 
     // Between block() and unblock().
     bool isBlocked() const { return m_blockedSince.has_value(); }
-    std::optional<Instant> blockedSince() const { return m_blockedSince; }
     bool hasPending() const { return m_pending.has_value(); }
 
 Q_SIGNALS:
@@ -97,7 +90,7 @@ private:
     std::optional<Instant> m_lastInputBeforeBlock;
 };
 
-Q_DECLARE_METATYPE(AbsenceMonitor::Away)
+Q_DECLARE_METATYPE(Away)
 
 inline AbsenceMonitor::DayModel AbsenceMonitor::dayModel(DayStore &store)
 {

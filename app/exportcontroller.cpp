@@ -51,7 +51,7 @@ QString ExportController::fileName(const QString &from, const QString &to)
 void ExportController::exportToday()
 {
     const QString day = m_store.day();
-    exportDays(day, day, fileName(day, day));
+    exportDays(day, day);
 }
 
 void ExportController::exportRange()
@@ -65,10 +65,10 @@ void ExportController::exportRange()
     QString b = dayFormatter::format(chosen->second);
     if (b < a)
         std::swap(a, b);
-    exportDays(a, b, fileName(a, b));
+    exportDays(a, b);
 }
 
-void ExportController::exportDays(const QString &from, const QString &to, const QString &filename)
+void ExportController::exportDays(const QString &from, const QString &to)
 {
     m_store.tick();
     const Instant now = m_store.now();
@@ -82,7 +82,8 @@ void ExportController::exportDays(const QString &from, const QString &to, const 
     }
 
     QDir().mkpath(m_folder());
-    const auto path = m_dialogs->askSaveFile(m_folder(), filename, lines.isEmpty() ? emptyRangeMessage : QString());
+    const auto path =
+        m_dialogs->askSaveFile(m_folder(), fileName(from, to), lines.isEmpty() ? emptyRangeMessage : QString());
     if (!path)
         return;
     const QString error = writeAtomically(*path, CSVExport::csv(lines));

@@ -25,7 +25,7 @@ public:
 
     void exportToday();
     void exportRange();
-    void exportDays(const QString &from, const QString &to, const QString &filename);
+    void exportDays(const QString &from, const QString &to);
 
     static QString fileName(const QString &from, const QString &to);
 

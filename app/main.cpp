@@ -1,8 +1,52 @@
+#include "app/appdelegate.h"
+#include "platform/singleinstance.h"
+#include "platform/unixsignals.h"
+
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own dialogs and buttons speak German like the rest of the application.
+void installGermanTranslations(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The global hot key and the idle time need X11 (XWayland on Wayland sessions).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zeitfalter"));
+    QApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
     QApplication::setQuitOnLastWindowClosed(false);
-    return 0;
+    installGermanTranslations(app);
+
+    SingleInstance instance;
+    if (!instance.claim())
+        return SingleInstance::askRunningToTogglePanel() ? 0 : 1;
+
+    AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::togglePanelRequested, &delegate, &AppDelegate::togglePanel);
+    UnixSignals unixSignals;
+    QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+
+    // Launch from the loop's first turn, so a failed start can alert and quit in order.
+    QTimer::singleShot(0, &delegate, [&] {
+        if (!delegate.launch())
+            QCoreApplication::exit(1);
+    });
+    return app.exec();
 }

@@ -94,6 +94,8 @@ int main(int argc, char **argv)
     DayStore store(std::move(database), [&] { return today; });
     std::printf("%lld history entries, %lld open tasks\n", qint64(store.history().size()), qint64(store.rows().size()));
     std::printf("reload:                  %8.2f ms\n", millisecondsPerRun(20, [&] { store.reload(); }));
+    const QString firstTask = store.rows().isEmpty() ? QString() : store.rows().first().taskId;
+    std::printf("toggle (write, reload):  %8.2f ms\n", millisecondsPerRun(20, [&] { store.toggle(firstTask); }));
     std::printf("history:                 %8.2f ms\n",
                 millisecondsPerRun(20, [&] { store.db().read([](auto &c) { return EntryQuery::history(c); }); }));
     std::printf("day lines of all days:   %8.2f ms\n", millisecondsPerRun(5, [&] {

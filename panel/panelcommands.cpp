@@ -3,6 +3,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// Completes the open card's form from the known projects and checks it; the form then shows what failed.
+std::optional<TaskForm::Result> checkedForm(PanelModel &model, bool requireTime, bool checkPlan)
+{
+    TaskForm form = model.form();
+    form.applyProject(model.knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(requireTime, checkPlan);
+    model.setForm(form);
+    return result;
+}
+
+} // namespace
+
 qint64 PanelModel::currentMinutes(const Row &row) const
 {
     return row.seconds(m_store.now()) / 60;
@@ -61,10 +75,7 @@ void PanelModel::commitAdd()
 {
     if (m_mode.kind != Mode::Kind::add)
         return;
-    TaskForm form = m_form;
-    form.applyProject(knownProjects());
-    const std::optional<TaskForm::Result> result = form.validate(false, true);
-    setForm(form);
+    const std::optional<TaskForm::Result> result = checkedForm(*this, false, true);
     if (!result)
         return;
 
@@ -100,10 +111,7 @@ void PanelModel::commitClose()
         setMode(Mode::list());
         return;
     }
-    TaskForm form = m_form;
-    form.applyProject(knownProjects());
-    const std::optional<TaskForm::Result> result = form.validate(true, false);
-    setForm(form);
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, false);
     if (!result || !result->minutes)
         return;
 
@@ -129,10 +137,7 @@ void PanelModel::commitCorrect()
         return;
     }
     const bool isTaskRow = !row->datum.has_value();
-    TaskForm form = m_form;
-    form.applyProject(knownProjects());
-    const std::optional<TaskForm::Result> result = form.validate(true, isTaskRow);
-    setForm(form);
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, isTaskRow);
     if (!result || !result->minutes)
         return;
 
@@ -157,16 +162,7 @@ void PanelModel::confirmDelete()
         setMode(Mode::list());
         return;
     }
-    if (row->datum) {
-        m_store.remove(*row);
-    } else {
-        // The task and all its entries go in one write of our own; a failed write is dropped.
-        try {
-            m_store.db().write([&](SQLite::Database &db) { DayStore::deleteTask(db, row->id); });
-        } catch (const std::exception &) {
-        }
-        m_store.reload();
-    }
+    m_store.remove(*row);
     setMode(Mode::list());
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
     raiseFocusToken();

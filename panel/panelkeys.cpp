@@ -33,23 +33,14 @@ bool PanelModel::handleKeyDown(const KeyPress &key)
     case Mode::Kind::away:
         return handleAwayKey(key);
     case Mode::Kind::add:
-        if (isReturn(key)) {
-            if (key.shift)
-                return false; // a line break in the task text
-            commitAdd();
-            return true;
-        }
-        if (key.key == Key::Escape) {
-            cancel();
-            return true;
-        }
-        return false;
     case Mode::Kind::close:
     case Mode::Kind::correct:
         if (isReturn(key)) {
             if (key.shift)
-                return false;
-            if (m_mode.kind == Mode::Kind::close)
+                return false; // a line break in the task text
+            if (m_mode.kind == Mode::Kind::add)
+                commitAdd();
+            else if (m_mode.kind == Mode::Kind::close)
                 commitClose();
             else
                 commitCorrect();
@@ -59,7 +50,8 @@ bool PanelModel::handleKeyDown(const KeyPress &key)
             cancel();
             return true;
         }
-        if ((key.key == Key::Up || key.key == Key::Down) && m_timeFocused) {
+        // Only the close and correct cards have a time to step.
+        if (m_mode.kind != Mode::Kind::add && (key.key == Key::Up || key.key == Key::Down) && m_timeFocused) {
             adjustFormTime(key.key == Key::Up ? 15 : -15);
             return true;
         }

@@ -19,21 +19,6 @@ template <class T> bool sameList(const QList<T> &a, const QList<T> &b)
     return a.size() == b.size() && a.constData() == b.constData();
 }
 
-QString rowSearchText(const DayStore::Row &row)
-{
-    const Texte &t = row.texte;
-    return FuzzySearch::fold(t.kunde + u' ' + t.projekt + u' ' + t.auftragsNr.value_or(QString()) + u' ' + t.aufgabe);
-}
-
-bool rowMatches(const QString &folded, const QStringList &words)
-{
-    for (const QString &word : words) {
-        if (!folded.contains(word) && !FuzzySearch::matchesSomeWord(word, folded))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 struct PanelModel::Caches
@@ -274,11 +259,11 @@ QList<PanelModel::Item> PanelModel::items() const
             m_caches->folded.clear();
             m_caches->folded.reserve(rows.size());
             for (const Row &row : rows)
-                m_caches->folded.append(rowSearchText(row));
+                m_caches->folded.append(FuzzySearch::foldedTexts(row.texte));
         }
         const QStringList words = FuzzySearch::words(m_query);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rowMatches(m_caches->folded[i], words))
+            if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
                 items.append(Item::ofRow(rows[i], i + 1));
         }
         if (today) {
@@ -339,35 +324,41 @@ TaskForm::Field PanelModel::initialAddFocus() const
 
 namespace {
 
-std::optional<DayStore::Row> findRow(const QList<DayStore::Row> &rows, const QString &id)
+// The row the open card names, when the card is of `kind` and the row is among `rows`.
+std::optional<DayStore::Row> cardRow(const PanelModel::Mode &mode, PanelModel::Mode::Kind kind,
+                                     const QList<DayStore::Row> &rows)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == id; });
+    if (mode.kind != kind)
+        return std::nullopt;
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == mode.rowId; });
     if (it == rows.end())
         return std::nullopt;
     return *it;
+}
+
+// The position of the first row that `matches`, else 0.
+template <class Predicate> qint64 positionOrFirst(const QList<DayStore::Row> &rows, Predicate matches)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), matches);
+    return it == rows.end() ? 0 : it - rows.begin();
 }
 
 } // namespace
 
 std::optional<PanelModel::Row> PanelModel::closingRow() const
 {
-    if (m_mode.kind != Mode::Kind::close)
-        return std::nullopt;
-    return findRow(m_store.rows(), m_mode.rowId);
+    return cardRow(m_mode, Mode::Kind::close, m_store.rows());
 }
 
 std::optional<PanelModel::Row> PanelModel::correctingRow() const
 {
-    if (m_mode.kind != Mode::Kind::correct)
-        return std::nullopt;
-    return findRow(m_store.visibleRows(), m_mode.rowId);
+    return cardRow(m_mode, Mode::Kind::correct, m_store.visibleRows());
 }
 
 std::optional<PanelModel::Row> PanelModel::deletingRow() const
 {
-    if (m_mode.kind != Mode::Kind::remove)
-        return std::nullopt;
-    return findRow(m_store.visibleRows(), m_mode.rowId);
+    return cardRow(m_mode, Mode::Kind::remove, m_store.visibleRows());
 }
 
 QList<PanelModel::Row> PanelModel::awayRows() const
@@ -380,9 +371,7 @@ void PanelModel::prepareForShow()
     m_store.goToToday();
     setMode(Mode::list());
     setQuery(QString());
-    const QList<Row> &rows = m_store.rows();
-    const auto running = std::find_if(rows.begin(), rows.end(), [](const Row &row) { return row.isRunning(); });
-    setSelection(running == rows.end() ? 0 : running - rows.begin());
+    setSelection(positionOrFirst(m_store.rows(), [](const Row &row) { return row.isRunning(); }));
     raiseFocusToken();
 }
 
@@ -390,8 +379,5 @@ void PanelModel::showAway(const Away &absence)
 {
     setQuery(QString());
     setMode(Mode::away(absence));
-    const QList<Row> rows = awayRows();
-    const auto paused =
-        std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.id == absence.entryId; });
-    setSelection(paused == rows.end() ? 0 : paused - rows.begin());
+    setSelection(positionOrFirst(awayRows(), [&](const Row &row) { return row.id == absence.entryId; }));
 }

@@ -77,16 +77,10 @@ QByteArray csv(const QList<Line> &lines)
     }
     text += QStringLiteral("\r\n");
     for (const Line &line : lines) {
-        appendField(text, germanDate(line.datum));
-        text += u';';
-        appendField(text, line.kunde);
-        text += u';';
-        appendField(text, line.auftragsNr);
-        text += u';';
-        appendField(text, line.projekt);
-        text += u';';
-        appendField(text, line.notiz);
-        text += u';';
+        for (const QString &field : {germanDate(line.datum), line.kunde, line.auftragsNr, line.projekt, line.notiz}) {
+            appendField(text, field);
+            text += u';';
+        }
         appendTime(text, line.istSeconds);
         text += u';';
         appendTime(text, line.billedSeconds);

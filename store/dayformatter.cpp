@@ -1,5 +1,7 @@
 #include "store/dayformatter.h"
 
+#include "store/decimalfields.h"
+
 #include <QDateTime>
 
 using namespace std::chrono;
@@ -11,32 +13,6 @@ namespace {
 qint64 toMSecs(Instant instant)
 {
     return floor<milliseconds>(instant.time_since_epoch()).count();
-}
-
-int digitAt(QStringView text, qsizetype index)
-{
-    const char16_t c = text[index].unicode();
-    return c >= u'0' && c <= u'9' ? c - u'0' : -1;
-}
-
-bool readNumber(QStringView text, qsizetype index, int count, int &value)
-{
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int digit = digitAt(text, index + i);
-        if (digit < 0)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-void putDigits(char16_t *out, int value, int count)
-{
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = char16_t(u'0' + value % 10);
-        value /= 10;
-    }
 }
 
 // Most lookups ask for the same day over and over (every tick, every entry of a day): remember the
@@ -82,11 +58,7 @@ QString format(QDate date)
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return {};
     char16_t out[10];
-    putDigits(out, date.year(), 4);
-    out[4] = u'-';
-    putDigits(out + 5, date.month(), 2);
-    out[7] = u'-';
-    putDigits(out + 8, date.day(), 2);
+    DecimalFields::putDay(out, date.year(), date.month(), date.day());
     return QString(reinterpret_cast<const QChar *>(out), 10);
 }
 
@@ -98,8 +70,7 @@ QString format(Instant instant)
 std::optional<QDate> readDate(QStringView dayKey)
 {
     int y = 0, m = 0, d = 0;
-    if (dayKey.size() != 10 || !readNumber(dayKey, 0, 4, y) || dayKey[4] != u'-' || !readNumber(dayKey, 5, 2, m) ||
-        dayKey[7] != u'-' || !readNumber(dayKey, 8, 2, d))
+    if (dayKey.size() != 10 || !DecimalFields::readDay(dayKey, y, m, d))
         return std::nullopt;
     if (y < 1 || !QDate::isValid(y, m, d))
         return std::nullopt;

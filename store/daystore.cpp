@@ -130,7 +130,7 @@ void DayStore::reload()
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
             Snapshot read;
-            read.rows = buildRows(db, openTasks(db), now);
+            read.rows = buildRows(db, openTasks(db));
             sortRows(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
             if (viewDay != day)
@@ -158,7 +158,7 @@ void DayStore::reload()
     Q_EMIT historyChanged();
 }
 
-QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks, Instant)
+QList<DayStore::Row> DayStore::buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks)
 {
     if (tasks.isEmpty())
         return {};
@@ -253,11 +253,6 @@ qint64 DayStore::plannedSeconds() const
     for (const Row &row : m_rows)
         minutes = Saturating::add(minutes, row.planMinuten.value_or(0));
     return Saturating::multiply(minutes, 60);
-}
-
-qint64 DayStore::billedSeconds(const QList<Row> &rows, Instant now, qint64 taktMinuten)
-{
-    return ::billedSeconds(rows, now, taktMinuten);
 }
 
 std::optional<QString> DayStore::taskTitle(const QString &taskId)

@@ -44,8 +44,6 @@ public:
     qint64 viewSeconds() const;
     qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
-    // The rows' seconds at `now`, each raised to the billing increment, then summed.
-    static qint64 billedSeconds(const QList<Row> &rows, Instant now, qint64 taktMinuten);
     std::optional<QString> taskTitle(const QString &taskId);
 
     // Reading and navigation.
@@ -79,17 +77,18 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // The task deletion as a block of its own, for callers that run it in their own write block.
+    // Deletes the task and all its entries, inside the caller's write block.
     static void deleteTask(SQLite::Database &db, const QString &taskId);
 
     // Helpers shared by the operations and by callers inside their own blocks.
     static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks, Instant now);
+    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks);
     static void touchHeartbeat(SQLite::Database &db, Instant at);
     static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 Q_SIGNALS:
-    // One signal per published value; each assignment emits, changed or not.
+    // One signal per published value, emitted once the new value is stored; every assignment emits,
+    // changed or not.
     void dayChanged();
     void rowsChanged();
     void todayLinesChanged();

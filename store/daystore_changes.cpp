@@ -33,13 +33,9 @@ struct LineArguments
 std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint64> planMinuten)
 {
     const Instant t = m_clock();
-    const Texte trimmed = texte.trimmed();
     Aufgabe task;
     task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    task.auftragsNr = trimmed.auftragsNr;
-    task.kunde = trimmed.kunde;
-    task.projekt = trimmed.projekt;
-    task.aufgabe = trimmed.aufgabe;
+    task.setTexte(texte.trimmed());
     task.planMinuten = planMinuten;
     task.erledigt = false;
     task.angelegt = t;
@@ -176,19 +172,8 @@ bool DayStore::editLine(const Row &line, const Texte &input, const QString &datu
                          old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
             for (const TimeEntry &entry : keptRunning)
                 Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
-            for (const TimeEntry &entry : continued) {
-                TimeEntry next;
-                next.taskId = entry.taskId;
-                next.datum = dayFormatter::format(*entry.ende);
-                next.start = *entry.ende;
-                next.manuell = false;
-                next.heartbeat = *entry.ende;
-                next.auftragsNr = texte.auftragsNr;
-                next.kunde = texte.kunde;
-                next.projekt = texte.projekt;
-                next.aufgabe = texte.aufgabe;
-                Sql::insert(db, next);
-            }
+            for (const TimeEntry &entry : continued)
+                DayWrites::insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
         });
         stored = true;
     } catch (const std::exception &) {

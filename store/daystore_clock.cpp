@@ -51,19 +51,9 @@ bool DayStore::midnightSplit()
                 const std::optional<Instant> heartbeat = current.heartbeat;
                 DayWrites::close(db, current, midnight);
 
-                TimeEntry continuation;
-                continuation.taskId = current.taskId;
-                continuation.datum = nextKey;
-                continuation.start = midnight;
-                continuation.manuell = false;
-                if (heartbeat)
-                    continuation.heartbeat = std::max(midnight, *heartbeat);
-                continuation.auftragsNr = current.auftragsNr;
-                continuation.kunde = current.kunde;
-                continuation.projekt = current.projekt;
-                continuation.aufgabe = current.aufgabe;
-                Sql::insert(db, continuation);
-                current = continuation;
+                current =
+                    DayWrites::insertRunning(db, current.taskId, current.texte(), midnight,
+                                             heartbeat ? std::optional(std::max(midnight, *heartbeat)) : std::nullopt);
             }
             return true;
         });
@@ -81,17 +71,7 @@ void DayStore::start(const QString &taskId)
             if (!task || task->erledigt)
                 return;
             DayWrites::stopRunning(db, t, std::nullopt);
-            TimeEntry entry;
-            entry.taskId = task->id;
-            entry.datum = dayFormatter::format(t);
-            entry.start = t;
-            entry.manuell = false;
-            entry.heartbeat = t;
-            entry.auftragsNr = task->auftragsNr;
-            entry.kunde = task->kunde;
-            entry.projekt = task->projekt;
-            entry.aufgabe = task->aufgabe;
-            Sql::insert(db, entry);
+            DayWrites::insertRunning(db, task->id, task->texte(), t, t);
             touchProject(db, task->auftragsNr, t);
         });
     } catch (const std::exception &) {

@@ -103,6 +103,20 @@ Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open)
     return piece.heartbeat.value_or(piece.start);
 }
 
+TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte &texte, Instant start,
+                        std::optional<Instant> heartbeat)
+{
+    TimeEntry entry;
+    entry.taskId = taskId;
+    entry.datum = dayFormatter::format(start);
+    entry.start = start;
+    entry.manuell = false;
+    entry.heartbeat = heartbeat;
+    entry.setTexte(texte);
+    Sql::insert(db, entry);
+    return entry;
+}
+
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
                       qint64 target, qint64 current)
 {
@@ -116,10 +130,7 @@ void insertCorrection(SQLite::Database &db, const QString &taskId, const QString
     correction.start = at;
     correction.ende = at + seconds{difference};
     correction.manuell = true;
-    correction.auftragsNr = texte.auftragsNr;
-    correction.kunde = texte.kunde;
-    correction.projekt = texte.projekt;
-    correction.aufgabe = texte.aufgabe;
+    correction.setTexte(texte);
     Sql::insert(db, correction);
 }
 
@@ -128,7 +139,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
     const std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
     if (!task)
         return false;
-    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task}, at);
+    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task});
     const qint64 target = std::max(seconds, qint64(0));
     const qint64 current = rows.isEmpty() ? 0 : rows.first().seconds(at);
     if (target != current)
@@ -143,10 +154,7 @@ bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte,
     if (!task)
         return false;
     const Texte old = task->texte();
-    task->auftragsNr = texte.auftragsNr;
-    task->kunde = texte.kunde;
-    task->projekt = texte.projekt;
-    task->aufgabe = texte.aufgabe;
+    task->setTexte(texte);
     task->planMinuten = planMinuten;
     Sql::update(db, *task);
     if (texte != old) {

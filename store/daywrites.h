@@ -29,6 +29,10 @@ void closeChain(SQLite::Database &db, TimeEntry &open, Instant at);
 // moved past its midnight carries none of its own; then the piece before it is asked.
 Instant lastSignOfLife(SQLite::Database &db, const TimeEntry &open);
 
+// Inserts a running entry of the task from `start`, booked on the day of `start`; gives it with its id.
+TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte &texte, Instant start,
+                        std::optional<Instant> heartbeat);
+
 // Inserts a manual correction of (target - current) seconds starting at `at`, booked on `datum`.
 // The end is kept within storable instants (years 1 to 9999).
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,

@@ -4,6 +4,7 @@
 #include "store/rowkey.h"
 #include "store/searchfolding.h"
 #include "store/sqlvalues.h"
+#include "store/typedtext.h"
 
 #include <QHash>
 
@@ -14,22 +15,6 @@
 namespace EntryQuery {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 // A day line's place in the order of day lines: by day, then first start, then, as the lines were first
 // met, by the smallest (start as stored, id) of its entries.
@@ -69,8 +54,8 @@ QString historyKey(const std::optional<QString> &auftragsNr, const QString &kund
 {
     if (auftragsNr)
         return *auftragsNr;
-    return QStringLiteral("frei:") + FuzzySearch::fold(trimmedBlanks(kunde)) + u'|' +
-           FuzzySearch::fold(trimmedBlanks(projekt));
+    return QStringLiteral("frei:") + FuzzySearch::fold(TypedText::trimmedBlanks(kunde).toString()) + u'|' +
+           FuzzySearch::fold(TypedText::trimmedBlanks(projekt).toString());
 }
 
 QList<History> history(SQLite::Database &db)

@@ -4,6 +4,7 @@
 #include "store/saturating.h"
 #include "store/searchfolding.h"
 #include "store/sqlvalues.h"
+#include "store/typedtext.h"
 
 #include <QHash>
 
@@ -65,27 +66,6 @@ SQLite::Statement rangeStatement(SQLite::Database &db, const char *sql, const st
     else if (to)
         Sql::bindAll(statement, *to);
     return statement;
-}
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString haystack(const DayRow &line)
-{
-    return FuzzySearch::fold(line.texte.kunde + u' ' + line.texte.projekt + u' ' +
-                             line.texte.auftragsNr.value_or(QString()) + u' ' + line.texte.aufgabe);
-}
-
-bool matches(const DayRow &line, const QStringList &tokens)
-{
-    const QString folded = haystack(line);
-    for (const QString &token : tokens) {
-        if (!folded.contains(token) && !FuzzySearch::matchesSomeWord(token, folded))
-            return false;
-    }
-    return true;
 }
 
 // Days newest first; within a day the lines keep their order.
@@ -205,7 +185,7 @@ bool Filter::isUnrestricted() const
 {
     if (from || to)
         return false;
-    return std::all_of(text.begin(), text.end(), isBlank);
+    return std::all_of(text.begin(), text.end(), TypedText::isBlank);
 }
 
 QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
@@ -227,7 +207,9 @@ QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now)
 
     QList<DayRow> lines = rows(db, from, filter.to, now);
     if (!tokens.isEmpty()) {
-        lines.removeIf([&tokens](const DayRow &line) { return !matches(line, tokens); });
+        lines.removeIf([&tokens](const DayRow &line) {
+            return !FuzzySearch::matchesAllWords(FuzzySearch::foldedTexts(line.texte), tokens);
+        });
     }
     QList<DayRow> result = newestDaysFirst(lines);
     if (unrestricted && result.size() > filter.defaultLimit)

@@ -1,48 +1,17 @@
 #include "store/instant.h"
 
+#include "store/decimalfields.h"
+
 #include <cmath>
 
 using namespace std::chrono;
+using namespace DecimalFields;
 
 namespace {
 
 // 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
 constexpr double minStorableSeconds = -62135596800.0;
 constexpr double maxStorableSeconds = 253402300799.0;
-
-int digitAt(QStringView text, qsizetype index)
-{
-    if (index >= text.size())
-        return -1;
-    const char16_t c = text[index].unicode();
-    return c >= u'0' && c <= u'9' ? c - u'0' : -1;
-}
-
-// Exactly `count` decimal digits at `index`.
-bool readNumber(QStringView text, qsizetype index, int count, int &value)
-{
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int digit = digitAt(text, index + i);
-        if (digit < 0)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-bool charAt(QStringView text, qsizetype index, char16_t c)
-{
-    return index < text.size() && text[index].unicode() == c;
-}
-
-void putDigits(char16_t *out, int value, int count)
-{
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = char16_t(u'0' + value % 10);
-        value /= 10;
-    }
-}
 
 } // namespace
 
@@ -84,19 +53,14 @@ QString storedInstant(Instant instant)
         return QString::asprintf("%d-%02u-%02u", year, unsigned(ymd.month()), unsigned(ymd.day())) +
                QStringView(out + 10, 13);
     }
-    putDigits(out, year, 4);
-    out[4] = u'-';
-    putDigits(out + 5, int(unsigned(ymd.month())), 2);
-    out[7] = u'-';
-    putDigits(out + 8, int(unsigned(ymd.day())), 2);
+    putDay(out, year, int(unsigned(ymd.month())), int(unsigned(ymd.day())));
     return QString(reinterpret_cast<const QChar *>(out), 23);
 }
 
 std::optional<Instant> parseStoredInstant(QStringView text)
 {
     int y = 0, mo = 0, d = 0;
-    if (!readNumber(text, 0, 4, y) || !charAt(text, 4, u'-') || !readNumber(text, 5, 2, mo) || !charAt(text, 7, u'-') ||
-        !readNumber(text, 8, 2, d))
+    if (!readDay(text, y, mo, d))
         return std::nullopt;
     const year_month_day ymd{year(y), month(unsigned(mo)), day(unsigned(d))};
     if (!ymd.ok())

@@ -9,6 +9,14 @@ QString clean(const QString &text)
     return text.normalized(QString::NormalizationForm_C).trimmed();
 }
 
+template <class Record> void assignTexte(Record &record, const Texte &texte)
+{
+    record.auftragsNr = texte.auftragsNr;
+    record.kunde = texte.kunde;
+    record.projekt = texte.projekt;
+    record.aufgabe = texte.aufgabe;
+}
+
 } // namespace
 
 Texte Texte::trimmed() const
@@ -27,6 +35,16 @@ size_t qHash(const Texte &texte, size_t seed)
 {
     return qHashMulti(seed, texte.auftragsNr.has_value(), texte.auftragsNr.value_or(QString()), texte.kunde,
                       texte.projekt, texte.aufgabe);
+}
+
+void Aufgabe::setTexte(const Texte &texte)
+{
+    assignTexte(*this, texte);
+}
+
+void TimeEntry::setTexte(const Texte &texte)
+{
+    assignTexte(*this, texte);
 }
 
 qint64 TimeEntry::seconds(Instant at) const

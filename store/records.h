@@ -47,6 +47,7 @@ struct Aufgabe
     std::optional<Instant> erledigtAm;
 
     Texte texte() const { return {auftragsNr, kunde, projekt, aufgabe}; }
+    void setTexte(const Texte &texte);
     bool operator==(const Aufgabe &other) const = default;
 };
 
@@ -67,5 +68,6 @@ struct TimeEntry
     // Whole seconds, rounded towards negative infinity; a running entry is measured at `at`.
     qint64 seconds(Instant at) const;
     Texte texte() const { return {auftragsNr, kunde, projekt, aufgabe}; }
+    void setTexte(const Texte &texte);
     bool operator==(const TimeEntry &other) const = default;
 };

@@ -303,4 +303,19 @@ bool matchesSomeWord(QStringView token, QStringView haystack)
     return false;
 }
 
+QString foldedTexts(const Texte &texte)
+{
+    return fold(texte.kunde + u' ' + texte.projekt + u' ' + texte.auftragsNr.value_or(QString()) + u' ' +
+                texte.aufgabe);
+}
+
+bool matchesAllWords(QStringView folded, const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (!folded.contains(word) && !matchesSomeWord(word, folded))
+            return false;
+    }
+    return true;
+}
+
 } // namespace FuzzySearch

@@ -1,6 +1,8 @@
 // The one way every search compares texts: folding, query tokens and the in-order character test.
 #pragma once
 
+#include "store/records.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,5 +30,11 @@ bool isWordStart(QStringView text, qsizetype position);
 // (a longest run of letters and numbers) begins with the token's first character and holds all its
 // characters in order. Shorter tokens never match this way.
 bool matchesSomeWord(QStringView token, QStringView haystack);
+
+// The folded text a day line or task is searched in: customer, project, order number and task.
+QString foldedTexts(const Texte &texte);
+
+// Every word occurs in the folded text, or matches some word of it as matchesSomeWord() allows.
+bool matchesAllWords(QStringView folded, const QStringList &words);
 
 } // namespace FuzzySearch

@@ -145,13 +145,6 @@ bool readFlag(const SQLite::Statement &statement, int index)
     return readInt(statement, index) != 0;
 }
 
-std::optional<bool> readOptionalFlag(const SQLite::Statement &statement, int index)
-{
-    if (isAbsent(statement, index))
-        return std::nullopt;
-    return statement.getColumn(index).getInt64() != 0;
-}
-
 Instant readInstant(const SQLite::Statement &statement, int index)
 {
     if (isAbsent(statement, index))

@@ -74,7 +74,6 @@ std::optional<QString> readOptionalText(const SQLite::Statement &statement, int 
 qint64 readInt(const SQLite::Statement &statement, int index);
 std::optional<qint64> readOptionalInt(const SQLite::Statement &statement, int index);
 bool readFlag(const SQLite::Statement &statement, int index);
-std::optional<bool> readOptionalFlag(const SQLite::Statement &statement, int index);
 Instant readInstant(const SQLite::Statement &statement, int index);
 std::optional<Instant> readOptionalInstant(const SQLite::Statement &statement, int index);
 
@@ -132,16 +131,6 @@ template <class... Args> QStringList fetchTexts(SQLite::Database &db, const std:
     while (statement.executeStep())
         result.append(readOptionalText(statement, 0).value_or(QString()));
     return result;
-}
-
-// Calls `row(statement)` for every row of a query with columns of its own (joins, aggregates).
-template <class Row, class... Args>
-void forEachRow(SQLite::Database &db, const std::string &sql, Row &&row, const Args &...args)
-{
-    SQLite::Statement statement(db, sql);
-    bindAll(statement, args...);
-    while (statement.executeStep())
-        row(statement);
 }
 
 } // namespace Sql

@@ -137,6 +137,14 @@ void TestDayClock::midnightSplit_data()
                         {"2025-03-30", "2025-03-30 00:00:00", "2025-03-31 00:00:00"},
                         {"2025-03-31", "2025-03-31 00:00:00", std::nullopt}}
         << QList<QString>{"2025-03-29 22:00:00", "2025-03-30 00:00:00", "2025-03-31 00:00:00"};
+    QTest::newRow("into winter time: Sunday has 25 hours")
+        << "2025-10-25 22:00:00"
+        << "2025-10-25 22:00:00"
+        << "2025-10-27 08:00:00"
+        << QList<Piece>{{"2025-10-25", "2025-10-25 22:00:00", "2025-10-26 00:00:00"},
+                        {"2025-10-26", "2025-10-26 00:00:00", "2025-10-27 00:00:00"},
+                        {"2025-10-27", "2025-10-27 00:00:00", std::nullopt}}
+        << QList<QString>{"2025-10-25 22:00:00", "2025-10-26 00:00:00", "2025-10-27 00:00:00"};
     QTest::newRow("heartbeat after midnight is carried")
         << "2025-03-04 22:00:00"
         << "2025-03-05 00:00:05"
@@ -172,6 +180,9 @@ void TestDayClock::midnightSplit()
     QCOMPARE(actualHeartbeats, QStringList(heartbeats));
     QCOMPARE(store.day(), today.left(10));
     QVERIFY(store.runningRow());
+    // The task's total is exactly the time from its start to today's midnight.
+    const qint64 sinceStart = duration_cast<seconds>(local(today.left(10) + " 00:00:00") - local(start)).count();
+    QCOMPARE(store.rows().first().doneSeconds, sinceStart < 15 ? 0 : sinceStart);
 }
 
 void TestDayClock::tickAtMidnightMovesViewDay()

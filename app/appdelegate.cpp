@@ -1,0 +1,161 @@
+#include "app/appdelegate.h"
+
+#include "app/exportcontroller.h"
+#include "app/hotkey.h"
+#include "app/mainmenu.h"
+#include "app/shared/arrowreplacement.h"
+#include "app/statusitemcontroller.h"
+#include "platform/lockwatcher.h"
+#include "platform/sleepwatcher.h"
+#include "platform/statusnotifieritem.h"
+#include "store/appdatabase.h"
+#include "store/daystore.h"
+#include "store/preferences.h"
+#include "store/projectimport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+
+namespace {
+
+void modalAlert(const QString &message, const QString &informative)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zeitfalter"), message, QMessageBox::Ok);
+    box.setInformativeText(informative);
+    box.exec();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>())
+{}
+
+AppDelegate::~AppDelegate() = default;
+
+QString AppDelegate::projectFolder()
+{
+    return Preferences::projectFolder();
+}
+
+bool AppDelegate::launch()
+{
+    std::unique_ptr<AppDatabase> db;
+    try {
+        db = std::make_unique<AppDatabase>(std::nullopt);
+    } catch (const std::exception &error) {
+        m_alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    const Import import = importProjects(*db);
+    m_store = std::make_unique<DayStore>(std::move(db));
+    showImportStatus(import);
+    m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
+    setUpStatusItem();
+
+    m_ticker.setInterval(1000);
+    connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
+    m_ticker.start();
+
+    rebindHotKey(HotKeyCombo::stored());
+    startAbsenceMonitoring();
+    installArrowReplacement();
+    if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
+        togglePanel();
+    return true;
+}
+
+void AppDelegate::setUpStatusItem()
+{
+    m_statusItem = std::make_unique<StatusItemController>(
+        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    StatusItemController::Commands &commands = m_statusItem->commands();
+    commands.togglePanel = [this] { togglePanel(); };
+    commands.exportToday = [this] { m_exporter->exportToday(); };
+    commands.exportRange = [this] { m_exporter->exportRange(); };
+    commands.reimportProjects = [this] { reimportProjects(); };
+    commands.quit = [] { QCoreApplication::quit(); };
+}
+
+void AppDelegate::startAbsenceMonitoring()
+{
+    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
+    connect(m_absence.get(), &AbsenceMonitor::returned, this, &AppDelegate::handleReturn);
+    m_absenceTimer.setInterval(15000);
+    connect(&m_absenceTimer, &QTimer::timeout, m_absence.get(), &AbsenceMonitor::check);
+    m_absenceTimer.start();
+    // Wake and unlock decide the absence before they advance the clock; the monitor does both.
+    m_sleepWatcher = std::make_unique<SleepWatcher>();
+    m_lockWatcher = std::make_unique<LockWatcher>();
+    m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
+    m_absence->checkAtLaunch();
+}
+
+void AppDelegate::willTerminate()
+{
+    if (m_store)
+        m_store->writeHeartbeat(systemNow());
+}
+
+void AppDelegate::togglePanel()
+{}
+
+void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
+{
+    m_store->tick();
+    Q_EMIT returnHandled(away);
+}
+
+AppDelegate::Import AppDelegate::importProjects(AppDatabase &db)
+{
+    try {
+        const auto count = ProjectCSVParser::importProjects(projectFolder(), db);
+        return count ? Import{ImportResult::loaded, *count} : Import{ImportResult::missing, 0};
+    } catch (const std::exception &error) {
+        qWarning("%s", error.what());
+        return {};
+    }
+}
+
+void AppDelegate::showImportStatus(const Import &import)
+{
+    const QString published = QString::number(m_store->projects().size());
+    switch (import.result) {
+    case ImportResult::loaded:
+        m_importStatus =
+            QString::number(import.count) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname");
+        break;
+    case ImportResult::missing:
+        m_importStatus = QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") + published +
+                         QStringLiteral(" Projekte)");
+        break;
+    case ImportResult::failed:
+        m_importStatus =
+            QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published + QStringLiteral(" Projekte)");
+        break;
+    }
+    Q_EMIT importStatusChanged();
+}
+
+void AppDelegate::reimportProjects()
+{
+    const Import import = importProjects(m_store->db());
+    m_store->reload();
+    showImportStatus(import);
+    if (import.result != ImportResult::missing)
+        return;
+    const QString expected = QDir(projectFolder()).filePath(QString::fromLatin1(ProjectCSVParser::fileName));
+    m_alert(QStringLiteral("Projektliste nicht gefunden"),
+            QStringLiteral("Erwartet: ") + expected + QStringLiteral(". Es bleibt beim letzten Stand (") +
+                QString::number(m_store->projects().size()) + QStringLiteral(" Projekte)."));
+}
+
+void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
+{
+    // The old grab must go before the new one is made: both use the same X connection.
+    m_hotKey.reset();
+    if (!combo)
+        return;
+    m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
+}

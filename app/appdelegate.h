@@ -1,0 +1,89 @@
+// The application's spine: builds and wires every top-level object at launch and answers the desktop's events.
+#pragma once
+
+#include "app/absencemonitor.h"
+#include "store/hotkeycombo.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class DayStore;
+class ExportController;
+class HotKey;
+class LockWatcher;
+class MainMenu;
+class SleepWatcher;
+class StatusItemController;
+
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+public:
+    // Shows a modal alert; tests replace it.
+    using Alert = std::function<void(const QString &message, const QString &informative)>;
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    void setAlert(Alert alert) { m_alert = std::move(alert); }
+
+    // The launch sequence; false when the database could not be opened (the alert has been shown).
+    bool launch();
+    // At quit: the running entry's heartbeat, nothing else.
+    void willTerminate();
+
+    void togglePanel();
+    void handleReturn(const AbsenceMonitor::Away &away);
+    void reimportProjects();
+    void rebindHotKey(const std::optional<HotKeyCombo> &combo);
+
+    // Where "Projekte.txt" is read from and exports are offered.
+    static QString projectFolder();
+
+    DayStore *store() const { return m_store.get(); }
+    const QString &importStatus() const { return m_importStatus; }
+    bool hasHotKey() const { return m_hotKey != nullptr; }
+
+Q_SIGNALS:
+    void importStatusChanged();
+    void returnHandled(const AbsenceMonitor::Away &away);
+
+private:
+    enum class ImportResult
+    {
+        loaded,
+        missing,
+        failed
+    };
+    struct Import
+    {
+        ImportResult result = ImportResult::failed;
+        qsizetype count = 0;
+    };
+
+    static Import importProjects(AppDatabase &db);
+    void showImportStatus(const Import &import);
+    void setUpStatusItem();
+    void startAbsenceMonitoring();
+
+    Alert m_alert;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<DayStore> m_store;
+    std::unique_ptr<ExportController> m_exporter;
+    std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<HotKey> m_hotKey;
+    QTimer m_ticker;
+    std::unique_ptr<AbsenceMonitor> m_absence;
+    QTimer m_absenceTimer;
+    std::unique_ptr<SleepWatcher> m_sleepWatcher;
+    std::unique_ptr<LockWatcher> m_lockWatcher;
+    QString m_importStatus;
+};

@@ -1,0 +1,33 @@
+// The application's commands with their titles and shortcuts; Linux has no global menu bar,
+// so the commands are actions added to the application's windows.
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QAction;
+class QWidget;
+
+class MainMenu final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainMenu)
+
+public:
+    explicit MainMenu(QObject *parent = nullptr);
+
+    QAction *settings() const { return m_settings; }
+    QAction *quit() const { return m_quit; }
+    const QList<QAction *> &actions() const { return m_actions; }
+
+    // Makes the shortcuts work while `window` is active.
+    void attachTo(QWidget *window) const;
+
+private:
+    QAction *add(const QString &title, const QKeySequence &shortcut);
+    QAction *addEditCommand(const QString &title, const QKeySequence &shortcut, const char *slot);
+
+    QList<QAction *> m_actions;
+    QAction *m_settings = nullptr;
+    QAction *m_quit = nullptr;
+};

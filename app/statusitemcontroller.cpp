@@ -1,0 +1,254 @@
+#include "app/statusitemcontroller.h"
+
+#include "app/menucardview.h"
+#include "app/statusicons.h"
+#include "platform/statusnotifieritem.h"
+#include "store/durationtext.h"
+#include "store/hotkeycombo.h"
+#include "store/typedtext.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTextBoundaryFinder>
+#include <QWidgetAction>
+
+namespace {
+
+const QString runningText = QStringLiteral("Timer läuft");
+
+// The card as text items in the card's order; the day's total and billed time close it.
+QStringList cardLines(const MenuCardView::Texts &texts)
+{
+    QStringList lines =
+        texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCardView::idleText};
+    return lines << texts.total << texts.billed;
+}
+
+// Menu texts treat "&" as a mnemonic; customer names must show as typed.
+QString menuText(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// The hot key as the menu shows it. The stored modifiers are the global hot key's: control is the
+// Control key, option Alt, command Super. Only a one-character key name gives a shortcut.
+QKeySequence hotKeySequence(const HotKeyCombo &combo)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, combo.key);
+    int characters = 0;
+    while (finder.toNextBoundary() != -1)
+        ++characters;
+    if (characters != 1)
+        return {};
+    static const QHash<QString, Qt::Key> glyphs{
+        {QStringLiteral("↩"), Qt::Key_Return}, {QStringLiteral("⇥"), Qt::Key_Tab},  {QStringLiteral("←"), Qt::Key_Left},
+        {QStringLiteral("→"), Qt::Key_Right},  {QStringLiteral("↓"), Qt::Key_Down}, {QStringLiteral("↑"), Qt::Key_Up},
+    };
+    int key = glyphs.value(combo.key, Qt::Key_unknown);
+    if (key == Qt::Key_unknown) {
+        const QKeySequence parsed = QKeySequence::fromString(combo.key.toUpper(), QKeySequence::PortableText);
+        if (parsed.count() != 1 || parsed[0].keyboardModifiers() != Qt::NoModifier)
+            return {};
+        key = parsed[0].key();
+    }
+    int modifiers = 0;
+    if (combo.carbonModifiers & HotKeyCombo::controlKey)
+        modifiers |= Qt::CTRL;
+    if (combo.carbonModifiers & HotKeyCombo::optionKey)
+        modifiers |= Qt::ALT;
+    if (combo.carbonModifiers & HotKeyCombo::shiftKey)
+        modifiers |= Qt::SHIFT;
+    if (combo.carbonModifiers & HotKeyCombo::cmdKey)
+        modifiers |= Qt::META;
+    return QKeySequence(key | modifiers);
+}
+
+} // namespace
+
+StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, QObject *parent)
+    : QObject(parent), m_store(store), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
+      m_hostMenu(std::make_unique<QMenu>()), m_refresh(this, [this] {
+          refresh();
+          if (m_hostMenuOpen)
+              updateHostCard();
+      })
+{
+    m_item->setParent(this);
+    m_item->setTitle(QStringLiteral("Zeitfalter"));
+    m_item->setIconThemePath(StatusIcons::themePath());
+    m_item->setMenu(m_hostMenu.get());
+
+    m_menu->setObjectName(QStringLiteral("statusMenu"));
+    m_hostMenu->setObjectName(QStringLiteral("statusHostMenu"));
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { fillMenu(*m_menu, false); });
+    connect(m_hostMenu.get(), &QMenu::aboutToShow, this, [this] {
+        fillMenu(*m_hostMenu, true);
+        m_hostMenuOpen = true;
+    });
+    connect(m_hostMenu.get(), &QMenu::aboutToHide, this, [this] { m_hostMenuOpen = false; });
+    // Our popup closes on its own; emptying it afterwards frees the card and its connections.
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_menu->isVisible())
+                    m_menu->clear();
+            },
+            Qt::QueuedConnection);
+    });
+
+    for (const auto signal : {&StatusNotifierItem::activated, &StatusNotifierItem::secondaryActivated,
+                              &StatusNotifierItem::contextMenuRequested}) {
+        connect(m_item, signal, this, &StatusItemController::popup);
+    }
+    for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
+        connect(&m_store, signal, this, [this] { m_refresh.request(); });
+
+    fillMenu(*m_hostMenu, true);
+    refresh();
+}
+
+StatusItemController::~StatusItemController() = default;
+
+QString StatusItemController::statusTitle(const std::optional<DayStore::Row> &running, Instant now)
+{
+    if (!running)
+        return {};
+    const Texte &texte = running->texte;
+    QString label = !texte.kunde.isEmpty() ? texte.kunde : !texte.projekt.isEmpty() ? texte.projekt : texte.aufgabe;
+
+    // Counted in user-perceived characters, so an accent or an emoji is one.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, label);
+    int characters = 0;
+    qsizetype seventeen = 0;
+    while (characters <= 18 && finder.toNextBoundary() != -1) {
+        ++characters;
+        if (characters == 17)
+            seventeen = finder.position();
+    }
+    if (characters > 18)
+        label = TypedText::trimmedBlanks(QStringView(label).left(seventeen)) + QChar(0x2026);
+
+    return label + u' ' + formatDuration(running->seconds(now));
+}
+
+void StatusItemController::refresh()
+{
+    const std::optional<DayStore::Row> running = m_store.runningRow();
+    const QString title = statusTitle(running, m_store.now());
+    const bool isRunning = running.has_value();
+    const bool titleChanged = !m_lastTitle || *m_lastTitle != title;
+    const bool runningChanged = !m_lastRunning || *m_lastRunning != isRunning;
+    if (!titleChanged && !runningChanged)
+        return;
+
+    if (titleChanged) {
+        m_item->setLabel(title, title);
+        m_lastTitle = title;
+    }
+    if (runningChanged) {
+        m_lastRunning = isRunning;
+        const QString name = isRunning ? StatusIcons::running : StatusIcons::idle;
+        const QIcon icon = StatusIcons::icon(name);
+        m_item->setIcon(icon.isNull() ? QString() : name, icon);
+    }
+    // The tool tip is what screen readers and hosts without a label have.
+    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, title);
+}
+
+void StatusItemController::popup(const QPoint &pos)
+{
+    if (m_menu->isVisible())
+        return;
+    m_menu->popup(pos);
+}
+
+QAction *StatusItemController::addCommand(QMenu &menu, const QString &title, std::function<void()> Commands::*command)
+{
+    QAction *action = menu.addAction(title);
+    // Read when chosen, so a command set while the menu is open is the one that runs.
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (const auto &run = m_commands.*command)
+            run();
+    });
+    action->setEnabled(bool(m_commands.*command));
+    return action;
+}
+
+void StatusItemController::fillMenu(QMenu &menu, bool forHost)
+{
+    if (forHost)
+        m_hostCardLines.clear();
+    menu.clear();
+    if (forHost) {
+        addCardLines(menu);
+    } else {
+        auto *card = new QWidgetAction(&menu);
+        card->setDefaultWidget(new MenuCardView(m_store));
+        menu.addAction(card);
+    }
+    menu.addSeparator();
+
+    // The shortcuts are shown, and work only inside the open menu.
+    const auto shortcut = [](QAction *action, const QKeySequence &keys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    };
+    shortcut(addCommand(menu, QStringLiteral("Liste öffnen"), &Commands::togglePanel),
+             hotKeySequence(HotKeyCombo::stored()));
+    shortcut(addCommand(menu, QStringLiteral("Export heute"), &Commands::exportToday),
+             QKeySequence(Qt::CTRL | Qt::Key_E));
+    shortcut(addCommand(menu, QStringLiteral("Export Zeitraum …"), &Commands::exportRange),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    shortcut(addCommand(menu, QStringLiteral("Einträge …"), &Commands::showEntries),
+             QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu.addSeparator();
+    addCommand(menu, QStringLiteral("Projektliste neu einlesen"), &Commands::reimportProjects);
+    shortcut(addCommand(menu, QStringLiteral("Einstellungen …"), &Commands::showSettings),
+             QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction *quit = menu.addAction(QStringLiteral("Beenden"));
+    shortcut(quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_commands.quit)
+            m_commands.quit();
+        else
+            QCoreApplication::quit();
+    });
+}
+
+void StatusItemController::addCardLines(QMenu &menu)
+{
+    const MenuCardView::Texts texts = MenuCardView::texts(m_store);
+    m_hostCardRunning = texts.running;
+    m_hostCardLines.clear();
+    const auto line = [&](const QString &text) {
+        QAction *action = menu.addAction(menuText(text));
+        action->setEnabled(false);
+        m_hostCardLines.append(action);
+    };
+    const QStringList lines = cardLines(texts);
+    const qsizetype totals = lines.size() - 2;
+    for (qsizetype i = 0; i < totals; ++i)
+        line(lines[i]);
+    // As on the card, the pause command stands between the running task and the day's totals.
+    if (texts.running) {
+        QAction *pause = menu.addAction(QStringLiteral("Pausieren"));
+        connect(pause, &QAction::triggered, this, [this] { m_store.stop(); });
+    }
+    for (qsizetype i = totals; i < lines.size(); ++i)
+        line(lines[i]);
+}
+
+void StatusItemController::updateHostCard()
+{
+    const MenuCardView::Texts texts = MenuCardView::texts(m_store);
+    if (texts.running != m_hostCardRunning) {
+        fillMenu(*m_hostMenu, true);
+        return;
+    }
+    const QStringList lines = cardLines(texts);
+    for (qsizetype i = 0; i < lines.size() && i < m_hostCardLines.size(); ++i)
+        m_hostCardLines.at(i)->setText(menuText(lines.at(i)));
+}

@@ -1,0 +1,77 @@
+// Publishes a QMenu as com.canonical.dbusmenu, so tray hosts that draw menus themselves can show it.
+#pragma once
+
+#include "platform/dbusmenutypes.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+
+class DBusMenuAdaptor;
+class QAction;
+class QKeySequence;
+class QMenu;
+class QTimer;
+
+// QDBusContext sits here because QtDBus hands an adaptor's call context to the adaptor's parent.
+class DBusMenuExporter final : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DBusMenuExporter)
+
+public:
+    // Exports `menu` (not owned) at `objectPath`. The menu's aboutToShow and aboutToHide fire when a host
+    // opens and closes it; items the menu gains or changes reach the host on the next event-loop turn.
+    DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus = QDBusConnection::sessionBus(),
+                     QObject *parent = nullptr);
+    ~DBusMenuExporter() override;
+
+    QString objectPath() const { return m_objectPath; }
+    bool isRegistered() const { return m_registered; }
+    uint revision() const { return m_revision; }
+
+    // The protocol's calls; public for the adaptor.
+    std::optional<DBusMenuLayoutItem> layout(int parentId, int depth, const QStringList &names);
+    DBusMenuItemList groupProperties(const QList<int> &ids, const QStringList &names);
+    bool handleEvent(int id, const QString &eventId);
+    bool aboutToShow(int id, bool *known = nullptr);
+    // Names, with mnemonics and underscores converted, and key tokens as hosts expect them.
+    static QString label(const QString &actionText);
+    static DBusMenuShortcut shortcut(const QKeySequence &sequence);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class DBusMenuAdaptor;
+
+    int idOf(QAction *action);
+    QAction *actionOf(int id) const;
+    QMenu *menuOf(int id) const;
+    QVariantMap properties(QAction *action, const QStringList &names) const;
+    DBusMenuLayoutItem build(int id, QMenu *menu, int depth, const QStringList &names);
+    void watch(QMenu *menu);
+    void scheduleFlush();
+    void flush();
+
+    QPointer<QMenu> m_menu;
+    QString m_objectPath;
+    QDBusConnection m_bus;
+    DBusMenuAdaptor *m_adaptor = nullptr;
+    QTimer *m_flushTimer = nullptr;
+    bool m_registered = false;
+    uint m_revision = 1;
+    bool m_layoutDirty = false;
+    int m_nextId = 1;
+    QHash<QAction *, int> m_ids;
+    QHash<int, QPointer<QAction>> m_actions;
+    QHash<int, QVariantMap> m_sent;
+    QSet<int> m_changed;
+    QSet<QMenu *> m_watched;
+    QSet<int> m_announced; // menus opened through AboutToShow whose "opened" event is still to come
+};

@@ -1,0 +1,552 @@
+#include "app/menucardview.h"
+#include "app/statusitemcontroller.h"
+#include "platform/dbusmenutypes.h"
+#include "platform/statusnotifieritem.h"
+#include "store/appdatabase.h"
+#include "store/daystore.h"
+#include "store/daywrites.h"
+#include "store/preferences.h"
+
+#include "fakestatusnotifierwatcher.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidgetAction>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<DayRow>)
+
+class TestStatusItem : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void recordSignal(const QDBusMessage &message) { m_signals.append(message); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusTitle_data();
+    void statusTitle();
+    void cardTexts();
+
+    void itemFollowsStartAndPause();
+    void refreshesOnlyWhatChanged();
+    void hostMenuCarriesTheCommands();
+    void commandsRunTheirCallbacks();
+    void hotKeyShortcut_data();
+    void hotKeyShortcut();
+    void pauseFromTheHostMenu();
+    void hostCardRunsWhileOpen();
+    void popupCardIsLive();
+
+private:
+    QString addTask(const Texte &texte);
+    void advance(std::chrono::seconds seconds);
+    QVariant itemProperty(const char *name);
+    QDBusMessage menuCall(const QString &method, const QVariantList &arguments);
+    DBusMenuLayoutItem openHostMenu();
+    QList<QDBusMessage> signalsNamed(const QString &member) const;
+    static QStringList labels(const DBusMenuLayoutItem &root);
+    static const DBusMenuLayoutItem *child(const DBusMenuLayoutItem &root, const QString &label);
+
+    QTemporaryDir m_dataDir;
+    Instant m_now;
+    std::unique_ptr<FakeStatusNotifierWatcher> m_watcher;
+    std::unique_ptr<DayStore> m_store;
+    std::unique_ptr<StatusItemController> m_controller;
+    QList<QDBusMessage> m_signals;
+    int m_connections = 0;
+};
+
+void TestStatusItem::initTestCase()
+{
+    QVERIFY(m_dataDir.isValid());
+    qputenv("ZEITFALTER_DATA_DIR", m_dataDir.path().toUtf8());
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "tests need a private session bus");
+    registerDBusMenuTypes();
+    registerStatusNotifierTypes();
+}
+
+void TestStatusItem::init()
+{
+    m_signals.clear();
+    sharedDefaults().clear();
+    QFile::remove(m_dataDir.filePath(QStringLiteral("zeitfalter.sqlite")));
+    m_now = instantFromSeconds(QDateTime(QDate::currentDate(), QTime(10, 0)).toSecsSinceEpoch());
+    m_watcher = std::make_unique<FakeStatusNotifierWatcher>(QStringLiteral("watcher-%1").arg(++m_connections));
+    QVERIFY(m_watcher->start());
+    m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dataDir.path()), [this] { return m_now; });
+    m_store->tick();
+    m_controller = std::make_unique<StatusItemController>(
+        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
+}
+
+void TestStatusItem::cleanup()
+{
+    m_controller.reset();
+    m_store.reset();
+    m_watcher.reset();
+    sharedDefaults().clear();
+}
+
+QString TestStatusItem::addTask(const Texte &texte)
+{
+    const auto task = m_store->addTask(texte, std::nullopt);
+    return task ? task->id : QString();
+}
+
+void TestStatusItem::advance(std::chrono::seconds seconds)
+{
+    m_now += seconds;
+    m_store->tick();
+}
+
+QVariant TestStatusItem::itemProperty(const char *name)
+{
+    return m_watcher->property(m_controller->item().serviceName(), QStringLiteral("/StatusNotifierItem"),
+                               QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name));
+}
+
+QDBusMessage TestStatusItem::menuCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(m_controller->item().serviceName(), QStringLiteral("/MenuBar"),
+                                       QStringLiteral("com.canonical.dbusmenu"), method);
+    message.setArguments(arguments);
+    return m_watcher->call(message);
+}
+
+// As a host does it: announce the opening, then fetch what to draw.
+DBusMenuLayoutItem TestStatusItem::openHostMenu()
+{
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    menuCall(QStringLiteral("Event"), {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    DBusMenuLayoutItem root;
+    if (reply.arguments().size() == 2)
+        reply.arguments().at(1).value<QDBusArgument>() >> root;
+    return root;
+}
+
+QList<QDBusMessage> TestStatusItem::signalsNamed(const QString &member) const
+{
+    QList<QDBusMessage> found;
+    for (const QDBusMessage &message : m_signals) {
+        if (message.member() == member)
+            found.append(message);
+    }
+    return found;
+}
+
+QStringList TestStatusItem::labels(const DBusMenuLayoutItem &root)
+{
+    QStringList result;
+    for (const DBusMenuLayoutItem &item : root.children) {
+        result.append(item.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
+                          ? QStringLiteral("---")
+                          : item.properties.value(QStringLiteral("label")).toString());
+    }
+    return result;
+}
+
+const DBusMenuLayoutItem *TestStatusItem::child(const DBusMenuLayoutItem &root, const QString &label)
+{
+    for (const DBusMenuLayoutItem &item : root.children) {
+        if (item.properties.value(QStringLiteral("label")).toString() == label)
+            return &item;
+    }
+    return nullptr;
+}
+
+void TestStatusItem::statusTitle_data()
+{
+    QTest::addColumn<Texte>("texte");
+    QTest::addColumn<qint64>("doneSeconds");
+    QTest::addColumn<int>("runningFor");
+    QTest::addColumn<QString>("title");
+
+    const auto customer = [](const QString &kunde) {
+        return Texte{std::nullopt, kunde, QStringLiteral("Projekt"), {}};
+    };
+    QTest::newRow("long customer cut to 17 and an ellipsis")
+        << customer(QStringLiteral("Stadtwerke Nord GmbH & Co. KG")) << qint64(3725) << 0
+        << QStringLiteral("Stadtwerke Nord G… 1:02");
+    QTest::newRow("blank before the cut is dropped") << customer(QStringLiteral("Kunde mit langem Namen")) << qint64(0)
+                                                     << 0 << QStringLiteral("Kunde mit langem… 0:00");
+    QTest::newRow("exactly 18 characters stay whole") << customer(QStringLiteral("Achtzehn Zeichen!!")) << qint64(60)
+                                                      << 0 << QStringLiteral("Achtzehn Zeichen!! 0:01");
+    QTest::newRow("19 characters are cut") << customer(QStringLiteral("Neunzehn Zeichen!!!")) << qint64(60) << 0
+                                           << QStringLiteral("Neunzehn Zeichen!… 0:01");
+    QTest::newRow("accents written as two code points count once")
+        << customer(QString(18, u'A').replace(u'A', QStringLiteral("A\u0308"))) << qint64(0) << 0
+        << QString(18, u'A').replace(u'A', QStringLiteral("A\u0308")) + QStringLiteral(" 0:00");
+    QTest::newRow("emoji count once") << customer(QString::fromUtf8("😀").repeated(19)) << qint64(0) << 0
+                                      << QString::fromUtf8("😀").repeated(17) + QStringLiteral("… 0:00");
+    QTest::newRow("empty customer shows the project")
+        << Texte{std::nullopt, {}, QStringLiteral("Relaunch"), QStringLiteral("Texte")} << qint64(0) << 0
+        << QStringLiteral("Relaunch 0:00");
+    QTest::newRow("empty customer and project show the task text")
+        << Texte{std::nullopt, {}, {}, QStringLiteral("Telefonat")} << qint64(0) << 0
+        << QStringLiteral("Telefonat 0:00");
+    QTest::newRow("a blank customer is not empty")
+        << Texte{std::nullopt, QStringLiteral(" "), QStringLiteral("Relaunch"), {}} << qint64(0) << 0
+        << QStringLiteral("  0:00");
+    QTest::newRow("negative total keeps its sign")
+        << customer(QStringLiteral("Kunde A")) << qint64(-300) << 0 << QStringLiteral("Kunde A -0:05");
+    QTest::newRow("running part counts up to now")
+        << customer(QStringLiteral("Kunde A")) << qint64(60) << 125 << QStringLiteral("Kunde A 0:03");
+    QTest::newRow("running start after now adds nothing")
+        << customer(QStringLiteral("Kunde A")) << qint64(60) << -600 << QStringLiteral("Kunde A 0:01");
+}
+
+void TestStatusItem::statusTitle()
+{
+    QFETCH(Texte, texte);
+    QFETCH(qint64, doneSeconds);
+    QFETCH(int, runningFor);
+    QFETCH(QString, title);
+    DayRow row;
+    row.id = row.taskId = QStringLiteral("t");
+    row.texte = texte;
+    row.doneSeconds = doneSeconds;
+    row.runningSince = m_now - std::chrono::seconds(runningFor);
+    QCOMPARE(StatusItemController::statusTitle(row, m_now), title);
+    QCOMPARE(StatusItemController::statusTitle(std::nullopt, m_now), QString());
+}
+
+void TestStatusItem::cardTexts()
+{
+    MenuCardView::Texts idle = MenuCardView::texts(*m_store);
+    QCOMPARE(idle.running, false);
+    QCOMPARE(idle.total, QStringLiteral("Heute gesamt 0:00"));
+    QCOMPARE(idle.billed, QStringLiteral("Abrechnung 0:00"));
+
+    const QString numbered =
+        addTask({QStringLiteral("P12345678"), QStringLiteral("Kunde A"), {}, QStringLiteral("Texte")});
+    m_store->start(numbered);
+    advance(3725s);
+    MenuCardView::Texts running = MenuCardView::texts(*m_store);
+    QCOMPARE(running.running, true);
+    QCOMPARE(running.status, QStringLiteral("läuft · P12345678"));
+    QCOMPARE(running.customer, QStringLiteral("Kunde A · Texte"));
+    QCOMPARE(running.time, QStringLiteral("1:02:05"));
+    QCOMPARE(running.total, QStringLiteral("Heute gesamt 1:02"));
+    QCOMPARE(running.billed, QStringLiteral("Abrechnung 1:30"));
+
+    // A negative total shows as 0:00:00 on the card, while the title keeps the sign.
+    const Texte relaunch{std::nullopt, {}, QStringLiteral("Relaunch"), {}};
+    const QString corrected = addTask(relaunch);
+    m_store->db().write([&](SQLite::Database &db) {
+        DayWrites::insertCorrection(db, corrected, m_store->day(), relaunch, m_now, -300, 0);
+    });
+    m_store->start(corrected);
+    running = MenuCardView::texts(*m_store);
+    QCOMPARE(running.status, QStringLiteral("läuft"));
+    QCOMPARE(running.customer, QStringLiteral("Relaunch"));
+    QCOMPARE(running.time, QStringLiteral("0:00:00"));
+    QCOMPARE(StatusItemController::statusTitle(m_store->runningRow(), m_store->now()),
+             QStringLiteral("Relaunch -0:05"));
+}
+
+void TestStatusItem::itemFollowsStartAndPause()
+{
+    QCOMPARE(itemProperty("XAyatanaLabel").toString(), QString());
+    QCOMPARE(itemProperty("IconName").toString(), QStringLiteral("ZeitfalterIdle"));
+    auto toolTip = qdbus_cast<StatusNotifierToolTip>(itemProperty("ToolTip").value<QDBusArgument>());
+    QCOMPARE(toolTip.title, QStringLiteral("Kein Timer aktiv"));
+    QVERIFY(!qdbus_cast<StatusNotifierPixmaps>(itemProperty("IconPixmap").value<QDBusArgument>()).isEmpty());
+    const QString themePath = itemProperty("IconThemePath").toString();
+    QVERIFY(QFile::exists(themePath + QStringLiteral("/ZeitfalterIdle.svg")));
+    QVERIFY(QFile::exists(themePath + QStringLiteral("/hicolor/scalable/apps/ZeitfalterRunning.svg")));
+
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), QStringLiteral("Projekt"), {}}));
+    QTRY_COMPARE(itemProperty("XAyatanaLabel").toString(), QStringLiteral("Kunde A 0:00"));
+    QCOMPARE(itemProperty("IconName").toString(), QStringLiteral("ZeitfalterRunning"));
+    toolTip = qdbus_cast<StatusNotifierToolTip>(itemProperty("ToolTip").value<QDBusArgument>());
+    QCOMPARE(toolTip.title, QStringLiteral("Timer läuft"));
+    QCOMPARE(toolTip.description, QStringLiteral("Kunde A 0:00"));
+
+    advance(61s);
+    QTRY_COMPARE(itemProperty("XAyatanaLabel").toString(), QStringLiteral("Kunde A 0:01"));
+
+    m_store->stop();
+    QTRY_COMPARE(itemProperty("XAyatanaLabel").toString(), QString());
+    QCOMPARE(itemProperty("IconName").toString(), QStringLiteral("ZeitfalterIdle"));
+    toolTip = qdbus_cast<StatusNotifierToolTip>(itemProperty("ToolTip").value<QDBusArgument>());
+    QCOMPARE(toolTip.title, QStringLiteral("Kein Timer aktiv"));
+    QCOMPARE(toolTip.description, QString());
+}
+
+void TestStatusItem::refreshesOnlyWhatChanged()
+{
+    const QString service = m_controller->item().serviceName();
+    for (const char *name : {"XAyatanaNewLabel", "NewIcon", "NewToolTip"}) {
+        QVERIFY(m_watcher->bus().connect(service, QStringLiteral("/StatusNotifierItem"),
+                                         QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name), this,
+                                         SLOT(recordSignal(QDBusMessage))));
+    }
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), {}, {}}));
+    QTRY_COMPARE(signalsNamed(QStringLiteral("XAyatanaNewLabel")).size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(signalsNamed(QStringLiteral("NewIcon")).size(), 1);
+
+    // Seconds pass within the minute: the title stays "Kunde A 0:00", so nothing goes out.
+    for (int i = 0; i < 5; ++i)
+        advance(1s);
+    m_controller->refresh();
+    m_controller->refresh();
+    QTest::qWait(50);
+    QCOMPARE(signalsNamed(QStringLiteral("XAyatanaNewLabel")).size(), 1);
+    QCOMPARE(signalsNamed(QStringLiteral("NewToolTip")).size(), 1);
+
+    // A new minute changes the label and tool tip, not the image.
+    advance(60s);
+    QTRY_COMPARE(signalsNamed(QStringLiteral("XAyatanaNewLabel")).size(), 2);
+    QCOMPARE(signalsNamed(QStringLiteral("XAyatanaNewLabel")).last().arguments().value(0).toString(),
+             QStringLiteral("Kunde A 0:01"));
+    QTest::qWait(50);
+    QCOMPARE(signalsNamed(QStringLiteral("NewIcon")).size(), 1);
+    QCOMPARE(signalsNamed(QStringLiteral("NewToolTip")).size(), 2);
+}
+
+void TestStatusItem::hostMenuCarriesTheCommands()
+{
+    DBusMenuLayoutItem root = openHostMenu();
+    QCOMPARE(labels(root), (QStringList{
+                               QStringLiteral("Kein Timer aktiv"),
+                               QStringLiteral("Heute gesamt 0:00"),
+                               QStringLiteral("Abrechnung 0:00"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Liste öffnen"),
+                               QStringLiteral("Export heute"),
+                               QStringLiteral("Export Zeitraum …"),
+                               QStringLiteral("Einträge …"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Projektliste neu einlesen"),
+                               QStringLiteral("Einstellungen …"),
+                               QStringLiteral("Beenden"),
+                           }));
+    const auto enabled = [&](const QString &label) {
+        const DBusMenuLayoutItem *item = child(root, label);
+        return item && item->properties.value(QStringLiteral("enabled"), true).toBool();
+    };
+    const auto shortcut = [&](const QString &label) {
+        const DBusMenuLayoutItem *item = child(root, label);
+        if (!item || !item->properties.contains(QStringLiteral("shortcut")))
+            return DBusMenuShortcut();
+        return qdbus_cast<DBusMenuShortcut>(item->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
+    };
+    // Card lines are text only; commands without a window yet are disabled; quitting always works.
+    QVERIFY(!enabled(QStringLiteral("Kein Timer aktiv")));
+    QVERIFY(!enabled(QStringLiteral("Heute gesamt 0:00")));
+    for (const char *command : {"Liste öffnen", "Export heute", "Export Zeitraum …", "Einträge …",
+                                "Projektliste neu einlesen", "Einstellungen …"})
+        QVERIFY2(!enabled(QString::fromUtf8(command)), command);
+    QVERIFY(enabled(QStringLiteral("Beenden")));
+
+    const QString control = QStringLiteral("Control");
+    QCOMPARE(shortcut(QStringLiteral("Liste öffnen")),
+             (DBusMenuShortcut{{control, QStringLiteral("Shift"), QStringLiteral("T")}}));
+    QCOMPARE(shortcut(QStringLiteral("Export heute")), (DBusMenuShortcut{{control, QStringLiteral("E")}}));
+    QCOMPARE(shortcut(QStringLiteral("Export Zeitraum …")),
+             (DBusMenuShortcut{{control, QStringLiteral("Shift"), QStringLiteral("E")}}));
+    QCOMPARE(shortcut(QStringLiteral("Einträge …")), (DBusMenuShortcut{{control, QStringLiteral("L")}}));
+    QCOMPARE(shortcut(QStringLiteral("Projektliste neu einlesen")), DBusMenuShortcut());
+    QCOMPARE(shortcut(QStringLiteral("Einstellungen …")), (DBusMenuShortcut{{control, QStringLiteral(",")}}));
+    QCOMPARE(shortcut(QStringLiteral("Beenden")), (DBusMenuShortcut{{control, QStringLiteral("Q")}}));
+
+    // Callbacks set later switch their commands on at the next opening.
+    m_controller->commands().showEntries = [] {};
+    m_controller->commands().togglePanel = [] {};
+    menuCall(QStringLiteral("Event"), {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    root = openHostMenu();
+    QVERIFY(enabled(QStringLiteral("Einträge …")));
+    QVERIFY(enabled(QStringLiteral("Liste öffnen")));
+    QVERIFY(!enabled(QStringLiteral("Einstellungen …")));
+
+    // A running task brings its lines and the pause command; "&" in a customer shows as typed.
+    m_store->start(
+        addTask({QStringLiteral("P12345678"), QStringLiteral("Stadtwerke & Co"), QStringLiteral("Netz"), {}}));
+    root = openHostMenu();
+    QCOMPARE(labels(root).mid(0, 6), (QStringList{
+                                         QStringLiteral("läuft · P12345678"),
+                                         QStringLiteral("Stadtwerke & Co · Netz"),
+                                         QStringLiteral("0:00:00"),
+                                         QStringLiteral("Pausieren"),
+                                         QStringLiteral("Heute gesamt 0:00"),
+                                         QStringLiteral("Abrechnung 0:00"),
+                                     }));
+    QVERIFY(enabled(QStringLiteral("Pausieren")));
+}
+
+void TestStatusItem::commandsRunTheirCallbacks()
+{
+    QStringList ran;
+    auto &commands = m_controller->commands();
+    commands.togglePanel = [&] { ran << QStringLiteral("togglePanel"); };
+    commands.exportToday = [&] { ran << QStringLiteral("exportToday"); };
+    commands.exportRange = [&] { ran << QStringLiteral("exportRange"); };
+    commands.showEntries = [&] { ran << QStringLiteral("showEntries"); };
+    commands.reimportProjects = [&] { ran << QStringLiteral("reimportProjects"); };
+    commands.showSettings = [&] { ran << QStringLiteral("showSettings"); };
+    commands.quit = [&] { ran << QStringLiteral("quit"); };
+    const DBusMenuLayoutItem root = openHostMenu();
+    const QStringList titles{QStringLiteral("Liste öffnen"),
+                             QStringLiteral("Export heute"),
+                             QStringLiteral("Export Zeitraum …"),
+                             QStringLiteral("Einträge …"),
+                             QStringLiteral("Projektliste neu einlesen"),
+                             QStringLiteral("Einstellungen …"),
+                             QStringLiteral("Beenden")};
+    for (const QString &title : titles) {
+        const DBusMenuLayoutItem *item = child(root, title);
+        QVERIFY2(item, qPrintable(title));
+        const QDBusMessage reply = menuCall(
+            QStringLiteral("Event"), {item->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+    QTRY_COMPARE(ran.size(), 7);
+    QCOMPARE(ran,
+             (QStringList{QStringLiteral("togglePanel"), QStringLiteral("exportToday"), QStringLiteral("exportRange"),
+                          QStringLiteral("showEntries"), QStringLiteral("reimportProjects"),
+                          QStringLiteral("showSettings"), QStringLiteral("quit")}));
+}
+
+void TestStatusItem::hotKeyShortcut_data()
+{
+    QTest::addColumn<QVariant>("code");
+    QTest::addColumn<QVariant>("modifiers");
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<QStringList>("shortcut");
+
+    QTest::newRow("nothing stored: control-shift-T")
+        << QVariant() << QVariant() << QVariant() << QStringList{"Control", "Shift", "T"};
+    QTest::newRow("command and option are Super and Alt")
+        << QVariant(0) << QVariant(0x100 | 0x800) << QVariant("A") << QStringList{"Alt", "Super", "A"};
+    QTest::newRow("return glyph") << QVariant(36) << QVariant(0x1000) << QVariant(QStringLiteral("↩"))
+                                  << QStringList{"Control", "Return"};
+    QTest::newRow("a longer key name gives no shortcut")
+        << QVariant(49) << QVariant(0x1000) << QVariant("Space") << QStringList();
+}
+
+void TestStatusItem::hotKeyShortcut()
+{
+    QFETCH(QVariant, code);
+    QFETCH(QVariant, modifiers);
+    QFETCH(QVariant, key);
+    QFETCH(QStringList, shortcut);
+    if (code.isValid()) {
+        sharedDefaults().setValue(QStringLiteral("hotkeyCode"), code);
+        sharedDefaults().setValue(QStringLiteral("hotkeyModifier"), modifiers);
+        sharedDefaults().setValue(QStringLiteral("hotkeyTaste"), key);
+    }
+    // Read at each opening, so a new hot key shows at once.
+    const DBusMenuLayoutItem root = openHostMenu();
+    const DBusMenuLayoutItem *open = child(root, QStringLiteral("Liste öffnen"));
+    QVERIFY(open);
+    DBusMenuShortcut keys;
+    if (open->properties.contains(QStringLiteral("shortcut")))
+        keys = qdbus_cast<DBusMenuShortcut>(open->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
+    QCOMPARE(keys.value(0), shortcut);
+}
+
+void TestStatusItem::pauseFromTheHostMenu()
+{
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), {}, {}}));
+    QTRY_COMPARE(itemProperty("XAyatanaLabel").toString(), QStringLiteral("Kunde A 0:00"));
+    advance(30s);
+    const DBusMenuLayoutItem root = openHostMenu();
+    const DBusMenuLayoutItem *pause = child(root, QStringLiteral("Pausieren"));
+    QVERIFY(pause);
+    menuCall(QStringLiteral("Event"), {pause->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QTRY_VERIFY(!m_store->runningRow());
+    QTRY_COMPARE(itemProperty("XAyatanaLabel").toString(), QString());
+    QCOMPARE(m_store->todaySeconds(), 30);
+}
+
+void TestStatusItem::hostCardRunsWhileOpen()
+{
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), {}, {}}));
+    QVERIFY(m_watcher->bus().connect(m_controller->item().serviceName(), QStringLiteral("/MenuBar"),
+                                     QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("ItemsPropertiesUpdated"),
+                                     this, SLOT(recordSignal(QDBusMessage))));
+    const DBusMenuLayoutItem root = openHostMenu();
+    const DBusMenuLayoutItem *time = child(root, QStringLiteral("0:00:00"));
+    QVERIFY(time);
+    advance(2s);
+    QTRY_VERIFY(!signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).isEmpty());
+    const auto updated = qdbus_cast<DBusMenuItemList>(
+        signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).last().arguments().at(0).value<QDBusArgument>());
+    QMap<int, QString> changed;
+    for (const DBusMenuItem &item : updated)
+        changed.insert(item.id, item.properties.value(QStringLiteral("label")).toString());
+    QCOMPARE(changed.value(time->id), QStringLiteral("0:00:02"));
+    // Two seconds bill a whole increment.
+    QCOMPARE(changed.value(child(root, QStringLiteral("Abrechnung 0:00"))->id), QStringLiteral("Abrechnung 0:30"));
+    QCOMPARE(changed.size(), 2);
+
+    // Closed, the menu stays quiet.
+    menuCall(QStringLiteral("Event"), {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    const auto before = signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).size();
+    advance(2s);
+    QTest::qWait(50);
+    QCOMPARE(signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).size(), before);
+}
+
+void TestStatusItem::popupCardIsLive()
+{
+    QMenu *menu = m_controller->menu();
+    m_store->start(addTask({QStringLiteral("P12345678"), QStringLiteral("Kunde <b>A</b>"), QStringLiteral("Web"), {}}));
+    advance(3725s);
+    Q_EMIT menu->aboutToShow();
+    auto *card = menu->findChild<MenuCardView *>();
+    QVERIFY(card);
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("cardStatus"))->text(), QStringLiteral("läuft · P12345678"));
+    auto *customer = card->findChild<QLabel *>(QStringLiteral("cardCustomer"));
+    QCOMPARE(customer->text(), QStringLiteral("Kunde <b>A</b> · Web"));
+    QCOMPARE(customer->textFormat(), Qt::PlainText);
+    auto *time = card->findChild<QLabel *>(QStringLiteral("cardTime"));
+    QCOMPARE(time->text(), QStringLiteral("1:02:05"));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("cardTotal"))->text(), QStringLiteral("Heute gesamt 1:02"));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("cardBilled"))->text(), QStringLiteral("Abrechnung 1:30"));
+    QVERIFY(card->findChild<QLabel *>(QStringLiteral("cardIdle"))->parentWidget()->isHidden());
+
+    advance(1s);
+    QTRY_COMPARE(time->text(), QStringLiteral("1:02:06"));
+
+    auto *pause = card->findChild<QPushButton *>(QStringLiteral("cardPause"));
+    QCOMPARE(pause->accessibleName(), QStringLiteral("Pausieren"));
+    pause->click();
+    QVERIFY(!m_store->runningRow());
+    QTRY_VERIFY(!card->findChild<QLabel *>(QStringLiteral("cardIdle"))->parentWidget()->isHidden());
+    QVERIFY(card->findChild<QWidget *>(QStringLiteral("cardRunning"))->isHidden());
+
+    // The commands follow the card, as in the hosts' menu.
+    QStringList titles;
+    for (QAction *action : menu->actions()) {
+        if (!qobject_cast<QWidgetAction *>(action) && !action->isSeparator())
+            titles << action->text();
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("Liste öffnen"), QStringLiteral("Export heute"),
+                                  QStringLiteral("Export Zeitraum …"), QStringLiteral("Einträge …"),
+                                  QStringLiteral("Projektliste neu einlesen"), QStringLiteral("Einstellungen …"),
+                                  QStringLiteral("Beenden")}));
+}
+
+QTEST_MAIN(TestStatusItem)
+#include "tst_statusitem.moc"

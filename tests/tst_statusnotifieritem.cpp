@@ -1,0 +1,428 @@
+#include "platform/dbusmenuexporter.h"
+#include "platform/statusnotifieritem.h"
+
+#include "fakestatusnotifierwatcher.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class TestStatusNotifierItem : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void recordSignal(const QDBusMessage &message) { m_signals.append(message); }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void registersWithTheWatcher();
+    void propertiesReachTheHost();
+    void changesAreSignalledOnce();
+    void registersAgainWhenTheWatcherRestarts();
+    void standInWithoutWatcherOrHost_data();
+    void standInWithoutWatcherOrHost();
+    void hostClicksComeBackAsSignals();
+
+    void layoutCarriesTheMenu();
+    void clickedRunsTheActionAfterTheReply();
+    void aboutToShowRebuildsTheMenu();
+    void changesReachTheHost();
+    void unknownItemIsAnError();
+
+private:
+    std::unique_ptr<FakeStatusNotifierWatcher> startWatcher();
+    QList<QDBusMessage> signalsNamed(const QString &member) const;
+    QDBusMessage menuCall(const QString &service, const QString &method, const QVariantList &arguments);
+    static DBusMenuLayoutItem layoutOf(const QDBusMessage &reply);
+
+    std::unique_ptr<FakeStatusNotifierWatcher> m_watcher;
+    QList<QDBusMessage> m_signals;
+    int m_connections = 0;
+};
+
+std::unique_ptr<FakeStatusNotifierWatcher> TestStatusNotifierItem::startWatcher()
+{
+    auto watcher = std::make_unique<FakeStatusNotifierWatcher>(QStringLiteral("watcher-%1").arg(++m_connections));
+    if (!watcher->start())
+        return nullptr;
+    return watcher;
+}
+
+void TestStatusNotifierItem::init()
+{
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "tests need a private session bus");
+    registerDBusMenuTypes();
+    registerStatusNotifierTypes();
+    m_signals.clear();
+    m_watcher = startWatcher();
+    QVERIFY(m_watcher);
+}
+
+void TestStatusNotifierItem::cleanup()
+{
+    m_watcher.reset();
+}
+
+QList<QDBusMessage> TestStatusNotifierItem::signalsNamed(const QString &member) const
+{
+    QList<QDBusMessage> found;
+    for (const QDBusMessage &message : m_signals) {
+        if (message.member() == member)
+            found.append(message);
+    }
+    return found;
+}
+
+QDBusMessage TestStatusNotifierItem::menuCall(const QString &service, const QString &method,
+                                              const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                          QStringLiteral("com.canonical.dbusmenu"), method);
+    message.setArguments(arguments);
+    return m_watcher->call(message);
+}
+
+DBusMenuLayoutItem TestStatusNotifierItem::layoutOf(const QDBusMessage &reply)
+{
+    DBusMenuLayoutItem layout;
+    if (reply.arguments().size() == 2)
+        reply.arguments().at(1).value<QDBusArgument>() >> layout;
+    return layout;
+}
+
+void TestStatusNotifierItem::registersWithTheWatcher()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
+    QVERIFY(item.serviceName().startsWith(QLatin1String("org.kde.StatusNotifierItem-")));
+    // The bus, not the item, tells the watcher who is calling.
+    QCOMPARE(m_watcher->senders, QStringList{QDBusConnection::sessionBus().baseService()});
+}
+
+void TestStatusNotifierItem::propertiesReachTheHost()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(qRgba(255, 0, 0, 255));
+    item.setTitle(QStringLiteral("Zeitfalter"));
+    item.setIcon(QStringLiteral("ZeitfalterRunning"), QIcon(QPixmap::fromImage(red)));
+    item.setIconThemePath(QStringLiteral("/tmp/icons"));
+    item.setToolTip(QStringLiteral("Timer läuft"), QStringLiteral("Kunde <A> & B 1:02"));
+    item.setLabel(QStringLiteral("Kunde A 1:02"), QStringLiteral("Kunde A 1:02"));
+    QMenu menu;
+    item.setMenu(&menu);
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+
+    const QString service = item.serviceName();
+    const QString itemPath = QStringLiteral("/StatusNotifierItem");
+    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    const auto property = [&](const char *name) {
+        return m_watcher->property(service, itemPath, itemInterface, QString::fromLatin1(name));
+    };
+    QCOMPARE(property("Id").toString(), QStringLiteral("zeitfalter"));
+    QCOMPARE(property("Category").toString(), QStringLiteral("ApplicationStatus"));
+    QCOMPARE(property("Status").toString(), QStringLiteral("Active"));
+    QCOMPARE(property("Title").toString(), QStringLiteral("Zeitfalter"));
+    QCOMPARE(property("IconName").toString(), QStringLiteral("ZeitfalterRunning"));
+    QCOMPARE(property("IconThemePath").toString(), QStringLiteral("/tmp/icons"));
+    QCOMPARE(property("XAyatanaLabel").toString(), QStringLiteral("Kunde A 1:02"));
+    QCOMPARE(property("XAyatanaLabelGuide").toString(), QStringLiteral("Kunde A 1:02"));
+    QCOMPARE(property("ItemIsMenu").toBool(), true);
+    QCOMPARE(property("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+
+    const QDBusArgument pixmapArgument = property("IconPixmap").value<QDBusArgument>();
+    QCOMPARE(pixmapArgument.currentSignature(), QStringLiteral("a(iiay)"));
+    const auto pixmaps = qdbus_cast<StatusNotifierPixmaps>(pixmapArgument);
+    QList<int> sizes;
+    for (const StatusNotifierPixmap &pixmap : pixmaps) {
+        QCOMPARE(pixmap.width, pixmap.height);
+        sizes.append(pixmap.width);
+    }
+    QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48}));
+    // Network byte order: alpha first.
+    QCOMPARE(pixmaps.first().bytes.left(4), QByteArray("\xff\xff\x00\x00", 4));
+
+    const QDBusArgument toolTipArgument = property("ToolTip").value<QDBusArgument>();
+    QCOMPARE(toolTipArgument.currentSignature(), QStringLiteral("(sa(iiay)ss)"));
+    const auto toolTip = qdbus_cast<StatusNotifierToolTip>(toolTipArgument);
+    QCOMPARE(toolTip.title, QStringLiteral("Timer läuft"));
+    // Hosts may read the tool tip as markup; a customer's "<" must not become a tag.
+    QCOMPARE(toolTip.description, QStringLiteral("Kunde &lt;A&gt; &amp; B 1:02"));
+}
+
+void TestStatusNotifierItem::changesAreSignalledOnce()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    const QString interface = QStringLiteral("org.kde.StatusNotifierItem");
+    for (const char *name : {"XAyatanaNewLabel", "NewToolTip", "NewIcon", "NewTitle"}) {
+        QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/StatusNotifierItem"), interface,
+                                         QString::fromLatin1(name), this, SLOT(recordSignal(QDBusMessage))));
+    }
+    item.setLabel(QStringLiteral("A 0:01"), QStringLiteral("A 0:01"));
+    item.setLabel(QStringLiteral("A 0:01"), QStringLiteral("A 0:01"));
+    item.setToolTip(QStringLiteral("Timer läuft"), QStringLiteral("A 0:01"));
+    item.setToolTip(QStringLiteral("Timer läuft"), QStringLiteral("A 0:01"));
+    item.setLabel(QString(), QString());
+    item.setTitle(QStringLiteral("Zeitfalter"));
+    QTRY_COMPARE(signalsNamed(QStringLiteral("NewTitle")).size(), 1);
+    const auto labels = signalsNamed(QStringLiteral("XAyatanaNewLabel"));
+    QCOMPARE(labels.size(), 2);
+    QCOMPARE(labels.at(0).arguments(), (QVariantList{QStringLiteral("A 0:01"), QStringLiteral("A 0:01")}));
+    QCOMPARE(labels.at(1).arguments(), (QVariantList{QString(), QString()}));
+    QCOMPARE(signalsNamed(QStringLiteral("NewToolTip")).size(), 1);
+    QCOMPARE(signalsNamed(QStringLiteral("NewIcon")).size(), 0);
+}
+
+void TestStatusNotifierItem::registersAgainWhenTheWatcherRestarts()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    QSignalSpy hosts(&item, &StatusNotifierItem::hostChanged);
+
+    m_watcher->stop();
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::SystemTray);
+
+    m_watcher = startWatcher();
+    QVERIFY(m_watcher);
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
+    QCOMPARE(hosts.size(), 2);
+}
+
+void TestStatusNotifierItem::standInWithoutWatcherOrHost_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::newRow("no watcher") << 0;
+    QTest::newRow("watcher without host") << 1;
+    QTest::newRow("watcher refuses the item") << 2;
+}
+
+void TestStatusNotifierItem::standInWithoutWatcherOrHost()
+{
+    QFETCH(int, situation);
+    if (situation == 0)
+        m_watcher->stop();
+    m_watcher->hostRegistered = situation != 1;
+    m_watcher->refuse = situation == 2;
+
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::SystemTray);
+
+    if (situation == 1) {
+        // A host that appears later takes the item over from the stand-in.
+        m_watcher->hostRegistered = true;
+        m_watcher->announceHost();
+        QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+        QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
+    }
+}
+
+void TestStatusNotifierItem::hostClicksComeBackAsSignals()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    QSignalSpy activated(&item, &StatusNotifierItem::activated);
+    QSignalSpy context(&item, &StatusNotifierItem::contextMenuRequested);
+    QSignalSpy secondary(&item, &StatusNotifierItem::secondaryActivated);
+    const auto click = [&](const char *method, int x, int y) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(method));
+        message << x << y;
+        return m_watcher->call(message).type();
+    };
+    QCOMPARE(click("Activate", 10, 20), QDBusMessage::ReplyMessage);
+    QCOMPARE(click("ContextMenu", 30, 40), QDBusMessage::ReplyMessage);
+    QCOMPARE(click("SecondaryActivate", 50, 60), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(secondary.size(), 1);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.first().first().toPoint(), QPoint(10, 20));
+    QCOMPARE(context.first().first().toPoint(), QPoint(30, 40));
+    QCOMPARE(secondary.first().first().toPoint(), QPoint(50, 60));
+}
+
+void TestStatusNotifierItem::layoutCarriesTheMenu()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    QAction *open = menu.addAction(QStringLiteral("Liste &öffnen"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Einträge …"))->setEnabled(false);
+    menu.addAction(QStringLiteral("a_b && c"));
+    QAction *hidden = menu.addAction(QStringLiteral("versteckt"));
+    hidden->setVisible(false);
+    QMenu *sub = menu.addMenu(QStringLiteral("Mehr"));
+    sub->addAction(QStringLiteral("Innen"))->setShortcut(QKeySequence(Qt::META | Qt::Key_Comma));
+    item.setMenu(&menu);
+
+    const QDBusMessage reply = menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(reply.signature(), QStringLiteral("u(ia{sv}av)"));
+    const DBusMenuLayoutItem root = layoutOf(reply);
+    QCOMPARE(root.id, 0);
+    QCOMPARE(root.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    QCOMPARE(root.children.size(), 6);
+
+    const auto props = [&](int index) { return root.children.at(index).properties; };
+    QCOMPARE(props(0).value(QStringLiteral("label")).toString(), QStringLiteral("Liste _öffnen"));
+    const auto shortcut =
+        qdbus_cast<DBusMenuShortcut>(props(0).value(QStringLiteral("shortcut")).value<QDBusArgument>());
+    QCOMPARE(shortcut, (DBusMenuShortcut{{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("T")}}));
+    QCOMPARE(props(1).value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+    QCOMPARE(props(2).value(QStringLiteral("label")).toString(), QStringLiteral("Einträge …"));
+    QCOMPARE(props(2).value(QStringLiteral("enabled")), QVariant(false));
+    QVERIFY(!props(0).contains(QStringLiteral("enabled")));
+    QCOMPARE(props(3).value(QStringLiteral("label")).toString(), QStringLiteral("a__b & c"));
+    QCOMPARE(props(4).value(QStringLiteral("visible")), QVariant(false));
+    QCOMPARE(props(5).value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    QCOMPARE(root.children.at(5).children.size(), 1);
+    const auto inner = qdbus_cast<DBusMenuShortcut>(
+        root.children.at(5).children.at(0).properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
+    QCOMPARE(inner, (DBusMenuShortcut{{QStringLiteral("Super"), QStringLiteral(",")}}));
+
+    // Depth 0 gives the node alone; a property filter keeps only what was asked for.
+    const DBusMenuLayoutItem flat =
+        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, 0, QStringList()}));
+    QVERIFY(flat.children.isEmpty());
+    const DBusMenuLayoutItem labels = layoutOf(
+        menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, 1, QStringList{QStringLiteral("label")}}));
+    QCOMPARE(labels.children.at(2).properties.keys(), QStringList{QStringLiteral("label")});
+    QVERIFY(labels.children.at(5).children.isEmpty());
+
+    QDBusMessage group = menuCall(item.serviceName(), QStringLiteral("GetGroupProperties"),
+                                  {QVariant::fromValue(QList<int>{root.children.at(2).id}), QStringList()});
+    QCOMPARE(group.type(), QDBusMessage::ReplyMessage);
+    const auto items = qdbus_cast<DBusMenuItemList>(group.arguments().at(0).value<QDBusArgument>());
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Einträge …"));
+
+    QCOMPARE(m_watcher
+                 ->property(item.serviceName(), QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                            QStringLiteral("Version"))
+                 .toUInt(),
+             3u);
+}
+
+void TestStatusNotifierItem::clickedRunsTheActionAfterTheReply()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    QAction *export_ = menu.addAction(QStringLiteral("Export heute"));
+    QAction *disabled = menu.addAction(QStringLiteral("Einstellungen …"));
+    disabled->setEnabled(false);
+    item.setMenu(&menu);
+    QSignalSpy exported(export_, &QAction::triggered);
+    QSignalSpy refused(disabled, &QAction::triggered);
+
+    const DBusMenuLayoutItem root =
+        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    const auto event = [&](int id) {
+        return menuCall(item.serviceName(), QStringLiteral("Event"),
+                        {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    };
+    QCOMPARE(event(root.children.at(0).id).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(event(root.children.at(1).id).type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(exported.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(refused.size(), 0);
+}
+
+void TestStatusNotifierItem::aboutToShowRebuildsTheMenu()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    int openings = 0;
+    int closings = 0;
+    connect(&menu, &QMenu::aboutToShow, this, [&] {
+        ++openings;
+        menu.clear();
+        menu.addAction(QStringLiteral("Öffnung %1").arg(openings));
+    });
+    connect(&menu, &QMenu::aboutToHide, this, [&] { ++closings; });
+    item.setMenu(&menu);
+
+    const QDBusMessage show = menuCall(item.serviceName(), QStringLiteral("AboutToShow"), {0});
+    QCOMPARE(show.arguments().value(0).toBool(), true);
+    QCOMPARE(openings, 1);
+    // The "opened" event that follows AboutToShow does not build the menu a second time.
+    menuCall(item.serviceName(), QStringLiteral("Event"),
+             {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QCOMPARE(openings, 1);
+    DBusMenuLayoutItem root =
+        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    QCOMPARE(root.children.size(), 1);
+    QCOMPARE(root.children.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Öffnung 1"));
+    menuCall(item.serviceName(), QStringLiteral("Event"),
+             {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QCOMPARE(closings, 1);
+
+    // Hosts that only send "opened" still get a fresh menu.
+    menuCall(item.serviceName(), QStringLiteral("Event"),
+             {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QCOMPARE(openings, 2);
+    root = layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    QCOMPARE(root.children.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Öffnung 2"));
+}
+
+void TestStatusNotifierItem::changesReachTheHost()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    QAction *time = menu.addAction(QStringLiteral("0:00:01"));
+    time->setEnabled(false);
+    item.setMenu(&menu);
+    for (const char *name : {"LayoutUpdated", "ItemsPropertiesUpdated"}) {
+        QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/MenuBar"),
+                                         QStringLiteral("com.canonical.dbusmenu"), QString::fromLatin1(name), this,
+                                         SLOT(recordSignal(QDBusMessage))));
+    }
+    const QDBusMessage first = menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const uint revision = first.arguments().at(0).toUInt();
+    const int timeId = layoutOf(first).children.at(0).id;
+
+    time->setText(QStringLiteral("0:00:02"));
+    time->setEnabled(true);
+    QTRY_COMPARE(signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).size(), 1);
+    const QDBusMessage update = signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).first();
+    const auto updated = qdbus_cast<DBusMenuItemList>(update.arguments().at(0).value<QDBusArgument>());
+    const auto removed = qdbus_cast<DBusMenuItemKeysList>(update.arguments().at(1).value<QDBusArgument>());
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(updated.first().id, timeId);
+    QCOMPARE(updated.first().properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("0:00:02")}}));
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().properties, QStringList{QStringLiteral("enabled")});
+    QVERIFY(signalsNamed(QStringLiteral("LayoutUpdated")).isEmpty());
+
+    menu.addAction(QStringLiteral("Neu"));
+    QTRY_COMPARE(signalsNamed(QStringLiteral("LayoutUpdated")).size(), 1);
+    QVERIFY(signalsNamed(QStringLiteral("LayoutUpdated")).first().arguments().at(0).toUInt() > revision);
+}
+
+void TestStatusNotifierItem::unknownItemIsAnError()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    item.setMenu(&menu);
+    QCOMPARE(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {4711, -1, QStringList()}).type(),
+             QDBusMessage::ErrorMessage);
+    QCOMPARE(menuCall(item.serviceName(), QStringLiteral("Event"),
+                      {4711, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u})
+                 .type(),
+             QDBusMessage::ErrorMessage);
+}
+
+QTEST_MAIN(TestStatusNotifierItem)
+#include "tst_statusnotifieritem.moc"
