@@ -389,11 +389,14 @@ void TestPanelViews::rowClicks()
     QVERIFY(f.showPanel());
     f.settle();
     QList<DayRowView *> rows = f.visible<DayRowView>();
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
     // A click on a paused task selects and starts it; a second click pauses it.
     click(rows[2]);
     f.settle();
     QCOMPARE(f.model->selection(), 2);
     QCOMPARE(f.runningTask(), f.c);
+    // The search field keeps the keyboard.
+    QCOMPARE(QApplication::focusWidget(), f.search());
     click(rows[2]);
     f.settle();
     QCOMPARE(f.runningTask(), QString());
