@@ -81,13 +81,24 @@ void PanelRootView::showCard(QWidget *card)
     card->show();
 }
 
+// A screen that goes takes its focus along instead of handing it to the next field of another screen;
+// the screen that comes moves the focus itself once it is laid out.
+void PanelRootView::releaseFocus(QWidget *screen)
+{
+    QWidget *focus = window()->focusWidget();
+    if (focus && screen->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 void PanelRootView::dropCard()
 {
     if (!m_card)
         return;
     // Deleted later: the card may be the one whose button or key brought us here.
     m_layout->removeWidget(m_card);
+    // Hidden first: a field that loses the focus to a card that goes does not act on it.
     m_card->hide();
+    releaseFocus(m_card);
     m_card->deleteLater();
     m_card = nullptr;
 }
@@ -134,6 +145,7 @@ void PanelRootView::update(const PanelModel::Mode &mode)
         return;
     }
 
+    releaseFocus(m_dayList);
     m_dayList->hide();
     const bool sameMode = m_cardMode == mode;
     std::optional<DayStore::Row> row;
@@ -183,22 +195,23 @@ void PanelRootView::update(const PanelModel::Mode &mode)
     m_cardMode = mode;
     switch (mode.kind) {
     case Kind::add:
-        showCard(new AddEntryView(m_model, m_store, *mode.target));
+        showCard(new AddEntryView(m_model, m_store, *mode.target, this));
         break;
     case Kind::away:
-        showCard(new WelcomeBackView(m_model, m_store, *mode.absence));
+        showCard(new WelcomeBackView(m_model, m_store, *mode.absence, this));
         break;
     case Kind::close:
     case Kind::correct:
         if (row)
             showCard(new TaskEditView(m_model, m_store, *row,
-                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit));
+                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit,
+                                      this));
         else
             dropCard();
         break;
     case Kind::remove:
         if (row)
-            showCard(new DeleteEntryView(m_model, m_store, *row));
+            showCard(new DeleteEntryView(m_model, m_store, *row, this));
         else
             dropCard();
         break;

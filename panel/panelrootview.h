@@ -40,6 +40,7 @@ private:
     void update(const PanelModel::Mode &mode);
     void showCard(QWidget *card);
     void dropCard();
+    void releaseFocus(QWidget *screen);
 
     PanelModel &m_model;
     DayStore &m_store;

@@ -66,8 +66,9 @@ TaskFormFields::TaskFormFields(TaskFormBinding binding, bool showPlan, std::func
         makeColumn(Field::plan, QStringLiteral("Plan-Zeit (h:mm)"), m_plan, QStringLiteral("optional"));
     planColumn->setFixedWidth(140);
     third->addWidget(planColumn, 0, Qt::AlignTop);
-    planColumn->setVisible(showPlan);
     rows->addLayout(third);
+    // Hidden only once it has its parent; shown on its own it would become a window.
+    planColumn->setVisible(showPlan);
 
     for (QLineEdit *line : {m_nr, m_kunde, m_projekt, m_plan}) {
         const Field field = *formFieldOf(line);

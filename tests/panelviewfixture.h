@@ -39,6 +39,8 @@ struct PanelViewFixture : PanelFixture
         }
         controller = std::make_unique<PanelController>();
         controller->install(*model, *store);
+        // What the application delegate wires.
+        panel()->onKeyDown = [this](const KeyPress &key) { return model->handleKeyDown(key); };
         model->hide = [this] {
             ++hidden;
             controller->panel()->hide();

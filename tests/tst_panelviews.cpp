@@ -1,31 +1,1033 @@
 #include "panelviewfixture.h"
 
+#include "app/shared/keycap.h"
 #include "app/shared/palette.h"
 #include "panel/addentryview.h"
 #include "panel/dayrowview.h"
 #include "panel/deleteentryview.h"
+#include "panel/dialogbutton.h"
+#include "panel/highlightedtitle.h"
+#include "panel/highlightmatches.h"
+#include "panel/keyhint.h"
+#include "panel/panellabel.h"
+#include "panel/searchresultsview.h"
+#include "panel/statuspill.h"
+#include "panel/suggestionrows.h"
 #include "panel/taskeditview.h"
+#include "panel/taskformfields.h"
+#include "panel/tasktimefield.h"
 #include "panel/welcomebackview.h"
 #include "platform/appearance.h"
-#include "app/shared/panelchrome.h"
+#include "store/durationtext.h"
+#include "store/preferences.h"
 
+#include <QAbstractButton>
 #include <QDir>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
 using Mode = PanelModel::Mode;
 
+namespace {
+
+QString textOf(const QWidget *parent, const QString &name)
+{
+    if (!parent)
+        return u"<none>"_s;
+    if (auto *label = parent->findChild<QLabel *>(name))
+        return label->text();
+    return u"<missing>"_s;
+}
+
+// "↑ ↓ wählen" for each hint of a footer that is shown.
+QStringList hintsOf(const QWidget *footer)
+{
+    QStringList out;
+    for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
+        if (hint->isVisibleTo(footer))
+            out << hint->keys().join(u' ') + u' ' + hint->caption();
+    }
+    return out;
+}
+
+DayStore::Row makeRow(qint64 doneSeconds, std::optional<qint64> plan, bool running, Instant now)
+{
+    DayStore::Row row;
+    row.id = row.taskId = u"T"_s;
+    row.texte = Texte{std::nullopt, u"Kunde"_s, u"Projekt"_s, u"Aufgabe"_s};
+    row.planMinuten = plan;
+    row.doneSeconds = running ? 0 : doneSeconds;
+    if (running)
+        row.runningSince = now - std::chrono::seconds(doneSeconds);
+    return row;
+}
+
+void click(QWidget *widget, QPoint at = QPoint(5, 5))
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
 class TestPanelViews : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { sharedDefaults().remove(u"panelBreite"_s); }
     void cleanup() { Appearance::instance().setForced(std::nullopt); }
+
+    void dayListToday();
+    void dayListSearching();
+    void dayListPastDay();
+    void dayListEmpty_data();
+    void dayListEmpty();
+    void panelWidth_data();
+    void panelWidth();
+    void rowTexts_data();
+    void rowTexts();
+    void rowLook();
+    void statusPill_data();
+    void statusPill();
+    void rowClicks();
+    void searchResults();
+    void highlight_data();
+    void highlight();
+    void addCard_data();
+    void addCard();
+    void addCardButtons();
+    void dialogButtons();
+    void deleteCard_data();
+    void deleteCard();
+    void formFlags();
+    void leavingTheNumberCompletes();
+    void timeSteps_data();
+    void timeSteps();
+    void editCards();
+    void billingToday_data();
+    void billingToday();
+    void welcomeBack();
+    void typingWhileTheClockTicks();
+    void reloadKeepsFocusedFields();
+    void focusFollowsTheToken();
+    void appearanceRepaints();
     void screenshots();
 };
+
+void TestPanelViews::dayListToday()
+{
+    PanelViewFixture f;
+    f.settle();
+    QWidget *list = f.root()->dayList();
+    QVERIFY(f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(list));
+    QStringList captions;
+    for (QLabel *label : f.find<QWidget>(u"columnHeaders"_s)->findChildren<QLabel *>())
+        captions << label->text();
+    QCOMPARE(captions, (QStringList{u"Nr"_s, u"Aufgabe"_s, u"Ist / Plan"_s, u"Status"_s}));
+    QVERIFY(f.find<QLabel>(u"columnHeaders"_s) == nullptr);
+    QCOMPARE(f.find<QWidget>(u"columnHeaders"_s)->findChild<QLabel *>()->font().capitalization(), QFont::AllUppercase);
+    QCOMPARE(textOf(list, u"headerText"_s), u"Mi, 5. Mär"_s);
+
+    const QList<DayRowView *> rows = f.visible<DayRowView>();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0]->number(), 1);
+    QCOMPARE(textOf(rows[0], u"title"_s), u"Müller & Söhne · P00000007"_s);
+    QCOMPARE(textOf(rows[0], u"main"_s), u"Website Relaunch"_s);
+    QCOMPARE(textOf(rows[0], u"detail"_s), u"Angebot schreiben"_s);
+    QCOMPARE(textOf(rows[0], u"worked"_s), u"1:00:00"_s);
+    QCOMPARE(textOf(rows[1], u"plan"_s), u"Plan 0:30 · +0:30"_s);
+    QCOMPARE(textOf(rows[2], u"title"_s), u"Freie Zeile"_s);
+    QCOMPARE(textOf(rows[2], u"main"_s), u"Mails und Telefonate"_s);
+    QCOMPARE(textOf(rows[2], u"detail"_s), QString());
+    QCOMPARE(textOf(rows[3], u"title"_s), u"Huber KG"_s);
+    QVERIFY(rows[0]->isSelected());
+    QVERIFY(rows[0]->isEditable());
+
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    QCOMPARE(hintsOf(footer), (QStringList{u"↑ ↓ wählen"_s, u"↩ Start/Pause"_s, u"1–9 direkt"_s, u"t bearbeiten"_s,
+                                           u"Strg+⌫ löschen"_s, u"⇧↩ schließen"_s}));
+    QCOMPARE(textOf(footer, u"viewCaption"_s), u"Heute"_s);
+    QCOMPARE(textOf(footer, u"viewTotal"_s), u"1:00"_s);
+    QCOMPARE(textOf(footer, u"billedTotal"_s), u"1:00"_s);
+    QVERIFY(f.find<QLabel>(u"plannedTotal"_s)->isVisibleTo(list));
+    QCOMPARE(textOf(footer, u"plannedTotal"_s), u"2:30"_s);
+
+    // The running time and the day's total follow the clock.
+    f.advance(65s);
+    f.settle();
+    QCOMPARE(textOf(rows[0], u"worked"_s), u"1:01:05"_s);
+    QCOMPARE(textOf(footer, u"viewTotal"_s), u"1:01"_s);
+    QCOMPARE(textOf(footer, u"billedTotal"_s), u"1:30"_s);
+}
+
+void TestPanelViews::dayListSearching()
+{
+    PanelViewFixture f;
+    f.settle();
+    QWidget *list = f.root()->dayList();
+    f.search()->setText(u"dach"_s);
+    f.settle();
+    QCOMPARE(f.model->query(), u"dach"_s);
+    QCOMPARE(textOf(list, u"headerText"_s), u"1 von 3 Projekten"_s);
+    QVERIFY(!f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(list));
+    QVERIFY(f.find<QWidget>(u"searchResults"_s)->isVisibleTo(list));
+    // The hints do not change while searching.
+    QCOMPARE(hintsOf(f.find<QWidget>(u"footer"_s)).size(), 6);
+
+    // Blanks only are no search.
+    f.search()->setText(u"   "_s);
+    f.settle();
+    QVERIFY(f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(list));
+    QCOMPARE(textOf(list, u"headerText"_s), u"Mi, 5. Mär"_s);
+}
+
+void TestPanelViews::dayListPastDay()
+{
+    PanelViewFixture f;
+    f.store->shiftViewDay(-1);
+    f.settle();
+    QWidget *list = f.root()->dayList();
+    auto *header = f.find<PanelLabel>(u"headerText"_s);
+    QCOMPARE(header->text(), u"Di, 4. Mär"_s);
+    QCOMPARE(header->role()(), Palette::warning());
+    QCOMPARE(header->font().weight(), QFont::DemiBold);
+
+    const QList<DayRowView *> rows = f.visible<DayRowView>();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(textOf(rows[0], u"main"_s), u"Umbau Halle 3"_s);
+    QCOMPARE(rows[0]->findChild<StatusPill *>()->text(), u"offen"_s);
+    QVERIFY(!rows[0]->findChild<StatusPill *>()->hasIndicator());
+    QVERIFY(!rows[0]->findChild<QLabel *>(u"plan"_s)->isVisibleTo(rows[0]));
+
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    QCOMPARE(hintsOf(footer), (QStringList{u"↑ ↓ wählen"_s, u"t bearbeiten"_s, u"Strg+⌫ löschen"_s, u"← → Tag"_s}));
+    QCOMPARE(textOf(footer, u"viewCaption"_s), u"Tag"_s);
+    QCOMPARE(textOf(footer, u"viewTotal"_s), u"1:00"_s);
+    QVERIFY(!f.find<QLabel>(u"plannedTotal"_s)->isVisibleTo(list));
+
+    // A day without lines.
+    f.store->shiftViewDay(-1);
+    f.settle();
+    QCOMPARE(textOf(list, u"emptyText"_s), u"An diesem Tag wurde nichts erfasst."_s);
+    QVERIFY(f.find<QWidget>(u"emptyText"_s)->isVisibleTo(list));
+    QVERIFY(!f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(list));
+    QCOMPARE(textOf(footer, u"viewTotal"_s), u"0:00"_s);
+}
+
+void TestPanelViews::dayListEmpty_data()
+{
+    QTest::addColumn<bool>("projects");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("with projects")
+        << true << u"Keine offenen Aufgaben. Tippe einen Kunden, ein Projekt oder eine P-Nr. (mit „P“)."_s;
+    QTest::newRow("no project list") << false << u"Keine Projektliste gefunden. Lege %1/Projekte.txt ab."_s;
+}
+
+void TestPanelViews::dayListEmpty()
+{
+    QFETCH(bool, projects);
+    QFETCH(QString, expected);
+    PanelViewFixture f(false);
+    if (!projects) {
+        f.store->db().write([](SQLite::Database &db) { db.exec("UPDATE project SET imExport = 0"); });
+        f.store->reload();
+    }
+    f.settle();
+    // The hint names the real folder of the project list (here the test's data folder).
+    QCOMPARE(textOf(f.root()->dayList(), u"emptyText"_s),
+             expected.contains(u"%1"_s) ? expected.arg(f.dir.path()) : expected);
+    QVERIFY(!f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(f.root()->dayList()));
+}
+
+void TestPanelViews::panelWidth_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("width");
+    QTest::newRow("schmal") << QVariant(u"schmal"_s) << 600;
+    QTest::newRow("standard") << QVariant(u"standard"_s) << 720;
+    QTest::newRow("breit") << QVariant(u"breit"_s) << 880;
+    QTest::newRow("missing") << QVariant() << 720;
+    QTest::newRow("other case") << QVariant(u"Breit"_s) << 720;
+}
+
+void TestPanelViews::panelWidth()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, width);
+    PanelViewFixture f;
+    f.settle();
+    // Written while the list is shown: the next redraw takes it.
+    if (stored.isValid())
+        sharedDefaults().setValue(u"panelBreite"_s, stored);
+    f.advance(1s);
+    f.settle();
+    QCOMPARE(f.root()->sizeHint().width(), width);
+    f.search()->setText(u"dach"_s);
+    f.settle();
+    f.model->activate(f.model->items().constFirst());
+    f.settle();
+    QCOMPARE(f.root()->currentScreen()->objectName(), u"addCard"_s);
+    QCOMPARE(f.root()->sizeHint().width(), width);
+    // The cards keep their own widths.
+    f.model->cancel();
+    f.model->setQuery(QString());
+    f.model->setMode(Mode::remove(f.b));
+    f.settle();
+    QCOMPARE(f.root()->sizeHint().width(), 520);
+}
+
+void TestPanelViews::rowTexts_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<std::optional<qint64>>("plan");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("past");
+    QTest::addColumn<QString>("worked");
+    QTest::addColumn<std::optional<QString>>("planLine");
+    QTest::addColumn<bool>("overPlan");
+    using P = std::optional<qint64>;
+    using L = std::optional<QString>;
+    QTest::newRow("running shows seconds") << 3725LL << P() << true << false << u"1:02:05"_s << L() << false;
+    QTest::newRow("paused shows minutes") << 3725LL << P() << false << false << u"1:02"_s << L() << false;
+    QTest::newRow("negative total") << -300LL << P() << false << false << u"-0:05"_s << L() << false;
+    QTest::newRow("at the plan") << 3659LL << P(60) << false << false << u"1:00"_s << L(u"Plan 1:00"_s) << false;
+    QTest::newRow("one minute over") << 3660LL << P(60) << false << false << u"1:01"_s << L(u"Plan 1:00 · +0:01"_s)
+                                     << true;
+    QTest::newRow("over, running") << 6000LL << P(90) << true << false << u"1:40:00"_s << L(u"Plan 1:30 · +0:10"_s)
+                                   << true;
+    QTest::newRow("past day has no plan line") << 6000LL << P(90) << false << true << u"1:40"_s << L() << true;
+}
+
+void TestPanelViews::rowTexts()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(std::optional<qint64>, plan);
+    QFETCH(bool, running);
+    QFETCH(bool, past);
+    QFETCH(QString, worked);
+    QFETCH(std::optional<QString>, planLine);
+    QFETCH(bool, overPlan);
+    const Instant now = berlin(2025, 3, 5, 12, 0);
+    const DayStore::Row row = makeRow(seconds, plan, running, now);
+    QCOMPARE(DayRowView::workedText(row, now), worked);
+    QCOMPARE(DayRowView::planText(row, now, past), planLine);
+
+    DayRowView view(true);
+    view.setRow(row, 1, false, now, past);
+    auto *workedLabel = view.findChild<PanelLabel *>(u"worked"_s);
+    QCOMPARE(workedLabel->text(), worked);
+    const QColor expected = overPlan ? Palette::warning() : running ? Palette::accentText() : Palette::primaryText();
+    QCOMPARE(workedLabel->role()(), expected);
+    QCOMPARE(view.findChild<QLabel *>(u"plan"_s)->isVisibleTo(&view), planLine.has_value());
+}
+
+void TestPanelViews::rowLook()
+{
+    const Instant now = berlin(2025, 3, 5, 12, 0);
+    DayRowView view(true);
+    // A selected running row keeps the running fill with the strong border.
+    view.setRow(makeRow(60, std::nullopt, true, now), 1, true, now, false);
+    QCOMPARE(view.fillColor(), Palette::accentFill());
+    QCOMPARE(view.borderColor(), Palette::strongBorder());
+    // Over its plan and selected: the warning fill with the strong border.
+    view.setRow(makeRow(7200, 60, false, now), 2, true, now, false);
+    QCOMPARE(view.fillColor(), Palette::warningFill());
+    QCOMPARE(view.borderColor(), Palette::strongBorder());
+    view.setRow(makeRow(60, std::nullopt, true, now), 2, false, now, false);
+    QCOMPARE(view.borderColor(), Palette::selectionBorder());
+    view.setRow(makeRow(60, std::nullopt, false, now), 2, true, now, false);
+    QCOMPARE(view.fillColor(), Palette::faintFill());
+
+    // Rows 1 to 9 carry their digit; row 10 keeps an empty cell.
+    auto *cap = view.findChild<KeyCap *>(u"number"_s);
+    view.setRow(makeRow(60, std::nullopt, false, now), 9, false, now, false);
+    QCOMPARE(cap->label(), u"9"_s);
+    QVERIFY(cap->isVisibleTo(&view));
+    view.setRow(makeRow(60, std::nullopt, false, now), 10, false, now, false);
+    QVERIFY(!cap->isVisibleTo(&view));
+
+    // Search results draw rows without the pencil.
+    DayRowView plain(false);
+    QVERIFY(!plain.isEditable());
+    QVERIFY(!plain.findChild<QWidget *>(u"pencil"_s));
+    QCOMPARE(view.findChild<QWidget *>(u"pencil"_s)->toolTip(), u"Bearbeiten (t)"_s);
+}
+
+void TestPanelViews::statusPill_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<std::optional<QString>>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("indicator");
+    using L = std::optional<QString>;
+    QTest::newRow("running") << true << L() << u"läuft"_s << true;
+    QTest::newRow("running with label") << true << L(u"erledigt"_s) << u"erledigt"_s << true;
+    QTest::newRow("label") << false << L(u"offen"_s) << u"offen"_s << false;
+    QTest::newRow("paused") << false << L() << u"pausiert"_s << true;
+}
+
+void TestPanelViews::statusPill()
+{
+    QFETCH(bool, running);
+    QFETCH(std::optional<QString>, label);
+    QFETCH(QString, text);
+    QFETCH(bool, indicator);
+    StatusPill pill;
+    pill.setState(running, label);
+    QCOMPARE(pill.text(), text);
+    QCOMPARE(pill.hasIndicator(), indicator);
+    QVERIFY(pill.sizeHint().width() > pill.fontMetrics().horizontalAdvance(text) + 17);
+}
+
+void TestPanelViews::rowClicks()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.settle();
+    QList<DayRowView *> rows = f.visible<DayRowView>();
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    // A click on a paused task selects and starts it; a second click pauses it.
+    click(rows[2]);
+    f.settle();
+    QCOMPARE(f.model->selection(), 2);
+    QCOMPARE(f.runningTask(), f.c);
+    // The search field keeps the keyboard.
+    QCOMPARE(QApplication::focusWidget(), f.search());
+    click(rows[2]);
+    f.settle();
+    QCOMPARE(f.runningTask(), QString());
+
+    // The pencil of the fourth row selects it and opens its edit card, without toggling it.
+    auto *pencil = rows[3]->findChild<QAbstractButton *>(u"pencil"_s);
+    click(pencil);
+    f.settle();
+    QCOMPARE(f.model->selection(), 3);
+    QCOMPARE(f.model->mode(), Mode::correct(f.d));
+    QCOMPARE(f.runningTask(), QString());
+    f.model->cancel();
+
+    // On a past day a click only selects.
+    f.store->shiftViewDay(-1);
+    f.settle();
+    rows = f.visible<DayRowView>();
+    f.model->setSelection(5);
+    click(rows[0]);
+    f.settle();
+    QCOMPARE(f.model->selection(), 0);
+    QCOMPARE(f.runningTask(), QString());
+}
+
+void TestPanelViews::searchResults()
+{
+    PanelViewFixture f;
+    // A past free line: customer Intern, no project.
+    const QString intern = f.addTask(u"Intern"_s, u"Mails"_s);
+    f.store->start(intern);
+    f.advance(20min);
+    f.store->completeTask(intern, Texte{std::nullopt, u"Intern"_s, QString(), u"Mails"_s}, std::nullopt, std::nullopt);
+    QVERIFY(f.showPanel());
+
+    f.search()->setText(u"u"_s);
+    f.settle();
+    auto *results = f.find<SearchResultsView>(u"searchResults"_s);
+    QStringList kinds;
+    for (QWidget *row : results->rows())
+        kinds << row->objectName();
+    QVERIFY(kinds.contains(u"dayRow"_s));
+    QVERIFY(kinds.contains(u"projectSuggestion"_s));
+    QCOMPARE(kinds.constLast(), u"freeLine"_s);
+
+    // The booked project P00000001 (recorded yesterday) shows the clock; P00000003 never booked does not.
+    f.search()->setText(u"umbau"_s);
+    f.settle();
+    QWidget *umbau = nullptr;
+    for (QWidget *row : results->rows()) {
+        if (row->objectName() == u"projectSuggestion"_s)
+            umbau = row;
+    }
+    QVERIFY(umbau);
+    QVERIFY(umbau->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(umbau));
+    QCOMPARE(umbau->findChild<QWidget *>(u"bookedMark"_s)->toolTip(), u"Schon gebucht"_s);
+    QCOMPARE(textOf(umbau, u"second"_s), u"Kunde: Straße GmbH"_s);
+    f.search()->setText(u"dach"_s);
+    f.settle();
+    QWidget *dach = results->rows().constFirst();
+    QCOMPARE(dach->objectName(), u"projectSuggestion"_s);
+    QVERIFY(!dach->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(dach));
+    // Only the selected suggestion shows the return key cap.
+    QVERIFY(dach->findChild<QWidget *>(u"returnCap"_s)->isVisibleTo(dach));
+    QWidget *free = results->rows().constLast();
+    QCOMPARE(textOf(free, u"title"_s), u"Freie Zeile „dach“ anlegen"_s);
+    QVERIFY(!free->findChild<QWidget *>(u"returnCap"_s)->isVisibleTo(free));
+
+    // A past entry without a project shows its customer and "Ohne Projekt", always with the clock.
+    f.search()->setText(u"intern"_s);
+    f.settle();
+    QWidget *past = nullptr;
+    for (QWidget *row : results->rows()) {
+        if (row->objectName() == u"pastFree"_s)
+            past = row;
+    }
+    QVERIFY(past);
+    QCOMPARE(past->findChild<HighlightedTitle *>()->text(), u"Intern"_s);
+    QCOMPARE(textOf(past, u"second"_s), u"Ohne Projekt"_s);
+    QVERIFY(past->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(past));
+
+    // The row widgets are reused from keystroke to keystroke.
+    const QList<QWidget *> before = results->rows();
+    f.search()->setText(u"inter"_s);
+    f.settle();
+    QVERIFY(results->rows() == before);
+
+    // A click on the free line selects it and opens the add card.
+    click(results->rows().constLast());
+    f.settle();
+    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
+    QCOMPARE(f.model->mode().target->kind, PanelModel::AddTarget::Kind::free);
+    QCOMPARE(f.model->selection(), results->rows().size() - 1);
+}
+
+void TestPanelViews::highlight_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<HighlightRange>>("ranges");
+    using R = QList<HighlightRange>;
+    QTest::newRow("each word once") << u"Dach und Dach"_s << u"dach und"_s << R{{0, 4}, {5, 3}};
+    QTest::newRow("case and umlaut") << u"Müller Bau"_s << u"muller"_s << R{{0, 6}};
+    QTest::newRow("sharp s read as ss") << u"Straße GmbH"_s << u"strasse"_s << R{{0, 6}};
+    QTest::newRow("part of a word") << u"Umbau Halle 3"_s << u"hal"_s << R{{6, 3}};
+    QTest::newRow("separators only") << u"Dach"_s << u"· ·"_s << R{};
+    QTest::newRow("no occurrence") << u"Dach"_s << u"xyz"_s << R{};
+    QTest::newRow("combining mark stays with its letter") << u"Mu\u0308ller"_s << u"mu"_s << R{{0, 3}};
+}
+
+void TestPanelViews::highlight()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, query);
+    QFETCH(QList<HighlightRange>, ranges);
+    QCOMPARE(highlightMatches(title, query), ranges);
+}
+
+void TestPanelViews::addCard_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("project with a customer")
+        << u"project-P00000003"_s << u"Neue Aufgabe · Huber KG · P00000003"_s << u"aufgabe"_s;
+    QTest::newRow("free line") << u"free"_s << u"Neue Aufgabe · freie Zeile"_s << u"kunde"_s;
+}
+
+void TestPanelViews::addCard()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, heading);
+    QFETCH(QString, focused);
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    QTest::keyClicks(f.search(), u"dach"_s);
+    f.settle();
+    const QList<PanelModel::Item> items = f.model->items();
+    const auto it = std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.id() == item; });
+    QVERIFY(it != items.end());
+    f.model->setSelection(it - items.begin());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    QVERIFY(card);
+    QCOMPARE(textOf(card, u"heading"_s), heading);
+    QCOMPARE(card->findChild<QLabel *>(u"heading"_s)->font().capitalization(), QFont::AllUppercase);
+    QCOMPARE(textOf(card, u"query"_s), u"dach"_s);
+    QCOMPARE(textOf(card, u"count"_s), u"1 von 3 Projekten"_s);
+
+    // The chosen item is drawn selected whatever the selection says, and clicks do nothing.
+    auto *results = card->findChild<SearchResultsView *>();
+    const qsizetype at = it - items.begin();
+    f.model->setSelection(0);
+    f.settle();
+    for (qsizetype i = 0; i < results->rows().size(); ++i) {
+        QWidget *row = results->rows()[i];
+        const bool selected = row->objectName() == u"freeLine"_s
+                                  ? static_cast<FreeLineRow *>(row)->isSelected()
+                                  : static_cast<ProjectSuggestionRow *>(row)->isSelected();
+        QCOMPARE(selected, i == at);
+    }
+    click(results->rows().constFirst());
+    f.settle();
+    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
+
+    // The focus goes to the task text when the customer is prefilled, else to the customer.
+    QTRY_VERIFY(QApplication::focusWidget() && formFieldOf(QApplication::focusWidget()));
+    const TaskForm::Field field = *formFieldOf(QApplication::focusWidget());
+    QCOMPARE(field == TaskForm::Field::aufgabe ? u"aufgabe"_s
+             : field == TaskForm::Field::kunde ? u"kunde"_s
+                                               : u"?"_s,
+             focused);
+    // Editing the customer does not change the heading.
+    QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"X"_s);
+    f.settle();
+    QCOMPARE(textOf(card, u"heading"_s), heading);
+}
+
+void TestPanelViews::addCardButtons()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.search()->setText(u"Neue Sache"_s);
+    f.settle();
+    f.model->activate(f.model->items().constLast());
+    f.settle();
+    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    QVERIFY(card);
+    auto *add = card->findChild<DialogButton *>(u"confirm"_s);
+    // Without a customer the card stays and flags it.
+    click(add);
+    f.settle();
+    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
+    QCOMPARE(card->fields()->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
+    QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"Neukunde"_s);
+    click(add);
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.root()->currentScreen(), f.root()->dayList());
+    QCOMPARE(f.store->rows().constLast().texte.aufgabe, u"Neue Sache"_s);
+    QCOMPARE(f.search()->text(), QString());
+    // The list takes the focus back into its search field.
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+
+    f.search()->setText(u"dach"_s);
+    f.settle();
+    f.model->activate(f.model->items().constFirst());
+    f.settle();
+    click(f.root()->currentScreen()->findChild<DialogButton *>(u"cancel"_s));
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.search()->text(), u"dach"_s);
+}
+
+void TestPanelViews::dialogButtons()
+{
+    Appearance::instance().setForced(false);
+    int clicked = 0;
+    DialogButton cancel(u"Abbrechen"_s, u"esc"_s, false, Palette::accent, [&] { ++clicked; });
+    DialogButton remove(u"Löschen"_s, u"↩"_s, true, PanelStyle::systemRed, [&] { ++clicked; });
+    // A secondary button ignores its fill.
+    QCOMPARE(cancel.fillColor(), Palette::keyCapBackground());
+    QCOMPARE(cancel.titleColor(), Palette::primaryText());
+    QCOMPARE(remove.fillColor(), QColor(255, 59, 48));
+    QCOMPARE(remove.titleColor(), QColor(255, 255, 255));
+    QCOMPARE(remove.key(), u"↩"_s);
+    QCOMPARE(cancel.sizeHint().height(), 36);
+    QCOMPARE(cancel.focusPolicy(), Qt::NoFocus);
+    click(&cancel);
+    click(&remove);
+    QCOMPARE(clicked, 2);
+}
+
+void TestPanelViews::deleteCard_data()
+{
+    QTest::addColumn<bool>("pastLine");
+    QTest::addColumn<bool>("withTime");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("task row") << false << true << u"Aufgabe löschen?"_s << u"Straße GmbH · P00000001 · Umbau Halle 3"_s
+                              << u"Die Aufgabe und ihre gesamte erfasste Zeit (1:00) werden gelöscht und fehlen im "
+                                 u"Export. Das lässt sich nicht rückgängig machen."_s;
+    QTest::newRow("day line") << true << true << u"Tageszeile löschen?"_s
+                              << u"Straße GmbH · P00000001 · Umbau Halle 3"_s
+                              << u"Die Zeit dieses Tages (1:00) wird gelöscht und fehlt im Export. Die Aufgabe bleibt. "
+                                 u"Das lässt sich nicht rückgängig machen."_s;
+    QTest::newRow("no time yet") << false << false << u"Aufgabe löschen?"_s << u"Freie Zeile · Mails und Telefonate"_s
+                                 << u"Für diese Aufgabe ist noch keine Zeit erfasst."_s;
+}
+
+void TestPanelViews::deleteCard()
+{
+    QFETCH(bool, pastLine);
+    QFETCH(bool, withTime);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, message);
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    if (pastLine)
+        f.store->shiftViewDay(-1);
+    const QString rowId = pastLine ? f.store->pastRows().constFirst().id : withTime ? f.b : f.c;
+    f.model->setMode(Mode::remove(rowId));
+    f.settle();
+    auto *card = qobject_cast<DeleteEntryView *>(f.root()->currentScreen());
+    QVERIFY(card);
+    QCOMPARE(textOf(card, u"title"_s), title);
+    QCOMPARE(textOf(card, u"subtitle"_s), subtitle);
+    QCOMPARE(textOf(card, u"message"_s), message);
+    QCOMPARE(card->findChild<PanelLabel *>(u"message"_s)->role()(),
+             withTime ? Palette::warning() : Palette::secondaryText());
+    QCOMPARE(f.root()->sizeHint().width(), 520);
+
+    click(card->findChild<DialogButton *>(u"confirm"_s));
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.taskRow(f.b).has_value(), pastLine || !withTime);
+    if (pastLine)
+        QVERIFY(f.store->pastRows().isEmpty());
+}
+
+void TestPanelViews::formFlags()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.model->beginCorrect(*f.taskRow(f.d));
+    TaskForm form = f.model->form();
+    form.kunde.clear();
+    form.plan = u"viel"_s;
+    f.model->setForm(form);
+    f.model->commitCorrect();
+    f.settle();
+    auto *card = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    QVERIFY(card);
+    TaskFormFields *fields = card->fields();
+    QCOMPARE(fields->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
+    QCOMPARE(fields->captionColor(TaskForm::Field::kunde), Palette::warning());
+    QCOMPARE(fields->borderColor(TaskForm::Field::kunde), Palette::warning());
+    // The optional plan turns to the warning colour without the suffix.
+    QCOMPARE(fields->caption(TaskForm::Field::plan), u"Plan-Zeit (h:mm)"_s);
+    QCOMPARE(fields->captionColor(TaskForm::Field::plan), Palette::warning());
+    QCOMPARE(fields->borderColor(TaskForm::Field::plan), Palette::warning());
+    // The flag goes with the first character typed; focused, the border is the accent.
+    QWidget *kunde = fields->input(TaskForm::Field::kunde);
+    kunde->setFocus();
+    QTest::keyClicks(kunde, u"H"_s);
+    f.settle();
+    QCOMPARE(fields->caption(TaskForm::Field::kunde), u"Kunde"_s);
+    QCOMPARE(fields->captionColor(TaskForm::Field::kunde), Palette::secondaryText());
+    QCOMPARE(fields->borderColor(TaskForm::Field::kunde), Palette::accent());
+    QCOMPARE(fields->borderColor(TaskForm::Field::projekt), Palette::fieldBorder());
+    QVERIFY(f.model->form().invalid.contains(TaskForm::Field::plan));
+    QCOMPARE(f.model->form().kunde, u"H"_s);
+}
+
+void TestPanelViews::leavingTheNumberCompletes()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.search()->setText(u"Neue Sache"_s);
+    f.settle();
+    f.model->activate(f.model->items().constLast());
+    f.settle();
+    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    QVERIFY(card);
+    TaskForm form = f.model->form();
+    form.invalid.insert(TaskForm::Field::kunde);
+    f.model->setForm(form);
+    f.settle();
+    QWidget *nr = card->fields()->input(TaskForm::Field::nr);
+    nr->setFocus();
+    QTest::keyClicks(nr, u"p00000003"_s);
+    QTest::keyClick(nr, Qt::Key_Tab);
+    f.settle();
+    QCOMPARE(f.model->form().nr, u"P00000003"_s);
+    QCOMPARE(f.model->form().kunde, u"Huber KG"_s);
+    QCOMPARE(f.model->form().projekt, u"Dachsanierung"_s);
+    QVERIFY(!f.model->form().invalid.contains(TaskForm::Field::kunde));
+    QCOMPARE(qobject_cast<QLineEdit *>(card->fields()->input(TaskForm::Field::kunde))->text(), u"Huber KG"_s);
+    QCOMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::kunde);
+
+    // Cancelled while the number has the focus: the form stays as typed.
+    TaskForm typed = f.model->form();
+    typed.nr = u"p00000001"_s;
+    typed.kunde.clear();
+    typed.projekt.clear();
+    f.model->setForm(typed);
+    f.settle();
+    nr->setFocus();
+    QTest::keyClick(nr, Qt::Key_Escape);
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->form().nr, u"p00000001"_s);
+    QCOMPARE(f.model->form().kunde, QString());
+}
+
+void TestPanelViews::timeSteps_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("down to zero") << u"0:10"_s << -15 << u"0:00"_s;
+    QTest::newRow("zero stays") << u"0:00"_s << -15 << u"0:00"_s;
+    QTest::newRow("unreadable up") << u"viel"_s << 15 << u"0:15"_s;
+    QTest::newRow("minutes") << u"90m"_s << 15 << u"1:45"_s;
+    QTest::newRow("decimal hours") << u"1,5"_s << -15 << u"1:15"_s;
+}
+
+void TestPanelViews::timeSteps()
+{
+    QFETCH(QString, time);
+    QFETCH(int, step);
+    QFETCH(QString, expected);
+    TaskForm form;
+    form.time = time;
+    form.invalid.insert(TaskForm::Field::time);
+    TaskTimeField field(u"Ist-Zeit gesamt (h:mm)"_s,
+                        {[&] { return form; }, [&](const TaskForm &changed) { form = changed; }});
+    QCOMPARE(field.captionColor(), Palette::warning());
+    click(step < 0 ? field.minusButton() : field.plusButton());
+    QCOMPARE(form.time, expected);
+    QVERIFY(form.invalid.isEmpty());
+    field.refresh();
+    QCOMPARE(field.input()->text(), expected);
+    QCOMPARE(field.borderColor(), Palette::accent());
+    QCOMPARE(field.minusButton()->text(), u"−15"_s);
+    QCOMPARE(field.minusButton()->accessibleName(), u"15 Minuten weniger"_s);
+}
+
+void TestPanelViews::editCards()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+
+    // Close card: the task text takes the focus; the arrows leave the time alone until the time field has it.
+    f.model->beginClose(*f.taskRow(f.b));
+    f.settle();
+    auto *close = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    QVERIFY(close);
+    QCOMPARE(textOf(close, u"title"_s), u"Aufgabe schließen"_s);
+    QCOMPARE(textOf(close, u"subtitle"_s), u"Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten."_s);
+    QCOMPARE(close->timeField()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
+    QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
+    QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
+    QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
+    QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::aufgabe);
+    QVERIFY(!f.model->timeFocused());
+    close->timeField()->input()->setFocus();
+    QVERIFY(f.model->timeFocused());
+    // Typing a higher total shows its billed share of today at once.
+    close->timeField()->input()->selectAll();
+    QTest::keyClicks(close->timeField()->input(), u"1:20"_s);
+    f.settle();
+    QCOMPARE(textOf(close, u"billedToday"_s), u"0:30"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    f.settle();
+    QCOMPARE(close->timeField()->input()->text(), u"1:35"_s);
+    click(close->findChild<DialogButton *>(u"cancel"_s));
+    f.settle();
+    QCOMPARE(f.model->mode(), Mode::list());
+
+    // Task edit card: the time field takes the focus; the subtitle follows the clock.
+    f.model->beginCorrect(*f.taskRow(f.a));
+    f.settle();
+    auto *edit = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    QVERIFY(edit);
+    QCOMPARE(textOf(edit, u"title"_s), u"Aufgabe bearbeiten"_s);
+    QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:00 · gesamt 1:00"_s);
+    QVERIFY(edit->fields()->input(TaskForm::Field::plan)->isVisibleTo(edit));
+    QTRY_COMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    QVERIFY(f.model->timeFocused());
+    f.advance(5min);
+    f.settle();
+    QCOMPARE(f.root()->currentScreen(), edit);
+    QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:05 · gesamt 1:05"_s);
+    QCOMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    f.model->cancel();
+
+    // Day-line edit card of a past day.
+    f.store->shiftViewDay(-1);
+    f.model->beginCorrect(f.store->pastRows().constFirst());
+    f.settle();
+    auto *line = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    QVERIFY(line);
+    QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
+    QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
+    QCOMPARE(line->timeField()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
+    QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
+    QCOMPARE(f.root()->sizeHint().width(), 560);
+
+    // The line vanishes (deleted elsewhere): the card goes, the mode stays.
+    f.store->remove(f.store->pastRows().constFirst());
+    f.settle();
+    QCOMPARE(f.root()->currentScreen(), nullptr);
+    QCOMPARE(f.root()->sizeHint(), QSize(0, 0));
+    QCOMPARE(f.model->mode().kind, Mode::Kind::correct);
+}
+
+void TestPanelViews::billingToday_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("takt");
+    QTest::addColumn<QString>("billed");
+    // Today: a line of 0:20 with the task's texts and one of 0:05 with older texts; total 0:25.
+    QTest::newRow("unchanged") << u"0:25"_s << 15LL << u"0:45"_s;
+    QTest::newRow("ten minutes more") << u"0:35"_s << 15LL << u"0:45"_s;
+    QTest::newRow("twenty minutes more") << u"0:45"_s << 15LL << u"1:00"_s;
+    QTest::newRow("lowered below today") << u"0:00"_s << 15LL << u"0:15"_s;
+    QTest::newRow("unreadable") << u"viel"_s << 15LL << u"0:45"_s;
+    QTest::newRow("half hours") << u"0:25"_s << 30LL << u"1:00"_s;
+}
+
+void TestPanelViews::billingToday()
+{
+    QFETCH(QString, typed);
+    QFETCH(qint64, takt);
+    QFETCH(QString, billed);
+    const Instant now = berlin(2025, 3, 5, 12, 0);
+    DayStore::Row task;
+    task.id = task.taskId = u"T"_s;
+    task.texte = Texte{std::nullopt, u"Kunde"_s, QString(), u"Neu"_s};
+    task.doneSeconds = 25 * 60;
+    DayStore::Row current = task;
+    current.id = u"line-current"_s;
+    current.datum = u"2025-03-05"_s;
+    current.doneSeconds = 20 * 60;
+    DayStore::Row older = current;
+    older.id = u"line-older"_s;
+    older.texte.aufgabe = u"Alt"_s;
+    older.doneSeconds = 5 * 60;
+    TaskForm form(task.texte, std::nullopt, task.doneSeconds);
+    form.time = typed;
+    const qint64 seconds = TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {current, older}, now,
+                                                             form.timeMinutes(), takt);
+    QCOMPARE(formatDuration(seconds), billed);
+    // The edit card does not move today's lines.
+    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::edit, {current, older}, now, 600, takt),
+             TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {current, older}, now, 25, takt));
+    // Without a line today the change stands on its own.
+    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {}, now, 40, 15), 15 * 60);
+    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {}, now, 10, 15), 0);
+}
+
+void TestPanelViews::welcomeBack()
+{
+    PanelViewFixture f;
+    f.store->stop();
+    const Away away{berlin(2025, 3, 5, 9, 5), berlin(2025, 3, 5, 9, 47, 59), f.b};
+    QCOMPARE(WelcomeBackView::subtitle(away, u"Müller"_s),
+             u"Du warst 42 Min weg (9:05–9:47). Der Timer für Müller wurde um 9:05 pausiert – die Zeit dazwischen "
+             u"wird verworfen."_s);
+    QVERIFY(WelcomeBackView::subtitle(away, std::nullopt).contains(u"Der Timer für die Aufgabe wurde"_s));
+
+    f.model->showAway(away);
+    f.controller->fit(true);
+    f.panel()->present();
+    QVERIFY(QTest::qWaitForWindowActive(f.panel()));
+    f.settle();
+    auto *screen = qobject_cast<WelcomeBackView *>(f.root()->currentScreen());
+    QVERIFY(screen);
+    QCOMPARE(textOf(screen, u"subtitle"_s).left(36), u"Du warst 42 Min weg (9:05–9:47). Der"_s);
+    QVERIFY(textOf(screen, u"subtitle"_s).contains(u"Der Timer für Straße GmbH wurde um 9:05"_s));
+    const QList<QWidget *> rows = screen->taskRows();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(textOf(rows[1], u"time"_s), u"zuletzt aktiv · 1:00"_s);
+    QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->role()(), Palette::accentStrongText());
+    QCOMPARE(rows[1]->property("highlighted").toBool(), true);
+    QCOMPARE(textOf(rows[0], u"time"_s), u"1:00"_s);
+    QCOMPARE(textOf(rows[0], u"upper"_s), u"Müller & Söhne · P00000007"_s);
+    QCOMPARE(textOf(rows[0], u"lower"_s), u"Website Relaunch"_s);
+
+    // The highlight follows the away keys, to "Nichts starten" after the last task.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(f.model->handleKeyDown(key(KeyPress::Key::Down)));
+    f.settle();
+    QCOMPARE(screen->nothingRow()->property("highlighted").toBool(), true);
+    QCOMPARE(rows[3]->property("highlighted").toBool(), false);
+
+    // A click on a task starts it and hides the panel.
+    click(rows[2]);
+    QCOMPARE(f.runningTask(), f.c);
+    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.hidden, 1);
+    QVERIFY(!f.panel()->isVisible());
+}
+
+void TestPanelViews::typingWhileTheClockTicks()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    QLineEdit *search = f.search();
+    QTest::keyClicks(search, u"Hu"_s);
+    for (int i = 0; i < 3; ++i) {
+        f.advance(1s);
+        f.settle();
+    }
+    QTest::keyClicks(QApplication::focusWidget(), u"be"_s);
+    f.advance(1s);
+    f.settle(60);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(f.search(), search);
+    QCOMPARE(search->text(), u"Hube"_s);
+    QCOMPARE(search->cursorPosition(), 4);
+    QCOMPARE(f.model->query(), u"Hube"_s);
+    // A caret put inside the text stays there through the ticks.
+    search->setCursorPosition(1);
+    f.advance(1s);
+    f.settle();
+    QTest::keyClick(search, Qt::Key_X);
+    QCOMPARE(search->text(), u"Hxube"_s);
+    QCOMPARE(search->cursorPosition(), 2);
+}
+
+void TestPanelViews::reloadKeepsFocusedFields()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    QLineEdit *search = f.search();
+    f.store->reload();
+    f.store->toggle(f.c);
+    f.settle(60);
+    QCOMPARE(QApplication::focusWidget(), search);
+
+    f.model->beginCorrect(*f.taskRow(f.d));
+    f.settle();
+    auto *card = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    QTRY_COMPARE(QApplication::focusWidget(), card->timeField()->input());
+    QWidget *aufgabe = card->fields()->input(TaskForm::Field::aufgabe);
+    aufgabe->setFocus();
+    static_cast<QPlainTextEdit *>(aufgabe)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(aufgabe, u" jetzt"_s);
+    f.store->reload();
+    f.advance(1s);
+    f.settle(60);
+    QCOMPARE(f.root()->currentScreen(), card);
+    QCOMPARE(QApplication::focusWidget(), aufgabe);
+    QCOMPARE(f.model->form().aufgabe, u"Statik prüfen jetzt"_s);
+    QCOMPARE(static_cast<QPlainTextEdit *>(aufgabe)->textCursor().position(), 19);
+}
+
+void TestPanelViews::focusFollowsTheToken()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    // The focus arrives about 50 ms after the screen is shown, not at once.
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    auto *other = new QLineEdit(f.root()->dayList());
+    other->show();
+    other->setFocus();
+    QCOMPARE(QApplication::focusWidget(), other);
+    f.model->cancel(); // raises the token
+    f.settle();
+    QCOMPARE(QApplication::focusWidget(), other);
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    delete other;
+}
+
+void TestPanelViews::appearanceRepaints()
+{
+    Appearance::instance().setForced(false);
+    PanelViewFixture f;
+    f.settle();
+    auto *header = f.find<PanelLabel>(u"headerText"_s);
+    QCOMPARE(header->palette().color(QPalette::WindowText), QColor(110, 110, 115));
+    Appearance::instance().setForced(true);
+    QCOMPARE(header->palette().color(QPalette::WindowText), QColor(161, 161, 166));
+    QCOMPARE(f.search()->palette().color(QPalette::PlaceholderText), QColor(142, 142, 147));
+}
 
 // Renders the main screens to PNG files when ZEITFALTER_SCREENS names a folder; otherwise does nothing.
 void TestPanelViews::screenshots()

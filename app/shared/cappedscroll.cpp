@@ -8,6 +8,8 @@ CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
     : QScrollArea(parent), m_maxHeight(maxHeight)
 {
     setFrameShape(QFrame::NoFrame);
+    // A click on a row must not take the keyboard from the field the list belongs to.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

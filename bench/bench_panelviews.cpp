@@ -1,0 +1,158 @@
+// Prints how long the panel's views take to follow the models: a clock tick, a keystroke in the search
+// field, opening and closing a card, with many open tasks, thousands of projects and years of history.
+#include "panel/daylistview.h"
+#include "panel/panelcontroller.h"
+#include "panel/panelmodel.h"
+#include "panel/panelrootview.h"
+#include "store/appdatabase.h"
+#include "store/dayformatter.h"
+#include "store/daystore.h"
+#include "store/projectimport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString word(QRandomGenerator &random, int parts)
+{
+    static const QStringList syllables{u"bau"_s,  u"mül"_s,  u"ler"_s, u"stra"_s, u"dach"_s, u"werk"_s,
+                                       u"holz"_s, u"tech"_s, u"nik"_s, u"haus"_s, u"plan"_s, u"zept"_s};
+    QString text;
+    for (int i = 0; i < parts; ++i)
+        text += syllables[random.bounded(int(syllables.size()))];
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+void fill(AppDatabase &db, int projects, int lines, int openTasks)
+{
+    QRandomGenerator random(7);
+    QList<ParsedProject> list;
+    for (int i = 0; i < projects; ++i)
+        list.append({u"P%1"_s.arg(10000000 + i), word(random, 3), word(random, 2) + u" GmbH"_s});
+    db.write([&](SQLite::Database &sql) { ProjectCSVParser::storeImportedProjects(sql, list); });
+    const Instant today = dayFormatter::startOfDay(QDate(2025, 3, 5));
+    db.write([&](SQLite::Database &sql) {
+        SQLite::Statement task(sql, "INSERT INTO task (id, auftragsNr, kunde, projekt, aufgabe, planMinuten, "
+                                    "position, erledigt, angelegt) VALUES (?, NULL, ?, ?, ?, 60, ?, ?, ?)");
+        SQLite::Statement entry(sql, "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, auftragsNr, "
+                                     "kunde, projekt, aufgabe) VALUES (?, ?, ?, ?, 0, NULL, ?, ?, ?)");
+        for (int line = 0; line < lines; ++line) {
+            const QString id = u"T%1"_s.arg(line);
+            const QString kunde = word(random, 2), projekt = word(random, 2), aufgabe = word(random, 4);
+            task.bind(1, id.toStdString());
+            task.bind(2, kunde.toStdString());
+            task.bind(3, projekt.toStdString());
+            task.bind(4, aufgabe.toStdString());
+            task.bind(5, line + 1);
+            task.bind(6, line < openTasks ? 0 : 1);
+            task.bind(7, storedInstant(today).toStdString());
+            task.exec();
+            task.reset();
+            const Instant start = today - std::chrono::days(1 + random.bounded(900)) + std::chrono::hours(9);
+            entry.bind(1, id.toStdString());
+            entry.bind(2, dayFormatter::format(start).toStdString());
+            entry.bind(3, storedInstant(start).toStdString());
+            entry.bind(4, storedInstant(start + std::chrono::minutes(45)).toStdString());
+            entry.bind(5, kunde.toStdString());
+            entry.bind(6, projekt.toStdString());
+            entry.bind(7, aufgabe.toStdString());
+            entry.exec();
+            entry.reset();
+        }
+    });
+}
+
+double ms(QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    for (const int openTasks : {10, 60, 250}) {
+        QTemporaryDir dir;
+        qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
+        {
+            AppDatabase db(dir.path());
+            fill(db, 5000, 3000, openTasks);
+        }
+        Instant clock = dayFormatter::startOfDay(QDate(2025, 3, 5)) + std::chrono::hours(10);
+        DayStore store(std::make_unique<AppDatabase>(dir.path()), [&clock] { return clock; });
+        PanelModel model(store);
+        QElapsedTimer timer;
+        timer.start();
+        PanelController controller;
+        controller.install(model, store);
+        const double install = ms(timer);
+        store.start(store.rows().constFirst().id);
+
+        timer.restart();
+        store.tick();
+        model.prepareForShow();
+        controller.fit(true);
+        controller.panel()->present();
+        const double show = ms(timer);
+        QCoreApplication::processEvents();
+
+        double tick = 0;
+        const int ticks = 20;
+        for (int i = 0; i < ticks; ++i) {
+            clock += std::chrono::seconds(1);
+            timer.restart();
+            store.tick();
+            controller.rootView()->flush();
+            controller.fit(false);
+            tick += ms(timer);
+            QCoreApplication::processEvents();
+        }
+
+        QLineEdit *search = controller.rootView()->dayList()->searchField();
+        const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
+        double typed = 0, worstTyped = 0;
+        for (const QString &text : typing) {
+            timer.restart();
+            search->setText(text);
+            controller.rootView()->flush();
+            controller.fit(false);
+            const double one = ms(timer);
+            typed += one;
+            worstTyped = std::max(worstTyped, one);
+            QCoreApplication::processEvents();
+        }
+
+        timer.restart();
+        model.beginCorrect(store.rows().constFirst());
+        controller.rootView()->flush();
+        controller.fit(false);
+        const double open = ms(timer);
+        QCoreApplication::processEvents();
+        timer.restart();
+        model.cancel();
+        controller.rootView()->flush();
+        controller.fit(false);
+        const double back = ms(timer);
+        QCoreApplication::processEvents();
+
+        out << openTasks << " open tasks: build " << install << " ms, show " << show << " ms, tick " << tick / ticks
+            << " ms, keystroke mean " << typed / typing.size() << " ms (worst " << worstTyped << " ms), edit card "
+            << open << " ms, back to the list " << back << " ms\n";
+        out.flush();
+    }
+    return 0;
+}
