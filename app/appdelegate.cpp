@@ -121,7 +121,18 @@ void AppDelegate::willTerminate()
 }
 
 void AppDelegate::togglePanel()
-{}
+{
+    if (!m_store)
+        return;
+    FloatingPanel *window = m_panel->panel();
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    m_store->tick();
+    m_panelModel->prepareForShow();
+    showPanel();
+}
 
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
 {

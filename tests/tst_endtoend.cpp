@@ -88,6 +88,8 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     QDir().mkpath(artefacts);
     QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/panel-add.png"));
 
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Entwurf")});
+    QTest::qWait(200);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // adds the task
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 1, 5000);
     QTest::qWait(300);
