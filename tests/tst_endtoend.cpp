@@ -45,6 +45,16 @@ int taskCount(const QString &database)
     }
 }
 
+// The application's mapped windows; the panel is its only one.
+int visiblePanels()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -96,6 +106,15 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts it
     QTRY_COMPARE_WITH_TIMEOUT(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"), 5000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/panel-running.png"));
+
+    // A second launch hands over to the running one, which hides its panel, and exits.
+    QCOMPARE(visiblePanels(), 1);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(visiblePanels(), 0, 5000);
 
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
