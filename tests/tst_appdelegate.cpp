@@ -1,4 +1,7 @@
 #include "app/appdelegate.h"
+#include "panel/floatingpanel.h"
+#include "panel/panelcontroller.h"
+#include "panel/panelmodel.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
 
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -18,6 +24,23 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QString addRunningTask(DayStore &store, const QString &kunde)
+{
+    const auto task = store.addTask(Texte{std::nullopt, kunde, {}, QStringLiteral("Arbeit")}, {});
+    if (!task)
+        return {};
+    store.start(task->id);
+    return task->id;
+}
+
+QString runningHeartbeat(DayStore &store)
+{
+    return store.db().read([](SQLite::Database &db) {
+        SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
+        return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+    });
 }
 
 const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
@@ -39,6 +62,12 @@ private Q_SLOTS:
     void unopenableDatabaseAlertsAndStops();
     void reimportWithMissingFileAlerts();
     void quitWritesTheHeartbeat();
+    void signalQuitsAndWritesTheHeartbeat_data();
+    void signalQuitsAndWritesTheHeartbeat();
+    void togglePanelShowsTodayThenHides();
+    void returnWhileOpenSwitchesInPlace();
+    void showPanelAtLaunch_data();
+    void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
 
 private:
@@ -57,6 +86,7 @@ void TestAppDelegate::init()
 void TestAppDelegate::cleanup()
 {
     qunsetenv("ZEITFALTER_DATA_DIR");
+    qunsetenv("ZEITFALTER_SHOW_PANEL");
     m_dir.reset();
 }
 
@@ -145,17 +175,129 @@ void TestAppDelegate::quitWritesTheHeartbeat()
     AppDelegate delegate;
     QVERIFY(delegate.launch());
     DayStore &store = *delegate.store();
-    const auto task = store.addTask(Texte{std::nullopt, QStringLiteral("Kunde"), {}, QStringLiteral("Arbeit")}, {});
-    QVERIFY(task);
-    store.start(task->id);
+    QVERIFY(!addRunningTask(store, QStringLiteral("Kunde")).isEmpty());
     const Instant before = systemNow();
     delegate.willTerminate();
-    const auto heartbeat = store.db().read([](SQLite::Database &db) {
-        SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
-        query.executeStep();
-        return QString::fromStdString(query.getColumn(0).getString());
-    });
-    QVERIFY(heartbeat >= storedInstant(before));
+    QVERIFY(runningHeartbeat(store) >= storedInstant(before));
+}
+
+void TestAppDelegate::signalQuitsAndWritesTheHeartbeat_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestAppDelegate::signalQuitsAndWritesTheHeartbeat()
+{
+    QFETCH(int, signalNumber);
+    {
+        AppDelegate earlier;
+        QVERIFY(earlier.launch());
+        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
+    }
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("de.zeitfalter.Zeitfalter")),
+        10000);
+    QTest::qWait(1000); // the launch runs on the loop's first turn
+    const Instant before = systemNow();
+    QCOMPARE(::kill(pid_t(app.processId()), signalNumber), 0);
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+
+    AppDelegate after;
+    QVERIFY(after.launch());
+    QVERIFY(after.store()->runningRow()); // quitting does not stop the running task
+    QVERIFY(runningHeartbeat(*after.store()) >= storedInstant(before));
+}
+
+void TestAppDelegate::togglePanelShowsTodayThenHides()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    DayStore &store = *delegate.store();
+    QVERIFY(!addRunningTask(store, QStringLiteral("Erste")).isEmpty());
+    QVERIFY(!addRunningTask(store, QStringLiteral("Zweite")).isEmpty());
+    const QString today = store.viewDay();
+    FloatingPanel *window = delegate.panel()->panel();
+    PanelModel &model = *delegate.panelModel();
+
+    delegate.togglePanel();
+    QVERIFY(window->isVisible());
+    QCOMPARE(model.mode().kind, PanelModel::Mode::Kind::list);
+    QCOMPARE(model.selection(), 1); // the running task
+    delegate.togglePanel();
+    QVERIFY(!window->isVisible());
+
+    // Hidden while it showed a past day and a typed search: shown again on today's plain list.
+    store.shiftViewDay(-1);
+    model.setQuery(QStringLiteral("abc"));
+    delegate.togglePanel();
+    QVERIFY(window->isVisible());
+    QCOMPARE(store.viewDay(), today);
+    QCOMPARE(model.query(), QString());
+    QCOMPARE(model.selection(), 1);
+}
+
+void TestAppDelegate::returnWhileOpenSwitchesInPlace()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    DayStore &store = *delegate.store();
+    addRunningTask(store, QStringLiteral("Erste"));
+    const QString second = addRunningTask(store, QStringLiteral("Zweite"));
+    store.stop();
+    FloatingPanel *window = delegate.panel()->panel();
+
+    const Away away{systemNow() - std::chrono::hours(1), systemNow(), second};
+    delegate.handleReturn(away);
+    QVERIFY(window->isVisible());
+    QCOMPARE(delegate.panelModel()->mode(), PanelModel::Mode::away(away));
+    QCOMPARE(delegate.panelModel()->selection(), 1);
+
+    // Already open: the welcome-back screen replaces the list where the panel stands.
+    delegate.togglePanel();
+    delegate.togglePanel();
+    window->move(window->pos() + QPoint(40, 30));
+    const QPoint moved = window->pos();
+    delegate.handleReturn(away);
+    QVERIFY(window->isVisible());
+    QCOMPARE(delegate.panelModel()->mode().kind, PanelModel::Mode::Kind::away);
+    QCOMPARE(window->pos(), moved);
+}
+
+void TestAppDelegate::showPanelAtLaunch_data()
+{
+    QTest::addColumn<bool>("staleEntry");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("empty value still shows the panel") << false << true;
+    // The welcome-back screen opens first; the final toggle then finds the panel open and hides it.
+    QTest::newRow("stale entry: welcome-back, then hidden") << true << false;
+}
+
+void TestAppDelegate::showPanelAtLaunch()
+{
+    QFETCH(bool, staleEntry);
+    QFETCH(bool, visible);
+    if (staleEntry) {
+        AppDelegate earlier;
+        QVERIFY(earlier.launch());
+        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
+        earlier.store()->writeHeartbeat(systemNow() - std::chrono::hours(2));
+    }
+    qputenv("ZEITFALTER_SHOW_PANEL", QByteArray());
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    QCOMPARE(delegate.panel()->panel()->isVisible(), visible);
+    QCOMPARE(delegate.panelModel()->mode().kind,
+             staleEntry ? PanelModel::Mode::Kind::away : PanelModel::Mode::Kind::list);
+    QVERIFY(!delegate.store()->runningRow());
 }
 
 void TestAppDelegate::secondLaunchHandsOverAndExits()
