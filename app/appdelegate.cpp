@@ -74,14 +74,14 @@ bool AppDelegate::launch()
 
 void AppDelegate::setUpStatusItem()
 {
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
-    StatusItemController::Commands &commands = m_statusItem->commands();
+    StatusItemController::Commands commands;
     commands.togglePanel = [this] { togglePanel(); };
     commands.exportToday = [this] { m_exporter->exportToday(); };
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
     commands.quit = [] { QCoreApplication::quit(); };
+    m_statusItem = std::make_unique<StatusItemController>(
+        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()

@@ -67,9 +67,10 @@ QKeySequence hotKeySequence(const HotKeyCombo &combo)
 
 } // namespace
 
-StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, QObject *parent)
+StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, Commands commands,
+                                           QObject *parent)
     : QObject(parent), m_store(store), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
-      m_hostMenu(std::make_unique<QMenu>()), m_refresh(this, [this] {
+      m_hostMenu(std::make_unique<QMenu>()), m_commands(std::move(commands)), m_refresh(this, [this] {
           refresh();
           if (m_hostMenuOpen)
               updateHostCard();

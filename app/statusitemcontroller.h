@@ -22,7 +22,7 @@ class StatusItemController final : public QObject
     Q_DISABLE_COPY_MOVE(StatusItemController)
 
 public:
-    // The menu's commands. An unset one shows disabled, so a window built later can switch it on;
+    // The menu's commands. An unset one shows disabled, and a command set later shows at the next opening;
     // without `quit` the application quits.
     struct Commands
     {
@@ -35,7 +35,9 @@ public:
         std::function<void()> quit;
     };
 
-    StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, QObject *parent = nullptr);
+    // The commands are given here so that the menu is complete before a host first fetches it.
+    StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, Commands commands = {},
+                         QObject *parent = nullptr);
     ~StatusItemController() override;
 
     // The label: who the task is for, cut to 18 characters, and its total as "H:MM"; empty while idle.

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void refreshesOnlyWhatChanged();
     void hostMenuCarriesTheCommands();
     void commandsRunTheirCallbacks();
+    void commandsGivenAtOnceShowWithoutAnOpening();
     void hotKeyShortcut_data();
     void hotKeyShortcut();
     void pauseFromTheHostMenu();
@@ -425,6 +426,30 @@ void TestStatusItem::commandsRunTheirCallbacks()
              (QStringList{QStringLiteral("togglePanel"), QStringLiteral("exportToday"), QStringLiteral("exportRange"),
                           QStringLiteral("showEntries"), QStringLiteral("reimportProjects"),
                           QStringLiteral("showSettings"), QStringLiteral("quit")}));
+}
+
+void TestStatusItem::commandsGivenAtOnceShowWithoutAnOpening()
+{
+    StatusItemController::Commands commands;
+    commands.togglePanel = [] {};
+    commands.exportToday = [] {};
+    m_controller.reset();
+    m_controller = std::make_unique<StatusItemController>(
+        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), commands);
+    QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
+
+    // Some hosts fetch the layout without announcing an opening first.
+    const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    QCOMPARE(reply.arguments().size(), 2);
+    DBusMenuLayoutItem root;
+    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    const auto enabled = [&](const QString &label) {
+        const DBusMenuLayoutItem *item = child(root, label);
+        return item && item->properties.value(QStringLiteral("enabled"), true).toBool();
+    };
+    QVERIFY(enabled(QStringLiteral("Liste öffnen")));
+    QVERIFY(enabled(QStringLiteral("Export heute")));
+    QVERIFY(!enabled(QStringLiteral("Export Zeitraum …")));
 }
 
 void TestStatusItem::hotKeyShortcut_data()
