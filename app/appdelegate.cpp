@@ -140,7 +140,6 @@ void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
     m_panelModel->showAway(away);
     if (!m_panel->panel()->isVisible())
         showPanel();
-    Q_EMIT returnHandled(away);
 }
 
 AppDelegate::Import AppDelegate::importProjects(AppDatabase &db)
@@ -171,7 +170,6 @@ void AppDelegate::showImportStatus(const Import &import)
             QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published + QStringLiteral(" Projekte)");
         break;
     }
-    Q_EMIT importStatusChanged();
 }
 
 void AppDelegate::reimportProjects()

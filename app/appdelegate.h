@@ -56,10 +56,6 @@ public:
     const QString &importStatus() const { return m_importStatus; }
     bool hasHotKey() const { return m_hotKey != nullptr; }
 
-Q_SIGNALS:
-    void importStatusChanged();
-    void returnHandled(const AbsenceMonitor::Away &away);
-
 private:
     enum class ImportResult
     {

@@ -6,10 +6,9 @@
 
 MainMenu::MainMenu(QObject *parent) : QObject(parent)
 {
-    m_settings = add(QStringLiteral("Einstellungen …"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    m_settings->setEnabled(false); // no settings window yet
-    m_quit = add(QStringLiteral("Zeitfalter beenden"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    add(QStringLiteral("Einstellungen …"), QKeySequence(Qt::CTRL | Qt::Key_Comma))->setEnabled(false); // no window yet
+    QAction *quit = add(QStringLiteral("Zeitfalter beenden"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     addEditCommand(QStringLiteral("Widerrufen"), QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
     addEditCommand(QStringLiteral("Wiederholen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");

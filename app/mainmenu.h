@@ -16,10 +16,6 @@ class MainMenu final : public QObject
 public:
     explicit MainMenu(QObject *parent = nullptr);
 
-    QAction *settings() const { return m_settings; }
-    QAction *quit() const { return m_quit; }
-    const QList<QAction *> &actions() const { return m_actions; }
-
     // Makes the shortcuts work while `window` is active.
     void attachTo(QWidget *window) const;
 
@@ -28,6 +24,4 @@ private:
     QAction *addEditCommand(const QString &title, const QKeySequence &shortcut, const char *slot);
 
     QList<QAction *> m_actions;
-    QAction *m_settings = nullptr;
-    QAction *m_quit = nullptr;
 };

@@ -32,15 +32,23 @@ QString menuText(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
+// Where the first `count` user-perceived characters end (an accent or an emoji is one); the text's length
+// when it has fewer.
+qsizetype graphemesEnd(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (int i = 0; i < count; ++i) {
+        if (finder.toNextBoundary() == -1)
+            return text.size();
+    }
+    return finder.position();
+}
+
 // The hot key as the menu shows it. The stored modifiers are the global hot key's: control is the
 // Control key, option Alt, command Super. Only a one-character key name gives a shortcut.
 QKeySequence hotKeySequence(const HotKeyCombo &combo)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, combo.key);
-    int characters = 0;
-    while (finder.toNextBoundary() != -1)
-        ++characters;
-    if (characters != 1)
+    if (combo.key.isEmpty() || graphemesEnd(combo.key, 1) != combo.key.size())
         return {};
     static const QHash<QString, Qt::Key> glyphs{
         {QStringLiteral("↩"), Qt::Key_Return}, {QStringLiteral("⇥"), Qt::Key_Tab},  {QStringLiteral("←"), Qt::Key_Left},
@@ -120,17 +128,8 @@ QString StatusItemController::statusTitle(const std::optional<DayStore::Row> &ru
     const Texte &texte = running->texte;
     QString label = !texte.kunde.isEmpty() ? texte.kunde : !texte.projekt.isEmpty() ? texte.projekt : texte.aufgabe;
 
-    // Counted in user-perceived characters, so an accent or an emoji is one.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, label);
-    int characters = 0;
-    qsizetype seventeen = 0;
-    while (characters <= 18 && finder.toNextBoundary() != -1) {
-        ++characters;
-        if (characters == 17)
-            seventeen = finder.position();
-    }
-    if (characters > 18)
-        label = TypedText::trimmedBlanks(QStringView(label).left(seventeen)) + QChar(0x2026);
+    if (graphemesEnd(label, 18) < label.size())
+        label = TypedText::trimmedBlanks(QStringView(label).left(graphemesEnd(label, 17))) + QChar(0x2026);
 
     return label + u' ' + formatDuration(running->seconds(now));
 }
