@@ -7,6 +7,8 @@
 
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 constexpr const char *positionProperty = "resultPosition";
@@ -57,36 +59,25 @@ QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind ki
     if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == int(kind))
         return m_rows[position];
 
+    const auto clickable = [this](auto *view) -> QWidget * {
+        connect(view, &std::remove_pointer_t<decltype(view)>::clicked, this,
+                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
+        return view;
+    };
     QWidget *row = nullptr;
     switch (kind) {
-    case PanelModel::Item::Kind::row: {
-        auto *view = new DayRowView(false);
-        connect(view, &DayRowView::clicked, this,
-                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
-        row = view;
+    case PanelModel::Item::Kind::row:
+        row = clickable(new DayRowView(false));
         break;
-    }
-    case PanelModel::Item::Kind::project: {
-        auto *view = new ProjectSuggestionRow;
-        connect(view, &ProjectSuggestionRow::clicked, this,
-                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
-        row = view;
+    case PanelModel::Item::Kind::project:
+        row = clickable(new ProjectSuggestionRow);
         break;
-    }
-    case PanelModel::Item::Kind::past: {
-        auto *view = new PastFreeRow;
-        connect(view, &PastFreeRow::clicked, this,
-                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
-        row = view;
+    case PanelModel::Item::Kind::past:
+        row = clickable(new PastFreeRow);
         break;
-    }
-    case PanelModel::Item::Kind::free: {
-        auto *view = new FreeLineRow;
-        connect(view, &FreeLineRow::clicked, this,
-                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
-        row = view;
+    case PanelModel::Item::Kind::free:
+        row = clickable(new FreeLineRow);
         break;
-    }
     }
     row->setProperty(kindProperty, int(kind));
     if (position < m_rows.size()) {

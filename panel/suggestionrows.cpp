@@ -8,44 +8,18 @@
 #include "platform/keyglyphs.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString schonGebucht = QStringLiteral("Schon gebucht");
 
-void paintFrame(QWidget *row, bool selected)
-{
-    if (!selected)
-        return;
-    QPainter painter(row);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(row->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(shape, Palette::selectionFill());
-    painter.setPen(QPen(Palette::selectionBorder(), 1));
-    painter.drawPath(shape);
-}
-
 // lead column (96 wide) | texts (all remaining width) | marks …
-QHBoxLayout *frameLayout(QWidget *row, QWidget *lead, QLayout *texts)
+QHBoxLayout *frameLayout(SelectableRow *row, QWidget *lead, QLayout *texts)
 {
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(12);
-    auto *leadCell = new QWidget;
-    leadCell->setFixedWidth(96);
-    leadCell->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *leadLayout = new QHBoxLayout(leadCell);
-    leadLayout->setContentsMargins(0, 0, 0, 0);
-    leadLayout->addWidget(lead, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    leadLayout->addStretch();
-    layout->addWidget(leadCell, 0, Qt::AlignVCenter);
+    QHBoxLayout *layout = leadColumnLayout(row, lead, 96, 12);
     layout->addLayout(texts, 1);
-    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return layout;
 }
 
@@ -64,17 +38,6 @@ KeyCap *returnCap()
     auto *cap = new KeyCap(platformKeyGlyph(QStringLiteral("↩")));
     cap->setObjectName(QStringLiteral("returnCap"));
     return cap;
-}
-
-bool acceptPress(QMouseEvent *event)
-{
-    event->setAccepted(event->button() == Qt::LeftButton);
-    return event->isAccepted();
-}
-
-bool isClick(const QWidget *row, QMouseEvent *event)
-{
-    return event->button() == Qt::LeftButton && row->rect().contains(event->position().toPoint());
 }
 
 } // namespace
@@ -103,7 +66,7 @@ void BookedMark::paintEvent(QPaintEvent *)
 }
 
 ProjectSuggestionRow::ProjectSuggestionRow(QWidget *parent)
-    : QWidget(parent), m_number(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+    : SelectableRow(parent), m_number(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
       m_title(new HighlightedTitle(15, QFont::DemiBold)),
       m_kunde(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
       m_return(returnCap())
@@ -127,30 +90,11 @@ void ProjectSuggestionRow::set(const Project &project, const QString &query, boo
     m_booked->setVisible(booked);
     m_booked->setSelected(selected);
     m_return->setVisible(selected);
-    if (selected != m_selected) {
-        m_selected = selected;
-        update();
-    }
-}
-
-void ProjectSuggestionRow::paintEvent(QPaintEvent *)
-{
-    paintFrame(this, m_selected);
-}
-
-void ProjectSuggestionRow::mousePressEvent(QMouseEvent *event)
-{
-    acceptPress(event);
-}
-
-void ProjectSuggestionRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (isClick(this, event))
-        Q_EMIT clicked();
+    setSelected(selected);
 }
 
 PastFreeRow::PastFreeRow(QWidget *parent)
-    : QWidget(parent), m_dash(new PanelLabel(QStringLiteral("–"), 13, QFont::Normal, Palette::tertiaryText)),
+    : SelectableRow(parent), m_dash(new PanelLabel(QStringLiteral("–"), 13, QFont::Normal, Palette::tertiaryText)),
       m_title(new HighlightedTitle(15, QFont::DemiBold)),
       m_second(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
       m_return(returnCap())
@@ -176,30 +120,11 @@ void PastFreeRow::set(const EntryQuery::History &history, const QString &query, 
     }
     m_booked->setSelected(selected);
     m_return->setVisible(selected);
-    if (selected != m_selected) {
-        m_selected = selected;
-        update();
-    }
-}
-
-void PastFreeRow::paintEvent(QPaintEvent *)
-{
-    paintFrame(this, m_selected);
-}
-
-void PastFreeRow::mousePressEvent(QMouseEvent *event)
-{
-    acceptPress(event);
-}
-
-void PastFreeRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (isClick(this, event))
-        Q_EMIT clicked();
+    setSelected(selected);
 }
 
 FreeLineRow::FreeLineRow(QWidget *parent)
-    : QWidget(parent), m_plus(new SymbolView(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
+    : SelectableRow(parent), m_plus(new SymbolView(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
       m_title(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
       m_subtitle(new PanelLabel(QStringLiteral("Neue Aufgabe ohne Projekt, der Kunde ist Pflicht"), 12, QFont::Normal,
                                 Palette::secondaryText)),
@@ -219,24 +144,5 @@ void FreeLineRow::set(const QString &title, bool selected)
     m_plus->setRole(selected ? Palette::accentStrongText : Palette::secondaryText);
     m_title->setPlainText(QStringLiteral("Freie Zeile „") + title + QStringLiteral("“ anlegen"));
     m_return->setVisible(selected);
-    if (selected != m_selected) {
-        m_selected = selected;
-        update();
-    }
-}
-
-void FreeLineRow::paintEvent(QPaintEvent *)
-{
-    paintFrame(this, m_selected);
-}
-
-void FreeLineRow::mousePressEvent(QMouseEvent *event)
-{
-    acceptPress(event);
-}
-
-void FreeLineRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (isClick(this, event))
-        Q_EMIT clicked();
+    setSelected(selected);
 }

@@ -2,6 +2,7 @@
 // and the clock mark of something already booked.
 #pragma once
 
+#include "panel/selectablerow.h"
 #include "store/entryquery.h"
 #include "store/records.h"
 
@@ -29,7 +30,7 @@ private:
     bool m_selected = false;
 };
 
-class ProjectSuggestionRow final : public QWidget
+class ProjectSuggestionRow final : public SelectableRow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectSuggestionRow)
@@ -37,18 +38,8 @@ class ProjectSuggestionRow final : public QWidget
 public:
     explicit ProjectSuggestionRow(QWidget *parent = nullptr);
     void set(const Project &project, const QString &query, bool selected, bool booked);
-    bool isSelected() const { return m_selected; }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_selected = false;
     PanelLabel *m_number;
     HighlightedTitle *m_title;
     PanelLabel *m_kunde;
@@ -56,7 +47,7 @@ private:
     KeyCap *m_return;
 };
 
-class PastFreeRow final : public QWidget
+class PastFreeRow final : public SelectableRow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PastFreeRow)
@@ -64,18 +55,8 @@ class PastFreeRow final : public QWidget
 public:
     explicit PastFreeRow(QWidget *parent = nullptr);
     void set(const EntryQuery::History &history, const QString &query, bool selected);
-    bool isSelected() const { return m_selected; }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_selected = false;
     PanelLabel *m_dash;
     HighlightedTitle *m_title;
     PanelLabel *m_second;
@@ -83,7 +64,7 @@ private:
     KeyCap *m_return;
 };
 
-class FreeLineRow final : public QWidget
+class FreeLineRow final : public SelectableRow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FreeLineRow)
@@ -91,18 +72,8 @@ class FreeLineRow final : public QWidget
 public:
     explicit FreeLineRow(QWidget *parent = nullptr);
     void set(const QString &title, bool selected);
-    bool isSelected() const { return m_selected; }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_selected = false;
     SymbolView *m_plus;
     PanelLabel *m_title;
     PanelLabel *m_subtitle;
