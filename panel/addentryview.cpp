@@ -3,6 +3,7 @@
 #include "app/shared/afterlayout.h"
 #include "app/shared/palette.h"
 #include "app/shared/panelchrome.h"
+#include "panel/cardlayout.h"
 #include "panel/dialogbutton.h"
 #include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
@@ -47,7 +48,7 @@ QString AddEntryView::highlightedId(const PanelModel::AddTarget &target)
 
 AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
-      m_chrome(new PanelChrome(PanelWidths::points(PanelWidths::stored()), 14, this)),
+      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))),
       m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
       m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResultsView(model, store, false, highlightedId(target))),
@@ -56,9 +57,6 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
                              true, [&model] { return model.knownProjects(); }))
 {
     setObjectName(QStringLiteral("addCard"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chrome);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
@@ -87,29 +85,16 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
     formLayout->setSpacing(14);
     auto *heading = new PanelLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
     heading->setObjectName(QStringLiteral("heading"));
-    QFont headingFont = heading->font();
-    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.48);
-    headingFont.setCapitalization(QFont::AllUppercase);
-    heading->setFont(headingFont);
+    heading->setSpacedCapitals(0.48);
     heading->setLines(PanelLabel::Lines::elided);
     formLayout->addWidget(heading);
     formLayout->addWidget(m_fields);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
     auto *hint = new PanelLabel(QStringLiteral("⇥ nächstes Feld \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
                                 Palette::tertiaryText);
-    buttons->addWidget(hint, 0, Qt::AlignVCenter);
-    buttons->addStretch(1);
-    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
-                                    [&model] { model.cancel(); });
-    cancel->setObjectName(QStringLiteral("cancel"));
     auto *add = new DialogButton(QStringLiteral("Anlegen"), QStringLiteral("↩"), true, Palette::accent,
                                  [&model] { model.commitAdd(); });
-    add->setObjectName(QStringLiteral("confirm"));
-    buttons->addWidget(cancel, 0, Qt::AlignVCenter);
-    buttons->addWidget(add, 0, Qt::AlignVCenter);
-    formLayout->addLayout(buttons);
+    formLayout->addLayout(dialogButtonRow(hint, cancelButton(model), add));
     stack->addWidget(form);
 
     m_chrome->setContent(content);

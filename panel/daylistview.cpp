@@ -4,6 +4,7 @@
 #include "app/shared/cappedscroll.h"
 #include "app/shared/palette.h"
 #include "app/shared/panelchrome.h"
+#include "panel/cardlayout.h"
 #include "panel/dayrowview.h"
 #include "panel/keyhint.h"
 #include "panel/listmaxheight.h"
@@ -25,10 +26,7 @@ namespace {
 PanelLabel *columnCaption(const QString &text, int width, Qt::Alignment alignment)
 {
     auto *label = new PanelLabel(text, 11, QFont::DemiBold, Palette::tertiaryText);
-    QFont f = label->font();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.44);
-    f.setCapitalization(QFont::AllUppercase);
-    label->setFont(f);
+    label->setSpacedCapitals(0.44);
     label->setAlignment(alignment | Qt::AlignVCenter);
     if (width > 0)
         label->setFixedWidth(width);
@@ -66,7 +64,7 @@ QString DayListView::missingProjectsText()
 
 DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
-      m_chrome(new PanelChrome(PanelWidths::points(PanelWidths::stored()), 14, this)), m_search(new QLineEdit),
+      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))), m_search(new QLineEdit),
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResultsView(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
@@ -78,9 +76,6 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
       m_plannedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)), m_focusToken(model.focusToken())
 {
     setObjectName(QStringLiteral("dayList"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chrome);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);

@@ -2,11 +2,11 @@
 
 #include "app/shared/palette.h"
 #include "app/shared/panelchrome.h"
+#include "panel/cardlayout.h"
 #include "panel/dialogbutton.h"
 #include "panel/panellabel.h"
 #include "store/durationtext.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 QString DeleteEntryView::title(const DayStore::Row &row)
@@ -36,47 +36,27 @@ std::pair<QString, bool> DeleteEntryView::message(const DayStore::Row &row, Inst
 }
 
 DeleteEntryView::DeleteEntryView(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent)
-    : QWidget(parent), m_model(model), m_store(store), m_row(row),
-      m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
+    : QWidget(parent), m_store(store), m_row(row), m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
       m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
       m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
 {
     setObjectName(QStringLiteral("deleteCard"));
-    auto *chrome = new PanelChrome(520, 14, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(chrome);
+    PanelChrome *chrome = cardChrome(this, 520);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(18);
 
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setLines(PanelLabel::Lines::elided);
-    heading->addWidget(m_title);
-    heading->addWidget(m_subtitle);
-    stack->addLayout(heading);
+    stack->addLayout(cardHeading(m_title, m_subtitle));
 
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setLines(PanelLabel::Lines::wrapped);
     stack->addWidget(m_message);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
-                                    [&model] { model.cancel(); });
-    cancel->setObjectName(QStringLiteral("cancel"));
     auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, PanelStyle::systemRed,
                                     [&model] { model.confirmDelete(); });
-    remove->setObjectName(QStringLiteral("confirm"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    stack->addLayout(buttons);
+    stack->addLayout(dialogButtonRow(nullptr, cancelButton(model), remove));
 
     chrome->setContent(content);
     refresh();

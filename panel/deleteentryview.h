@@ -25,7 +25,6 @@ public:
     static std::pair<QString, bool> message(const DayStore::Row &row, Instant now);
 
 private:
-    PanelModel &m_model;
     DayStore &m_store;
     DayStore::Row m_row;
     PanelLabel *m_title;

@@ -81,6 +81,14 @@ QString singleLine(QString text)
 
 } // namespace
 
+void PanelLabel::setSpacedCapitals(qreal letterSpacing)
+{
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setCapitalization(QFont::AllUppercase);
+    setFont(f);
+}
+
 QSize PanelLabel::sizeHint() const
 {
     if (m_lines != Lines::elided)

@@ -29,6 +29,8 @@ public:
     PanelStyle::ColorRole role() const { return m_role; }
     void setLines(Lines lines);
     void setWeight(QFont::Weight weight);
+    // Capitals with the given extra room between letters, for small captions.
+    void setSpacedCapitals(qreal letterSpacing);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -3,6 +3,7 @@
 #include "app/shared/afterlayout.h"
 #include "app/shared/palette.h"
 #include "app/shared/panelchrome.h"
+#include "panel/cardlayout.h"
 #include "panel/dialogbutton.h"
 #include "panel/panellabel.h"
 #include "panel/taskformfields.h"
@@ -110,24 +111,14 @@ TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::R
                                   [&model] { return model.knownProjects(); }))
 {
     setObjectName(kind == Kind::close ? QStringLiteral("closeCard") : QStringLiteral("editCard"));
-    auto *chrome = new PanelChrome(560, 14, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(chrome);
+    PanelChrome *chrome = cardChrome(this, 560);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(16);
 
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setLines(PanelLabel::Lines::elided);
-    heading->addWidget(m_title);
-    heading->addWidget(m_subtitle);
-    stack->addLayout(heading);
+    stack->addLayout(cardHeading(m_title, m_subtitle));
 
     if (kind == Kind::close) {
         auto *time = new QVBoxLayout;
@@ -151,15 +142,8 @@ TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::R
     }
     stack->addWidget(m_fields);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addWidget(
-        new PanelLabel(QStringLiteral("↑ ↓ ±15 Min \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal, Palette::tertiaryText),
-        0, Qt::AlignVCenter);
-    buttons->addStretch(1);
-    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
-                                    [&model] { model.cancel(); });
-    cancel->setObjectName(QStringLiteral("cancel"));
+    auto *hint =
+        new PanelLabel(QStringLiteral("↑ ↓ ±15 Min \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal, Palette::tertiaryText);
     auto *confirm = new DialogButton(kind == Kind::close ? QStringLiteral("Schließen") : QStringLiteral("Übernehmen"),
                                      QStringLiteral("↩"), true, Palette::accent, [&model, kind] {
                                          if (kind == Kind::close)
@@ -167,10 +151,7 @@ TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::R
                                          else
                                              model.commitCorrect();
                                      });
-    confirm->setObjectName(QStringLiteral("confirm"));
-    buttons->addWidget(cancel, 0, Qt::AlignVCenter);
-    buttons->addWidget(confirm, 0, Qt::AlignVCenter);
-    stack->addLayout(buttons);
+    stack->addLayout(dialogButtonRow(hint, cancelButton(model), confirm));
 
     chrome->setContent(content);
     refresh();

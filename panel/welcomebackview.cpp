@@ -3,81 +3,25 @@
 #include "app/shared/keycap.h"
 #include "app/shared/palette.h"
 #include "app/shared/panelchrome.h"
+#include "panel/cardlayout.h"
 #include "panel/keyhint.h"
 #include "panel/panellabel.h"
 #include "panel/sectionbar.h"
+#include "panel/selectablerow.h"
 #include "store/durationtext.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <functional>
 
 namespace {
 
-// One line of the list: highlighted at the selection, acting on a click anywhere in it.
-class AwayRow final : public QWidget
+// Tests read the selection of an away row from this property.
+void setHighlighted(SelectableRow *row, bool highlighted)
 {
-public:
-    explicit AwayRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    void setHighlighted(bool highlighted)
-    {
-        if (highlighted == m_highlighted)
-            return;
-        m_highlighted = highlighted;
-        setProperty("highlighted", highlighted);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_highlighted)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-        painter.fillPath(shape, Palette::selectionFill());
-        painter.setPen(QPen(Palette::selectionBorder(), 1));
-        painter.drawPath(shape);
-    }
-
-    void mousePressEvent(QMouseEvent *event) override { event->setAccepted(event->button() == Qt::LeftButton); }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-    bool m_highlighted = false;
-};
-
-QHBoxLayout *rowLayout(QWidget *row, KeyCap *cap)
-{
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(12);
-    auto *capCell = new QWidget;
-    capCell->setFixedWidth(28);
-    capCell->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *capLayout = new QHBoxLayout(capCell);
-    capLayout->setContentsMargins(0, 0, 0, 0);
-    capLayout->addWidget(cap, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    capLayout->addStretch();
-    layout->addWidget(capCell, 0, Qt::AlignVCenter);
-    return layout;
+    row->setSelected(highlighted);
+    row->setProperty("highlighted", highlighted);
 }
 
 } // namespace
@@ -98,10 +42,7 @@ WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away 
       m_nothing(nullptr)
 {
     setObjectName(QStringLiteral("welcomeBack"));
-    auto *chrome = new PanelChrome(640, 14, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(chrome);
+    PanelChrome *chrome = cardChrome(this, 640);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
@@ -123,9 +64,10 @@ WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away 
 
     m_listLayout->setContentsMargins(8, 0, 8, 8);
     m_listLayout->setSpacing(2);
-    auto *nothing = new AwayRow([this] { startNothing(); });
+    auto *nothing = new SelectableRow;
     nothing->setObjectName(QStringLiteral("nothingRow"));
-    QHBoxLayout *nothingLayout = rowLayout(nothing, new KeyCap(QStringLiteral("0")));
+    connect(nothing, &SelectableRow::clicked, this, [this] { startNothing(); });
+    QHBoxLayout *nothingLayout = leadColumnLayout(nothing, new KeyCap(QStringLiteral("0")), 28, 10);
     nothingLayout->addWidget(new PanelLabel(QStringLiteral("Nichts starten – Timer bleibt pausiert"), 15, QFont::Medium,
                                             Palette::secondaryText),
                              0, Qt::AlignVCenter);
@@ -159,13 +101,14 @@ void WelcomeBackView::refresh()
 
     while (m_rows.size() < rows.size()) {
         const qsizetype index = m_rows.size();
-        auto *row = new AwayRow([this, index] {
+        auto *row = new SelectableRow;
+        row->setObjectName(QStringLiteral("awayRow"));
+        connect(row, &SelectableRow::clicked, this, [this, index] {
             const QList<DayStore::Row> listed = m_model.awayRows();
             if (index < listed.size())
                 resume(listed[index]);
         });
-        row->setObjectName(QStringLiteral("awayRow"));
-        QHBoxLayout *layout = rowLayout(row, new KeyCap(QString::number(index + 1)));
+        QHBoxLayout *layout = leadColumnLayout(row, new KeyCap(QString::number(index + 1)), 28, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *upper = new PanelLabel(12, QFont::Normal, Palette::secondaryText);
@@ -185,7 +128,7 @@ void WelcomeBackView::refresh()
     }
 
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        auto *row = static_cast<AwayRow *>(m_rows[i]);
+        auto *row = static_cast<SelectableRow *>(m_rows[i]);
         if (i >= rows.size()) {
             row->setVisible(false);
             continue;
@@ -202,11 +145,11 @@ void WelcomeBackView::refresh()
                            : task.isOverPlan(now) ? Palette::warning
                                                   : Palette::secondaryText);
         timeLabel->setWeight(paused ? QFont::DemiBold : QFont::Normal);
-        row->setHighlighted(i == selection);
+        setHighlighted(row, i == selection);
         row->setVisible(true);
     }
     m_shown = rows.size();
-    static_cast<AwayRow *>(m_nothing)->setHighlighted(selection >= rows.size());
+    setHighlighted(static_cast<SelectableRow *>(m_nothing), selection >= rows.size());
 }
 
 QList<QWidget *> WelcomeBackView::taskRows() const

@@ -1,0 +1,52 @@
+#include "panel/cardlayout.h"
+
+#include "app/shared/palette.h"
+#include "app/shared/panelchrome.h"
+#include "panel/dialogbutton.h"
+#include "panel/panellabel.h"
+#include "panel/panelmodel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+PanelChrome *cardChrome(QWidget *card, int width)
+{
+    auto *chrome = new PanelChrome(width, 14, card);
+    auto *outer = new QVBoxLayout(card);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(chrome);
+    return chrome;
+}
+
+QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle)
+{
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    title->setObjectName(QStringLiteral("title"));
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setLines(PanelLabel::Lines::elided);
+    heading->addWidget(title);
+    heading->addWidget(subtitle);
+    return heading;
+}
+
+DialogButton *cancelButton(PanelModel &model)
+{
+    auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
+                                    [&model] { model.cancel(); });
+    cancel->setObjectName(QStringLiteral("cancel"));
+    return cancel;
+}
+
+QHBoxLayout *dialogButtonRow(QWidget *hint, DialogButton *cancel, DialogButton *confirm)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    if (hint)
+        buttons->addWidget(hint, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    buttons->addWidget(cancel, 0, Qt::AlignVCenter);
+    buttons->addWidget(confirm, 0, Qt::AlignVCenter);
+    return buttons;
+}

@@ -1,0 +1,22 @@
+// The pieces every card of the panel builds alike: the chrome around it, the title over its subtitle and
+// the row of dialog buttons at its foot.
+#pragma once
+
+#include <QtGlobal>
+
+class DialogButton;
+class PanelChrome;
+class PanelLabel;
+class PanelModel;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+// The chrome filling `card` at the given width.
+PanelChrome *cardChrome(QWidget *card, int width);
+// The title over its one-line subtitle.
+QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle);
+// "Abbrechen" with esc, which cancels the card.
+DialogButton *cancelButton(PanelModel &model);
+// An optional key hint at the left, then the cancel and confirm buttons at the right.
+QHBoxLayout *dialogButtonRow(QWidget *hint, DialogButton *cancel, DialogButton *confirm);
