@@ -23,7 +23,6 @@ public:
 
     QString title() const;
     QString key() const;
-    bool isPrimary() const { return m_primary; }
     QColor fillColor() const;
     QColor titleColor() const;
 

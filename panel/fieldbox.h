@@ -21,7 +21,6 @@ public:
 
     QWidget *input() const { return m_input; }
     void setInvalid(bool invalid);
-    bool isInvalid() const { return m_invalid; }
     QColor borderColor() const;
 
 protected:
