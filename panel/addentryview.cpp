@@ -8,11 +8,9 @@
 #include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
 #include "panel/sectionbar.h"
-#include "panel/symbolview.h"
 #include "panel/taskformfields.h"
 #include "store/preferences.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 QString AddEntryView::title(const PanelModel::AddTarget &target)
@@ -63,18 +61,10 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    auto *header = new SectionBar(SectionBar::Line::bottom, nullptr);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(18, 16, 18, 16);
-    headerLayout->setSpacing(12);
-    headerLayout->addWidget(new SymbolView(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
-                            Qt::AlignVCenter);
     m_query->setObjectName(QStringLiteral("query"));
     m_query->setLines(PanelLabel::Lines::elided);
-    headerLayout->addWidget(m_query, 1, Qt::AlignVCenter);
     m_count->setObjectName(QStringLiteral("count"));
-    headerLayout->addWidget(m_count, 0, Qt::AlignVCenter);
-    stack->addWidget(header);
+    stack->addWidget(searchHeader(m_query, m_count));
 
     stack->addWidget(m_results);
 

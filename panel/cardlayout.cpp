@@ -5,6 +5,8 @@
 #include "panel/dialogbutton.h"
 #include "panel/panellabel.h"
 #include "panel/panelmodel.h"
+#include "panel/sectionbar.h"
+#include "panel/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -36,6 +38,19 @@ DialogButton *cancelButton(PanelModel &model)
                                     [&model] { model.cancel(); });
     cancel->setObjectName(QStringLiteral("cancel"));
     return cancel;
+}
+
+SectionBar *searchHeader(QWidget *query, QWidget *trailing)
+{
+    auto *header = new SectionBar(SectionBar::Line::bottom, nullptr);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolView(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
+                      Qt::AlignVCenter);
+    layout->addWidget(query, 1, Qt::AlignVCenter);
+    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return header;
 }
 
 QHBoxLayout *dialogButtonRow(QWidget *hint, DialogButton *cancel, DialogButton *confirm)

@@ -9,6 +9,7 @@ class PanelChrome;
 class PanelLabel;
 class PanelModel;
 class QHBoxLayout;
+class SectionBar;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,5 +19,7 @@ PanelChrome *cardChrome(QWidget *card, int width);
 QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle);
 // "Abbrechen" with esc, which cancels the card.
 DialogButton *cancelButton(PanelModel &model);
+// The bar over a list: the magnifying glass, the query taking the width, then `trailing`.
+SectionBar *searchHeader(QWidget *query, QWidget *trailing);
 // An optional key hint at the left, then the cancel and confirm buttons at the right.
 QHBoxLayout *dialogButtonRow(QWidget *hint, DialogButton *cancel, DialogButton *confirm);

@@ -11,7 +11,6 @@
 #include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
 #include "panel/sectionbar.h"
-#include "panel/symbolview.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
@@ -82,20 +81,13 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    // Header: symbol, search field, date or count.
-    auto *header = new SectionBar(SectionBar::Line::bottom, nullptr);
-    header->setObjectName(QStringLiteral("header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(18, 16, 18, 16);
-    headerLayout->setSpacing(12);
-    headerLayout->addWidget(new SymbolView(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
-                            Qt::AlignVCenter);
+    // Header: search field, then the date or the count.
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Tippen zum Suchen oder neues Projekt …"));
     PanelStyle::styleTextField(m_search, PanelStyle::font(17));
-    headerLayout->addWidget(m_search, 1, Qt::AlignVCenter);
     m_headerText->setObjectName(QStringLiteral("headerText"));
-    headerLayout->addWidget(m_headerText, 0, Qt::AlignVCenter);
+    SectionBar *header = searchHeader(m_search, m_headerText);
+    header->setObjectName(QStringLiteral("header"));
     stack->addWidget(header);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_settingSearch)
