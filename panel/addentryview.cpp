@@ -49,10 +49,7 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
       m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))),
       m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
       m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
-      m_results(new SearchResultsView(model, store, false, highlightedId(target))),
-      m_fields(
-          new TaskFormFields({[&model] { return model.form(); }, [&model](const TaskForm &f) { model.setForm(f); }},
-                             true, [&model] { return model.knownProjects(); }))
+      m_results(new SearchResultsView(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
 {
     setObjectName(QStringLiteral("addCard"));
 

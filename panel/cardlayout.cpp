@@ -7,6 +7,7 @@
 #include "panel/panelmodel.h"
 #include "panel/sectionbar.h"
 #include "panel/symbolview.h"
+#include "panel/taskformfields.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -30,6 +31,16 @@ QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle)
     heading->addWidget(title);
     heading->addWidget(subtitle);
     return heading;
+}
+
+TaskFormBinding formBinding(PanelModel &model)
+{
+    return {[&model] { return model.form(); }, [&model](const TaskForm &form) { model.setForm(form); }};
+}
+
+TaskFormFields *formFields(PanelModel &model, bool showPlan)
+{
+    return new TaskFormFields(formBinding(model), showPlan, [&model] { return model.knownProjects(); });
 }
 
 DialogButton *cancelButton(PanelModel &model)

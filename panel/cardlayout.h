@@ -1,8 +1,8 @@
-// The pieces every card of the panel builds alike: the chrome around it, the title over its subtitle and
-// the row of dialog buttons at its foot.
+// The pieces every card of the panel builds alike: the chrome around it, the title over its subtitle, the
+// form fields bound to the model and the row of dialog buttons at its foot.
 #pragma once
 
-#include <QtGlobal>
+#include "panel/taskformbinding.h"
 
 class DialogButton;
 class PanelChrome;
@@ -10,6 +10,7 @@ class PanelLabel;
 class PanelModel;
 class QHBoxLayout;
 class SectionBar;
+class TaskFormFields;
 class QVBoxLayout;
 class QWidget;
 
@@ -17,6 +18,10 @@ class QWidget;
 PanelChrome *cardChrome(QWidget *card, int width);
 // The title over its one-line subtitle.
 QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle);
+// The model's form, for the form widgets of a card.
+TaskFormBinding formBinding(PanelModel &model);
+// The text fields of the model's form, completing projects from the model.
+TaskFormFields *formFields(PanelModel &model, bool showPlan);
 // "Abbrechen" with esc, which cancels the card.
 DialogButton *cancelButton(PanelModel &model);
 // The bar over a list: the magnifying glass, the query taking the width, then `trailing`.

@@ -33,11 +33,6 @@ QWidget *pair(const QString &caption, PanelLabel *value)
     return box;
 }
 
-TaskFormBinding bindingOf(PanelModel &model)
-{
-    return {[&model] { return model.form(); }, [&model](const TaskForm &form) { model.setForm(form); }};
-}
-
 } // namespace
 
 QString TaskEditView::title(const DayStore::Row &row, Kind kind)
@@ -106,9 +101,8 @@ TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::R
     : QWidget(parent), m_model(model), m_store(store), m_row(row), m_kind(kind),
       m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
       m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
-      m_time(new TaskTimeField(timeFieldLabel(row, kind, store.now()), bindingOf(model))),
-      m_fields(new TaskFormFields(bindingOf(model), kind == Kind::edit && !row.datum,
-                                  [&model] { return model.knownProjects(); }))
+      m_time(new TaskTimeField(timeFieldLabel(row, kind, store.now()), formBinding(model))),
+      m_fields(formFields(model, kind == Kind::edit && !row.datum))
 {
     setObjectName(kind == Kind::close ? QStringLiteral("closeCard") : QStringLiteral("editCard"));
     PanelChrome *chrome = cardChrome(this, 560);
