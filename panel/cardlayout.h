@@ -9,10 +9,10 @@ class PanelChrome;
 class PanelLabel;
 class PanelModel;
 class QHBoxLayout;
-class SectionBar;
-class TaskFormFields;
 class QVBoxLayout;
 class QWidget;
+class SectionBar;
+class TaskFormFields;
 
 // The chrome filling `card` at the given width.
 PanelChrome *cardChrome(QWidget *card, int width);
