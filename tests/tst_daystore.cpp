@@ -5,6 +5,7 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <limits>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseShowsEmptyLists();
     void historyFollowsEveryWriter();
+    void historyFollowsEveryChange();
+    void historyAfterManyChanges();
     void taskTitle();
 
     // Totals and billing.
@@ -325,6 +328,128 @@ void TestDayStore::historyFollowsEveryWriter()
     store.reload();
     QCOMPARE(history.count(), 1);
     QCOMPARE(store.history().size(), 2);
+}
+
+// The model keeps the history between reloads and reads only the days written since; whatever the write, it
+// must equal the history read afresh.
+void TestDayStore::historyFollowsEveryChange()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QList<Texte> texts{texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")),
+                             texte("Bau GmbH", "Halle", "Aufmaß", QStringLiteral("P10000002")),
+                             texte(" muller", "neubau ", "Abnahme"),
+                             texte("Müller", "Neubau", "Abnahme"),
+                             texte("", "", "Mails"),
+                             texte("Intern", "", "")};
+    QStringList tasks;
+    for (int t = 0; t < 6; ++t) {
+        tasks << QStringLiteral("T%1").arg(t);
+        f.addTask(tasks.last(), texts[t], t + 1);
+    }
+    QRandomGenerator random(11);
+    for (int day = 0; day < 20; ++day) {
+        const Instant morning = local("2025-02-10 08:00:00") + hours(24 * day);
+        for (int e = 0; e < 4; ++e) {
+            const Instant start = morning + minutes(40 * e);
+            f.addEntry(tasks[random.bounded(6)], start, start + minutes(30), false, std::nullopt,
+                       texts[random.bounded(texts.size())]);
+        }
+    }
+    DayStore &store = f.open();
+    const auto pastLine = [&]() -> std::optional<DayStore::Row> {
+        const QList<DayStore::Row> lines =
+            store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
+        if (lines.isEmpty())
+            return std::nullopt;
+        return lines[random.bounded(int(lines.size()))];
+    };
+    const auto someDay = [&] {
+        return dayFormatter::format(local("2025-02-10 12:00:00") + hours(24 * random.bounded(24)));
+    };
+
+    for (int step = 0; step < 120; ++step) {
+        const int kind = random.bounded(9);
+        f.clock += minutes(3);
+        switch (kind) {
+        case 0:
+            store.toggle(tasks[random.bounded(tasks.size())]);
+            break;
+        case 1:
+            if (const auto line = pastLine())
+                store.editLine(*line, texts[random.bounded(texts.size())], someDay());
+            break;
+        case 2:
+            if (const auto line = pastLine())
+                store.setSeconds(*line, random.bounded(-600, 7200));
+            break;
+        case 3:
+            if (const auto line = pastLine())
+                store.remove(*line);
+            break;
+        case 4: // a line that names nothing becomes part of the history, or one leaves it
+            Sql::execute(store.db().connection(),
+                         "UPDATE timeEntry SET auftragsNr = NULL, kunde = ?, projekt = '' WHERE id = "
+                         "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)",
+                         random.bounded(2) ? QStringLiteral("Neu") : QString());
+            store.reload();
+            break;
+        case 5: // the database removes the entries of a deleted task itself
+            Sql::execute(store.db().connection(), "DELETE FROM task WHERE id = ?", tasks[random.bounded(tasks.size())]);
+            store.reload();
+            break;
+        case 6: {
+            SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+            Sql::execute(other,
+                         "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                         "SELECT id, ?, ?, ?, 0, 'Andere', 'Verbindung', 'x' FROM task LIMIT 1",
+                         someDay(), f.clock, f.clock + minutes(20));
+            store.reload();
+            break;
+        }
+        case 7: // a write that fails changes nothing
+            try {
+                store.db().write([&](SQLite::Database &db) {
+                    Sql::execute(db, "UPDATE timeEntry SET kunde = 'verworfen'");
+                    throw DatabaseError(QStringLiteral("abgebrochen"));
+                });
+            } catch (const DatabaseError &) {
+            }
+            store.reload();
+            break;
+        default:
+            if (const auto task = store.addTask(texts[random.bounded(texts.size())], std::nullopt))
+                tasks << task->id;
+            break;
+        }
+        const QList<EntryQuery::History> expected =
+            store.db().read([](SQLite::Database &db) { return EntryQuery::history(db); });
+        QCOMPARE(store.history(), expected);
+    }
+
+    // Nothing written: the same list, so those who keep it need not start over.
+    const QList<EntryQuery::History> before = store.history();
+    store.reload();
+    QVERIFY(store.history().constData() == before.constData());
+}
+
+void TestDayStore::historyAfterManyChanges()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    // More entries in one statement than the model follows one by one.
+    Sql::execute(store.db().connection(),
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
+                 "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                 "SELECT ?, date('2024-01-01', '+' || (i % 400) || ' days'), '2024-01-01 08:00:00.000', "
+                 "'2024-01-01 09:00:00.000', 0, 'K' || (i % 7), 'P', 'A' || (i % 3) FROM n",
+                 taskA);
+    store.reload();
+    QCOMPARE(store.history().size(), 7);
+    Sql::execute(store.db().connection(), "UPDATE timeEntry SET kunde = 'K' || (id % 5)");
+    store.reload();
+    QCOMPARE(store.history(), store.db().read([](SQLite::Database &db) { return EntryQuery::history(db); }));
+    QCOMPARE(store.history().size(), 5);
 }
 
 void TestDayStore::taskTitle()
