@@ -96,13 +96,13 @@ struct HistoryCache::State
 
 void HistoryCache::State::add(Day &day, const QByteArray &dayKey, const SQLite::Statement &row)
 {
-    scratch.clear();
+    scratch.truncate(0);
     RowKey::append(scratch, row, 1);
     auto task = taskOfKey.constFind(scratch);
     if (task == taskOfKey.constEnd())
         task = taskOfKey.insert(scratch, int(taskOfKey.size()));
 
-    scratch.clear();
+    scratch.truncate(0);
     for (int column = 2; column <= 5; ++column)
         RowKey::append(scratch, row, column);
     auto group = groupOfTexts.constFind(scratch);
@@ -168,7 +168,7 @@ void HistoryCache::State::readAll(SQLite::Database &db)
     QByteArray dayKey;
     Day *day = nullptr;
     while (entries.executeStep()) {
-        scratch.clear();
+        scratch.truncate(0);
         RowKey::append(scratch, entries, 0);
         if (!day || scratch != dayKey) {
             dayKey = scratch;
@@ -202,7 +202,7 @@ bool HistoryCache::State::readChangedDays(SQLite::Database &db)
     while (now.executeStep()) {
         if (!now.getColumn(0).isText())
             return false;
-        scratch.clear();
+        scratch.truncate(0);
         RowKey::append(scratch, now, 0);
         changedDays.insert(scratch, RowKey::bytes(now, 0).toByteArray());
     }
