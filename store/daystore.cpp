@@ -2,7 +2,7 @@
 
 #include "store/billing.h"
 #include "store/dayformatter.h"
-#include "store/historycache.h"
+#include "store/daylinecache.h"
 #include "store/preferences.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
@@ -101,7 +101,7 @@ qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
 } // namespace
 
 DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, QObject *parent)
-    : QObject(parent), m_db(std::move(db)), m_historyCache(std::make_unique<HistoryCache>(m_db->connection())),
+    : QObject(parent), m_db(std::move(db)), m_lines(std::make_unique<DayLineCache>(m_db->connection())),
       m_clock(std::move(clock))
 {
     m_now = m_clock();
@@ -128,8 +128,8 @@ void DayStore::reload()
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             read.projects = listedProjects(db);
-            // The history covers every day; only the days written since the last reload are read again.
-            read.history = m_historyCache->history(db);
+            // Through the day lines kept for the connection: only days written since are read again.
+            read.history = EntryQuery::history(db);
             return read;
         });
     } catch (const std::exception &) {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-class HistoryCache;
+class DayLineCache;
 
 class DayStore final : public QObject
 {
@@ -108,8 +108,8 @@ private:
     void setViewDay(const QString &viewDay);
 
     std::unique_ptr<AppDatabase> m_db;
-    // Watches m_db's connection, so it goes first.
-    std::unique_ptr<HistoryCache> m_historyCache;
+    // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
+    std::unique_ptr<DayLineCache> m_lines;
     Clock m_clock;
     QString m_day;
     QList<Row> m_rows;

@@ -71,8 +71,8 @@ private Q_SLOTS:
     void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseShowsEmptyLists();
     void historyFollowsEveryWriter();
-    void historyFollowsEveryChange();
-    void historyAfterManyChanges();
+    void linesFollowEveryChange();
+    void linesAfterManyChanges();
     void taskTitle();
 
     // Totals and billing.
@@ -330,9 +330,38 @@ void TestDayStore::historyFollowsEveryWriter()
     QCOMPARE(store.history().size(), 2);
 }
 
-// The model keeps the history between reloads and reads only the days written since; whatever the write, it
-// must equal the history read afresh.
-void TestDayStore::historyFollowsEveryChange()
+namespace {
+
+// What a connection reads: the day lines, the history and searches.
+struct Reads
+{
+    QList<DayRow> all;
+    QList<DayRow> week;
+    QList<EntryQuery::History> history;
+    QList<QList<DayRow>> searches;
+    bool operator==(const Reads &other) const = default;
+};
+
+Reads readAll(SQLite::Database &db, Instant now)
+{
+    Reads reads;
+    reads.all = EntryQuery::rows(db, std::nullopt, std::nullopt, now);
+    reads.week = EntryQuery::rows(db, QStringLiteral("2025-02-24"), QStringLiteral("2025-03-02"), now);
+    reads.history = EntryQuery::history(db);
+    for (const EntryQuery::Filter &filter :
+         {EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
+          EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
+          EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}}) {
+        reads.searches.append(EntryQuery::search(db, filter, now));
+    }
+    return reads;
+}
+
+} // namespace
+
+// The model's connection keeps the day lines between reloads and reads only the days written since;
+// whatever the write, what it serves must equal what another connection reads from the file.
+void TestDayStore::linesFollowEveryChange()
 {
     StoreFixture f(local("2025-03-05 09:00:00"));
     const QList<Texte> texts{texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")),
@@ -356,9 +385,10 @@ void TestDayStore::historyFollowsEveryChange()
         }
     }
     DayStore &store = f.open();
+    SQLite::Database &db = store.db().connection();
+    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
     const auto pastLine = [&]() -> std::optional<DayStore::Row> {
-        const QList<DayStore::Row> lines =
-            store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
+        const QList<DayStore::Row> lines = EntryQuery::rows(other, {}, {}, f.clock);
         if (lines.isEmpty())
             return std::nullopt;
         return lines[random.bounded(int(lines.size()))];
@@ -367,10 +397,9 @@ void TestDayStore::historyFollowsEveryChange()
         return dayFormatter::format(local("2025-02-10 12:00:00") + hours(24 * random.bounded(24)));
     };
 
-    for (int step = 0; step < 120; ++step) {
-        const int kind = random.bounded(9);
+    for (int step = 0; step < 150; ++step) {
         f.clock += minutes(3);
-        switch (kind) {
+        switch (random.bounded(11)) {
         case 0:
             store.toggle(tasks[random.bounded(tasks.size())]);
             break;
@@ -387,33 +416,50 @@ void TestDayStore::historyFollowsEveryChange()
                 store.remove(*line);
             break;
         case 4: // a line that names nothing becomes part of the history, or one leaves it
-            Sql::execute(store.db().connection(),
+            Sql::execute(db,
                          "UPDATE timeEntry SET auftragsNr = NULL, kunde = ?, projekt = '' WHERE id = "
                          "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)",
                          random.bounded(2) ? QStringLiteral("Neu") : QString());
             store.reload();
             break;
         case 5: // the database removes the entries of a deleted task itself
-            Sql::execute(store.db().connection(), "DELETE FROM task WHERE id = ?", tasks[random.bounded(tasks.size())]);
+            Sql::execute(db, "DELETE FROM task WHERE id = ?", tasks[random.bounded(tasks.size())]);
             store.reload();
             break;
-        case 6: {
-            SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+        case 6:
             Sql::execute(other,
                          "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
                          "SELECT id, ?, ?, ?, 0, 'Andere', 'Verbindung', 'x' FROM task LIMIT 1",
                          someDay(), f.clock, f.clock + minutes(20));
             store.reload();
             break;
-        }
-        case 7: // a write that fails changes nothing
+        case 7: // a write that fails changes nothing, though it was read inside
             try {
-                store.db().write([&](SQLite::Database &db) {
-                    Sql::execute(db, "UPDATE timeEntry SET kunde = 'verworfen'");
+                store.db().write([&](SQLite::Database &c) {
+                    Sql::execute(c, "UPDATE timeEntry SET kunde = 'verworfen'");
+                    QCOMPARE(EntryQuery::rows(c, {}, {}, f.clock).first().texte.kunde, QStringLiteral("verworfen"));
                     throw DatabaseError(QStringLiteral("abgebrochen"));
                 });
             } catch (const DatabaseError &) {
             }
+            store.reload();
+            break;
+        case 8: // plan and done flag come from the task
+            if (!store.rows().isEmpty()) {
+                const DayStore::Row row = store.rows()[random.bounded(int(store.rows().size()))];
+                if (random.bounded(2))
+                    store.updateTask(row.taskId, row.texte, random.bounded(1, 600));
+                else
+                    store.completeTask(row.taskId, row.texte, std::nullopt, std::nullopt);
+            }
+            break;
+        case 9: // a start stored as seconds is read directly, in the sorted order, until it is text again
+            Sql::execute(db, "UPDATE timeEntry SET start = CAST(strftime('%s', start) AS INTEGER) WHERE id = "
+                             "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)");
+            store.reload();
+            QVERIFY(readAll(db, f.clock) == readAll(other, f.clock));
+            Sql::execute(other, "UPDATE timeEntry SET start = ? WHERE typeof(start) = 'integer'",
+                         local("2025-02-12 07:00:00"));
             store.reload();
             break;
         default:
@@ -421,9 +467,10 @@ void TestDayStore::historyFollowsEveryChange()
                 tasks << task->id;
             break;
         }
-        const QList<EntryQuery::History> expected =
-            store.db().read([](SQLite::Database &db) { return EntryQuery::history(db); });
-        QCOMPARE(store.history(), expected);
+        const Reads expected = readAll(other, f.clock);
+        QCOMPARE(store.history(), expected.history);
+        QCOMPARE(store.todayLines(), EntryQuery::rows(other, store.day(), store.day(), f.clock));
+        QVERIFY(readAll(db, f.clock) == expected);
     }
 
     // Nothing written: the same list, so those who keep it need not start over.
@@ -432,13 +479,15 @@ void TestDayStore::historyFollowsEveryChange()
     QVERIFY(store.history().constData() == before.constData());
 }
 
-void TestDayStore::historyAfterManyChanges()
+void TestDayStore::linesAfterManyChanges()
 {
     StoreFixture f(local("2025-03-05 09:00:00"));
     f.addTask(taskA, texte("A"), 1);
     DayStore &store = f.open();
+    SQLite::Database &db = store.db().connection();
+    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
     // More entries in one statement than the model follows one by one.
-    Sql::execute(store.db().connection(),
+    Sql::execute(db,
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
                  "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
                  "SELECT ?, date('2024-01-01', '+' || (i % 400) || ' days'), '2024-01-01 08:00:00.000', "
@@ -446,10 +495,11 @@ void TestDayStore::historyAfterManyChanges()
                  taskA);
     store.reload();
     QCOMPARE(store.history().size(), 7);
-    Sql::execute(store.db().connection(), "UPDATE timeEntry SET kunde = 'K' || (id % 5)");
+    Sql::execute(db, "UPDATE timeEntry SET kunde = 'K' || (id % 5)");
     store.reload();
-    QCOMPARE(store.history(), store.db().read([](SQLite::Database &db) { return EntryQuery::history(db); }));
+    QCOMPARE(store.history(), EntryQuery::history(other));
     QCOMPARE(store.history().size(), 5);
+    QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), EntryQuery::rows(other, {}, {}, f.clock));
 }
 
 void TestDayStore::taskTitle()
