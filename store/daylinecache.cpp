@@ -68,6 +68,10 @@ struct DayLineCache::State
     bool tasksChanged = true;
     std::vector<qint64> changed;
     qint64 dataVersion = 0;
+    // Rows changed through the connection, and the update hook's calls since: a change the hook did not
+    // hear of (a table emptied in one step) leaves more changes than calls.
+    qint64 totalChanges = 0;
+    qint64 hookCalls = 0;
 
     std::map<QByteArray, Day> days; // by the day as stored
     QHash<qint64, QByteArray> dayOfEntry;
@@ -212,6 +216,7 @@ DayLineCache *DayLineCache::of(const SQLite::Database &db)
 void DayLineCache::noteChange(void *cache, int, const char *database, const char *table, long long rowid)
 {
     State &d = *static_cast<DayLineCache *>(cache)->d;
+    ++d.hookCalls;
     if (std::strcmp(database, "main") != 0)
         return;
     if (std::strcmp(table, "task") == 0) {
@@ -233,6 +238,11 @@ bool DayLineCache::refresh(SQLite::Database &db)
         return false;
     // Moves when another connection commits.
     const qint64 version = Sql::fetchInt(db, "PRAGMA data_version").value_or(0);
+    const qint64 totalChanges = sqlite3_total_changes64(m_watched);
+    if (totalChanges - d->totalChanges > d->hookCalls)
+        d->overflow = true;
+    d->totalChanges = totalChanges;
+    d->hookCalls = 0;
     const bool sameData = d->valid && version == d->dataVersion;
     if (sameData && !d->plain)
         return false; // this connection only ever writes plain data

@@ -500,6 +500,14 @@ void TestDayStore::linesAfterManyChanges()
     QCOMPARE(store.history(), EntryQuery::history(other));
     QCOMPARE(store.history().size(), 5);
     QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), EntryQuery::rows(other, {}, {}, f.clock));
+
+    // Without foreign keys SQLite empties a table in one step, and the update hook does not hear of it.
+    db.exec("PRAGMA foreign_keys = OFF");
+    Sql::execute(db, "DELETE FROM timeEntry");
+    db.exec("PRAGMA foreign_keys = ON");
+    store.reload();
+    QVERIFY(store.history().isEmpty());
+    QVERIFY(EntryQuery::rows(db, {}, {}, f.clock).isEmpty());
 }
 
 void TestDayStore::taskTitle()
