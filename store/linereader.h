@@ -32,8 +32,8 @@ struct Lines
 {
     // By day and first start; lines alike in both as SQLite orders their first entries by start and id.
     std::vector<Line> lines;
-    // Every day a plain ASCII text, every start, task id and text a text (the order number may be absent):
-    // then the order of days, lines and starts is the order of their stored bytes.
+    // Every day a plain ASCII text, every task id and text a text (the order number may be absent), and every
+    // start of the lines kept a text: then days, lines and starts order as their stored bytes do.
     bool plain = true;
     // The day of every entry read, when asked for.
     std::vector<std::pair<qint64, QByteArray>> entryDays;
