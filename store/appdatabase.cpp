@@ -45,8 +45,8 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
     }
 
     try {
-        m_db =
-            std::make_unique<SQLite::Database>(m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     } catch (const std::exception &error) {
         throw DatabaseError(
             QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, sqliteMessage(error)));
@@ -59,6 +59,9 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
 
     try {
         m_db->exec("PRAGMA foreign_keys = ON");
+        // Reloads and searches walk all entries; with SQLite's default of 2 MB, years of history no longer fit
+        // and every walk reads the file again. The cache only grows as far as the file does.
+        m_db->exec("PRAGMA cache_size = -65536");
         // Reading the schema is what tells a database from any other file.
         m_db->execAndGet("SELECT COUNT(*) FROM sqlite_master");
     } catch (const SQLite::Exception &error) {

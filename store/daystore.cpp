@@ -2,11 +2,10 @@
 
 #include "store/billing.h"
 #include "store/dayformatter.h"
+#include "store/daylinecache.h"
 #include "store/preferences.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
-
-#include <sqlite3.h>
 
 #include <QCollator>
 #include <QHash>
@@ -27,14 +26,7 @@ struct Snapshot
     QList<DayStore::Row> pastRows;
     QList<Project> projects;
     QList<EntryQuery::History> history;
-    std::optional<std::pair<qint64, qint64>> historyStamp;
 };
-
-// Rows changed through this connection, and the data version that moves when another connection commits.
-std::pair<qint64, qint64> changeStamp(SQLite::Database &db)
-{
-    return {sqlite3_total_changes64(db.getHandle()), Sql::fetchInt(db, "PRAGMA data_version").value_or(0)};
-}
 
 QList<Aufgabe> openTasks(SQLite::Database &db)
 {
@@ -109,7 +101,8 @@ qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
 } // namespace
 
 DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, QObject *parent)
-    : QObject(parent), m_db(std::move(db)), m_clock(std::move(clock))
+    : QObject(parent), m_db(std::move(db)), m_lines(std::make_unique<DayLineCache>(m_db->connection())),
+      m_clock(std::move(clock))
 {
     m_now = m_clock();
     m_day = dayFormatter::format(m_now);
@@ -125,7 +118,6 @@ void DayStore::reload()
     const QString day = m_day;
     const QString viewDay = m_viewDay;
     const TaskSort sort = TaskSorts::stored();
-    const std::optional<std::pair<qint64, qint64>> historyStamp = m_historyStamp;
     Snapshot snapshot;
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
@@ -136,9 +128,8 @@ void DayStore::reload()
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             read.projects = listedProjects(db);
-            // The history reads every day; it is read again only when something was written since.
-            read.historyStamp = changeStamp(db);
-            read.history = read.historyStamp == historyStamp ? m_history : EntryQuery::history(db);
+            // Through the day lines kept for the connection: only days written since are read again.
+            read.history = EntryQuery::history(db);
             return read;
         });
     } catch (const std::exception &) {
@@ -154,7 +145,6 @@ void DayStore::reload()
     m_projects = std::move(snapshot.projects);
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
-    m_historyStamp = snapshot.historyStamp;
     Q_EMIT historyChanged();
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+class DayLineCache;
+
 class DayStore final : public QObject
 {
     Q_OBJECT
@@ -104,6 +106,8 @@ private:
     void setViewDay(const QString &viewDay);
 
     std::unique_ptr<AppDatabase> m_db;
+    // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
+    std::unique_ptr<DayLineCache> m_lines;
     Clock m_clock;
     QString m_day;
     QList<Row> m_rows;
@@ -113,7 +117,5 @@ private:
     QString m_viewDay;
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
-    // The database's change counters when m_history was read; unchanged counters mean an unchanged history.
-    std::optional<std::pair<qint64, qint64>> m_historyStamp;
     bool m_needsMidnightCheck = true;
 };

@@ -8,29 +8,46 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstring>
+
 namespace RowKey {
 
-// The column's value as stored bytes (text as UTF-8); valid until the statement steps on.
-inline QByteArrayView bytes(const SQLite::Statement &row, int index)
+// The column's value as stored bytes (text as UTF-8); valid until the statement steps on. The column may be
+// kept across rows: it reads the current one.
+inline QByteArrayView bytes(const SQLite::Column &column)
 {
-    const SQLite::Column column = row.getColumn(index);
     const void *data = column.getBlob();
     return QByteArrayView(static_cast<const char *>(data), column.getBytes());
 }
 
-// Appends a column's value so that different values never give the same key: NULL apart from every text,
-// each text with its length in front.
-inline void append(QByteArray &key, const SQLite::Statement &row, int index)
+inline QByteArrayView bytes(const SQLite::Statement &row, int index)
 {
-    if (row.isColumnNull(index)) {
+    return bytes(row.getColumn(index));
+}
+
+// Appends a column's value so that different values never give the same key: NULL apart from every text,
+// each text with its length in front. Called for several columns of every row read, so it writes the bytes
+// in one step.
+inline void append(QByteArray &key, const SQLite::Column &column)
+{
+    if (column.isNull()) {
         key.append('n');
         return;
     }
-    const QByteArrayView value = bytes(row, index);
-    const qint64 size = value.size();
-    key.append('t');
-    key.append(reinterpret_cast<const char *>(&size), sizeof size);
-    key.append(value);
+    const void *data = column.getBlob();
+    const qint64 size = column.getBytes();
+    const qsizetype at = key.size();
+    key.resize(at + 1 + qsizetype(sizeof size) + size);
+    char *out = key.data() + at;
+    *out = 't';
+    std::memcpy(out + 1, &size, sizeof size);
+    if (size > 0)
+        std::memcpy(out + 1 + sizeof size, data, size_t(size));
+}
+
+inline void append(QByteArray &key, const SQLite::Statement &row, int index)
+{
+    append(key, row.getColumn(index));
 }
 
 } // namespace RowKey

@@ -6,6 +6,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace Sql {
 
 namespace {
@@ -34,9 +37,38 @@ QString textOf(const SQLite::Column &column)
     return QString::fromUtf8(text, column.getBytes());
 }
 
-Instant instantOf(const SQLite::Statement &statement, int index)
+// "yyyy-MM-dd HH:mm:ss.SSS", the form every instant is written in, read straight from the stored bytes;
+// nothing for any other text, which parseStoredInstant() then reads.
+std::optional<Instant> canonicalInstant(const char *text, int size)
 {
-    const SQLite::Column column = statement.getColumn(index);
+    if (size != 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        text[19] != '.')
+        return std::nullopt;
+    int values[7] = {};
+    constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20};
+    constexpr int lengths[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int field = 0; field < 7; ++field) {
+        for (int i = starts[field]; i < starts[field] + lengths[field]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            values[field] = values[field] * 10 + (text[i] - '0');
+        }
+    }
+    using namespace std::chrono;
+    const year_month_day ymd{year(values[0]), month(unsigned(values[1])), day(unsigned(values[2]))};
+    if (!ymd.ok() || values[3] > 23 || values[4] > 59 || values[5] > 59)
+        return std::nullopt;
+    return time_point_cast<microseconds>(sys_days(ymd)) + hours(values[3]) + minutes(values[4]) + seconds(values[5]) +
+           milliseconds(values[6]);
+}
+
+[[noreturn]] void throwNull(const SQLite::Column &column)
+{
+    throw DatabaseError(QStringLiteral("Die Spalte „%1“ ist leer (NULL).").arg(QString::fromUtf8(column.getName())));
+}
+
+Instant instantOf(const SQLite::Column &column)
+{
     switch (column.getType()) {
     case SQLITE_INTEGER: {
         const double seconds = double(column.getInt64());
@@ -50,15 +82,27 @@ Instant instantOf(const SQLite::Statement &statement, int index)
             return instantFromSeconds(seconds);
         break;
     }
-    case SQLITE_TEXT:
-        if (const std::optional<Instant> instant = parseStoredInstant(textOf(column)))
+    case SQLITE_TEXT: {
+        // Stored instants are short ASCII texts: read them without making a string first.
+        const char *text = column.getText();
+        const int size = column.getBytes();
+        if (const std::optional<Instant> instant = canonicalInstant(text, size))
             return *instant;
+        char16_t units[40];
+        if (size <= int(std::size(units)) && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+            std::copy(text, text + size, units);
+            if (const std::optional<Instant> instant = parseStoredInstant(QStringView(units, size)))
+                return *instant;
+        } else if (const std::optional<Instant> instant = parseStoredInstant(textOf(column))) {
+            return *instant;
+        }
         break;
+    }
     default:
         break;
     }
     throw DatabaseError(QStringLiteral("Die Spalte „%1“ enthält keinen lesbaren Zeitpunkt: %2")
-                            .arg(columnName(statement, index), textOf(column)));
+                            .arg(QString::fromUtf8(column.getName()), textOf(column)));
 }
 
 } // namespace
@@ -149,14 +193,49 @@ Instant readInstant(const SQLite::Statement &statement, int index)
 {
     if (isAbsent(statement, index))
         throwMissing(statement, index);
-    return instantOf(statement, index);
+    return instantOf(statement.getColumn(index));
 }
 
 std::optional<Instant> readOptionalInstant(const SQLite::Statement &statement, int index)
 {
     if (isAbsent(statement, index))
         return std::nullopt;
-    return instantOf(statement, index);
+    return instantOf(statement.getColumn(index));
+}
+
+QString readText(const SQLite::Column &column)
+{
+    if (column.isNull())
+        throwNull(column);
+    return textOf(column);
+}
+
+std::optional<QString> readOptionalText(const SQLite::Column &column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    return textOf(column);
+}
+
+qint64 readInt(const SQLite::Column &column)
+{
+    if (column.isNull())
+        throwNull(column);
+    return column.getInt64();
+}
+
+Instant readInstant(const SQLite::Column &column)
+{
+    if (column.isNull())
+        throwNull(column);
+    return instantOf(column);
+}
+
+std::optional<Instant> readOptionalInstant(const SQLite::Column &column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    return instantOf(column);
 }
 
 } // namespace Sql

@@ -5,6 +5,7 @@
 #include "store/databaseerror.h"
 #include "store/instant.h"
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -77,6 +78,14 @@ bool readFlag(const SQLite::Statement &statement, int index);
 Instant readInstant(const SQLite::Statement &statement, int index);
 std::optional<Instant> readOptionalInstant(const SQLite::Statement &statement, int index);
 
+// The same for a column kept across the rows of a statement: SQLite::Column reads the current row. Cheaper
+// where every row of years of entries is read, as no column object is made per value.
+QString readText(const SQLite::Column &column);
+std::optional<QString> readOptionalText(const SQLite::Column &column);
+qint64 readInt(const SQLite::Column &column);
+Instant readInstant(const SQLite::Column &column);
+std::optional<Instant> readOptionalInstant(const SQLite::Column &column);
+
 // Index of the result column named `name` (ASCII case-insensitive), or -1. Look it up once per
 // statement, not once per row.
 int columnIndex(const SQLite::Statement &statement, const char *name);
@@ -131,6 +140,16 @@ template <class... Args> QStringList fetchTexts(SQLite::Database &db, const std:
     while (statement.executeStep())
         result.append(readOptionalText(statement, 0).value_or(QString()));
     return result;
+}
+
+// Calls `row(statement)` for every row of a query with columns of its own (joins, aggregates).
+template <class Row, class... Args>
+void forEachRow(SQLite::Database &db, const std::string &sql, Row &&row, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    while (statement.executeStep())
+        row(statement);
 }
 
 } // namespace Sql

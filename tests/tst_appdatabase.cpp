@@ -533,6 +533,27 @@ void TestAppDatabase::decodingRules_data()
     QTest::newRow("flag -1 is true") << "'2025-03-07'"
                                      << "-1"
                                      << "2025-03-07 00:00:00.000 manuell=1";
+    // The stored form is read straight from its bytes; it must accept and refuse what the parser does.
+    QTest::newRow("stored form") << "'2025-03-07 23:59:59.999'"
+                                 << "0"
+                                 << "2025-03-07 23:59:59.999 manuell=0";
+    QTest::newRow("stored form, leap day") << "'2024-02-29 12:00:00.000'"
+                                           << "0"
+                                           << "2024-02-29 12:00:00.000 manuell=0";
+    QTest::newRow("stored form, no such day fails") << "'2025-02-29 12:00:00.000'"
+                                                    << "0"
+                                                    << "<error>";
+    QTest::newRow("stored form, hour 24 fails") << "'2025-03-07 24:00:00.000'"
+                                                << "0"
+                                                << "<error>";
+    QTest::newRow("stored form, second 60 fails") << "'2025-03-07 23:59:60.000'"
+                                                  << "0"
+                                                  << "<error>";
+    QTest::newRow("stored length, other form") << "'2025-03-07T00:00:00.000'"
+                                               << "0" << midnight;
+    QTest::newRow("stored length, sign in a field fails") << "'2025-03-07 00:00:+0.000'"
+                                                          << "0"
+                                                          << "<error>";
     QTest::newRow("German date fails") << "'07.03.2025'"
                                        << "0"
                                        << "<error>";

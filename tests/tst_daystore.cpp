@@ -5,6 +5,7 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <limits>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseShowsEmptyLists();
     void historyFollowsEveryWriter();
+    void linesFollowEveryChange();
+    void linesAfterManyChanges();
     void taskTitle();
 
     // Totals and billing.
@@ -325,6 +328,186 @@ void TestDayStore::historyFollowsEveryWriter()
     store.reload();
     QCOMPARE(history.count(), 1);
     QCOMPARE(store.history().size(), 2);
+}
+
+namespace {
+
+// What a connection reads: the day lines, the history and searches.
+struct Reads
+{
+    QList<DayRow> all;
+    QList<DayRow> week;
+    QList<EntryQuery::History> history;
+    QList<QList<DayRow>> searches;
+    bool operator==(const Reads &other) const = default;
+};
+
+Reads readAll(SQLite::Database &db, Instant now)
+{
+    Reads reads;
+    reads.all = EntryQuery::rows(db, std::nullopt, std::nullopt, now);
+    reads.week = EntryQuery::rows(db, QStringLiteral("2025-02-24"), QStringLiteral("2025-03-02"), now);
+    reads.history = EntryQuery::history(db);
+    for (const EntryQuery::Filter &filter :
+         {EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
+          EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
+          EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}}) {
+        reads.searches.append(EntryQuery::search(db, filter, now));
+    }
+    return reads;
+}
+
+} // namespace
+
+// The model's connection keeps the day lines between reloads and reads only the days written since;
+// whatever the write, what it serves must equal what another connection reads from the file.
+void TestDayStore::linesFollowEveryChange()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QList<Texte> texts{texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")),
+                             texte("Bau GmbH", "Halle", "Aufmaß", QStringLiteral("P10000002")),
+                             texte(" muller", "neubau ", "Abnahme"),
+                             texte("Müller", "Neubau", "Abnahme"),
+                             texte("", "", "Mails"),
+                             texte("Intern", "", "")};
+    QStringList tasks;
+    for (int t = 0; t < 6; ++t) {
+        tasks << QStringLiteral("T%1").arg(t);
+        f.addTask(tasks.last(), texts[t], t + 1);
+    }
+    QRandomGenerator random(11);
+    for (int day = 0; day < 20; ++day) {
+        const Instant morning = local("2025-02-10 08:00:00") + hours(24 * day);
+        for (int e = 0; e < 4; ++e) {
+            const Instant start = morning + minutes(40 * e);
+            f.addEntry(tasks[random.bounded(6)], start, start + minutes(30), false, std::nullopt,
+                       texts[random.bounded(texts.size())]);
+        }
+    }
+    DayStore &store = f.open();
+    SQLite::Database &db = store.db().connection();
+    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    const auto pastLine = [&]() -> std::optional<DayStore::Row> {
+        const QList<DayStore::Row> lines = EntryQuery::rows(other, {}, {}, f.clock);
+        if (lines.isEmpty())
+            return std::nullopt;
+        return lines[random.bounded(int(lines.size()))];
+    };
+    const auto someDay = [&] {
+        return dayFormatter::format(local("2025-02-10 12:00:00") + hours(24 * random.bounded(24)));
+    };
+
+    for (int step = 0; step < 150; ++step) {
+        f.clock += minutes(3);
+        switch (random.bounded(11)) {
+        case 0:
+            store.toggle(tasks[random.bounded(tasks.size())]);
+            break;
+        case 1:
+            if (const auto line = pastLine())
+                store.editLine(*line, texts[random.bounded(texts.size())], someDay());
+            break;
+        case 2:
+            if (const auto line = pastLine())
+                store.setSeconds(*line, random.bounded(-600, 7200));
+            break;
+        case 3:
+            if (const auto line = pastLine())
+                store.remove(*line);
+            break;
+        case 4: // a line that names nothing becomes part of the history, or one leaves it
+            Sql::execute(db,
+                         "UPDATE timeEntry SET auftragsNr = NULL, kunde = ?, projekt = '' WHERE id = "
+                         "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)",
+                         random.bounded(2) ? QStringLiteral("Neu") : QString());
+            store.reload();
+            break;
+        case 5: // the database removes the entries of a deleted task itself
+            Sql::execute(db, "DELETE FROM task WHERE id = ?", tasks[random.bounded(tasks.size())]);
+            store.reload();
+            break;
+        case 6:
+            Sql::execute(other,
+                         "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                         "SELECT id, ?, ?, ?, 0, 'Andere', 'Verbindung', 'x' FROM task LIMIT 1",
+                         someDay(), f.clock, f.clock + minutes(20));
+            store.reload();
+            break;
+        case 7: // a write that fails changes nothing, though it was read inside
+            try {
+                store.db().write([&](SQLite::Database &c) {
+                    Sql::execute(c, "UPDATE timeEntry SET kunde = 'verworfen'");
+                    QCOMPARE(EntryQuery::rows(c, {}, {}, f.clock).first().texte.kunde, QStringLiteral("verworfen"));
+                    throw DatabaseError(QStringLiteral("abgebrochen"));
+                });
+            } catch (const DatabaseError &) {
+            }
+            store.reload();
+            break;
+        case 8: // plan and done flag come from the task
+            if (!store.rows().isEmpty()) {
+                const DayStore::Row row = store.rows()[random.bounded(int(store.rows().size()))];
+                if (random.bounded(2))
+                    store.updateTask(row.taskId, row.texte, random.bounded(1, 600));
+                else
+                    store.completeTask(row.taskId, row.texte, std::nullopt, std::nullopt);
+            }
+            break;
+        case 9: // a start stored as seconds is read directly, in the sorted order, until it is text again
+            Sql::execute(db, "UPDATE timeEntry SET start = CAST(strftime('%s', start) AS INTEGER) WHERE id = "
+                             "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)");
+            store.reload();
+            QVERIFY(readAll(db, f.clock) == readAll(other, f.clock));
+            Sql::execute(other, "UPDATE timeEntry SET start = ? WHERE typeof(start) = 'integer'",
+                         local("2025-02-12 07:00:00"));
+            store.reload();
+            break;
+        default:
+            if (const auto task = store.addTask(texts[random.bounded(texts.size())], std::nullopt))
+                tasks << task->id;
+            break;
+        }
+        const Reads expected = readAll(other, f.clock);
+        QCOMPARE(store.history(), expected.history);
+        QCOMPARE(store.todayLines(), EntryQuery::rows(other, store.day(), store.day(), f.clock));
+        QVERIFY(readAll(db, f.clock) == expected);
+    }
+
+    // Nothing written: the same list, so those who keep it need not start over.
+    const QList<EntryQuery::History> before = store.history();
+    store.reload();
+    QVERIFY(store.history().constData() == before.constData());
+}
+
+void TestDayStore::linesAfterManyChanges()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    SQLite::Database &db = store.db().connection();
+    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
+    // More entries in one statement than the model follows one by one.
+    Sql::execute(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
+                 "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                 "SELECT ?, date('2024-01-01', '+' || (i % 400) || ' days'), '2024-01-01 08:00:00.000', "
+                 "'2024-01-01 09:00:00.000', 0, 'K' || (i % 7), 'P', 'A' || (i % 3) FROM n",
+                 taskA);
+    store.reload();
+    QCOMPARE(store.history().size(), 7);
+    Sql::execute(db, "UPDATE timeEntry SET kunde = 'K' || (id % 5)");
+    store.reload();
+    QCOMPARE(store.history(), EntryQuery::history(other));
+    QCOMPARE(store.history().size(), 5);
+    QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), EntryQuery::rows(other, {}, {}, f.clock));
+
+    // Without foreign keys SQLite empties a table in one step, and the update hook does not hear of it.
+    db.exec("PRAGMA foreign_keys = OFF");
+    Sql::execute(db, "DELETE FROM timeEntry");
+    db.exec("PRAGMA foreign_keys = ON");
+    store.reload();
+    QVERIFY(store.history().isEmpty());
+    QVERIFY(EntryQuery::rows(db, {}, {}, f.clock).isEmpty());
 }
 
 void TestDayStore::taskTitle()

@@ -78,6 +78,52 @@ void fillRandomly(StoreFixture &f, int days, quint32 seed)
     }
 }
 
+// The day lines as the walk over the entries sorted by day, start and id makes them.
+QList<DayRow> sortedWalk(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to)
+{
+    QList<DayRow> lines;
+    QHash<QString, qsizetype> lineOf;
+    Sql::forEachRow(
+        db,
+        "SELECT e.datum, e.taskId, e.auftragsNr, e.kunde, e.projekt, e.aufgabe, e.start, e.ende, "
+        "t.planMinuten, t.position, t.erledigt, t.id FROM timeEntry e LEFT JOIN task t ON t.id = e.taskId "
+        "WHERE e.datum >= ? AND e.datum <= ? ORDER BY e.datum, e.start, e.id",
+        [&](const SQLite::Statement &row) {
+            const QString datum = Sql::readText(row, 0);
+            const QString taskId = Sql::readText(row, 1);
+            const Texte t = texte(Sql::readText(row, 3), Sql::readText(row, 4), Sql::readText(row, 5),
+                                  Sql::readOptionalText(row, 2));
+            const QString key = EntryQuery::rowID(datum, taskId, t) + (t.auftragsNr ? u'1' : u'0');
+            const Instant start = Sql::readInstant(row, 6);
+            if (!lineOf.contains(key)) {
+                DayRow line;
+                line.id = EntryQuery::rowID(datum, taskId, t);
+                line.taskId = taskId;
+                line.datum = datum;
+                line.texte = t;
+                line.firstStart = start;
+                line.planMinuten = Sql::readOptionalInt(row, 8);
+                line.erledigt = row.isColumnNull(11) || Sql::readFlag(row, 10);
+                line.position = row.isColumnNull(11) ? 0 : Sql::readInt(row, 9);
+                lineOf.insert(key, lines.size());
+                lines.append(line);
+            }
+            DayRow &line = lines[lineOf.value(key)];
+            if (const std::optional<Instant> ende = Sql::readOptionalInstant(row, 7))
+                line.doneSeconds += floor<seconds>(*ende - start).count();
+            else
+                line.runningSince = start;
+            line.firstStart = std::min(*line.firstStart, start);
+        },
+        from.value_or(QStringLiteral("0000")), to.value_or(QStringLiteral("9999")));
+    std::stable_sort(lines.begin(), lines.end(), [](const DayRow &a, const DayRow &b) {
+        if (const int byDay = a.datum->compare(*b.datum))
+            return byDay < 0;
+        return *a.firstStart < *b.firstStart;
+    });
+    return lines;
+}
+
 } // namespace
 
 class TestEntryQuery : public QObject
@@ -89,6 +135,8 @@ private Q_SLOTS:
     void lineTotals();
     void lineOfMissingTask();
     void equalFirstStartsKeepEntryOrder();
+    void linesMatchSortedWalk_data();
+    void linesMatchSortedWalk();
     void ranges_data();
     void ranges();
     void rowID();
@@ -171,6 +219,70 @@ void TestEntryQuery::equalFirstStartsKeepEntryOrder()
     f.addEntry(taskA, local("2025-03-04 23:00:00"), local("2025-03-04 23:30:00"), false, std::nullopt,
                texte("gestern"));
     QCOMPARE(kunden(readRows(f, std::nullopt, std::nullopt)), (QStringList{"gestern", "erste", "zweite", "dritte"}));
+}
+
+void TestEntryQuery::linesMatchSortedWalk_data()
+{
+    QTest::addColumn<bool>("numericStarts");
+    QTest::newRow("starts stored as text") << false;
+    QTest::newRow("some starts stored as seconds") << true;
+}
+
+// Lines are read in whatever order the database finds the entries; they must come out as the walk in the
+// order of day, start and id makes them: shared first starts, several open entries in a line, entries
+// stored out of order and start texts whose order is not that of their instants.
+void TestEntryQuery::linesMatchSortedWalk()
+{
+    QFETCH(bool, numericStarts);
+    StoreFixture f(local("2025-03-20 12:00:00"));
+    f.db().exec("PRAGMA foreign_keys = OFF"); // some lines belong to a task that is gone
+    for (int t = 0; t < 3; ++t)
+        f.addTask(QStringLiteral("T%1").arg(t), texte("x"), t + 1, t == 2,
+                  t == 1 ? std::optional<qint64>(90) : std::nullopt);
+    SQLite::Statement insert(f.db(), "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, auftragsNr, kunde, "
+                                     "projekt, aufgabe) VALUES (?, ?, ?, ?, 0, ?, ?, 'P', 'A')");
+    QRandomGenerator random(5);
+    f.db().exec("BEGIN");
+    // Few tasks, texts and starts: many lines of a day share their first start and hold several open entries.
+    for (int i = 0; i < 500; ++i) {
+        const Instant start =
+            local("2025-03-01 08:00:00") + hours(24 * random.bounded(4)) + minutes(30 * random.bounded(2));
+        const QString task =
+            random.bounded(8) == 0 ? QStringLiteral("GONE") : QStringLiteral("T%1").arg(random.bounded(3));
+        const std::optional<QString> ende =
+            random.bounded(4) == 0 ? std::nullopt
+                                   : std::optional(storedInstant(start + seconds(random.bounded(-900, 3600))));
+        const std::optional<QString> nr =
+            random.bounded(3) == 0 ? std::optional(QStringLiteral("P10000001")) : std::nullopt;
+        const QString kunde = random.bounded(2) ? QStringLiteral("Müller") : QString();
+        QString text = storedInstant(start);
+        switch (random.bounded(numericStarts ? 5 : 4)) {
+        case 0: // the same instant in a form that sorts after the usual one
+            text = text.replace(10, 1, u'T').chopped(4) + u'Z';
+            break;
+        case 1: // without milliseconds: sorts before the usual form
+            text = text.chopped(4);
+            break;
+        case 4: // seconds since 1970, where 999999999 sorts before 1000000000 but not as text
+            Sql::bindAll(insert, task, dayFormatter::format(start), 999999995 + random.bounded(10), ende, nr, kunde);
+            insert.exec();
+            insert.reset();
+            continue;
+        default:
+            break;
+        }
+        Sql::bindAll(insert, task, dayFormatter::format(start), text, ende, nr, kunde);
+        insert.exec();
+        insert.reset();
+    }
+    f.db().exec("COMMIT");
+
+    const QList<DayRow> expected = sortedWalk(f.db(), std::nullopt, std::nullopt);
+    QVERIFY(std::any_of(expected.begin(), expected.end(), [](const DayRow &l) { return l.runningSince; }));
+    QCOMPARE(readRows(f, std::nullopt, std::nullopt), expected);
+    const QString day = QStringLiteral("2025-03-03");
+    QCOMPARE(readRows(f, day, day), sortedWalk(f.db(), day, day));
+    QCOMPARE(readRows(f, day, std::nullopt), sortedWalk(f.db(), day, std::nullopt));
 }
 
 void TestEntryQuery::ranges_data()

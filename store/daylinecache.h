@@ -1,0 +1,44 @@
+// The day lines of every day, kept for the connection they were read from, so that the day model's reloads,
+// the history, the entries search and the export need not read years of entries again on every call. After
+// a change only the days whose entries changed are read again: SQLite's update hook names every entry and
+// task the connection inserts, changes or deletes, and a commit by another connection makes it read all
+// days again.
+#pragma once
+
+#include "store/entryquery.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+class DayLineCache
+{
+public:
+    // Watches the connection, which must outlive the cache, and serves EntryQuery's reads on it. One cache
+    // per connection: it takes the connection's update hook.
+    explicit DayLineCache(SQLite::Database &watched);
+    ~DayLineCache();
+    DayLineCache(const DayLineCache &) = delete;
+    DayLineCache &operator=(const DayLineCache &) = delete;
+
+    // The cache that watches `db`, if any. Only for the thread that uses the connection.
+    static DayLineCache *of(const SQLite::Database &db);
+
+    // As EntryQuery::rows, keeping only lines whose texts `keep` accepts (asked once per set of texts; an
+    // empty one keeps every line), and as EntryQuery::history. Nothing when the cache cannot serve them now: inside a
+    // write block, whose changes may yet be rolled back, or while some day, start, task id or text is not stored as
+    // plain text. The caller then reads them itself. Database errors propagate, and the next call reads all days.
+    std::optional<QList<DayRow>> rows(SQLite::Database &db, const std::optional<QString> &from,
+                                      const std::optional<QString> &to, const std::function<bool(const Texte &)> &keep);
+    std::optional<QList<EntryQuery::History>> history(SQLite::Database &db);
+
+private:
+    struct State;
+    static void noteChange(void *cache, int operation, const char *database, const char *table, long long rowid);
+    bool refresh(SQLite::Database &db);
+
+    std::unique_ptr<State> d;
+    sqlite3 *m_watched = nullptr;
+};
