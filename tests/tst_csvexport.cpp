@@ -2,7 +2,6 @@
 #include "store/csvexport.h"
 #include "store/rowmapping.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,7 +128,7 @@ private Q_SLOTS:
     void fileOfFixture();
     void csv_data();
     void csv();
-    void yearOfFiveYearsIsFast();
+    void yearOutOfFiveYears();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -256,7 +255,7 @@ void TestCSVExport::csv()
     QCOMPARE(CSVExport::csv(lines), expected);
 }
 
-void TestCSVExport::yearOfFiveYearsIsFast()
+void TestCSVExport::yearOutOfFiveYears()
 {
     // Five years, 20 entries on every day, spread over 150 tasks.
     m_db->write([](SQLite::Database &c) {
@@ -279,22 +278,13 @@ void TestCSVExport::yearOfFiveYearsIsFast()
         }
     });
 
-    // The best of a few runs, so a busy machine does not decide.
-    qint64 elapsed = std::numeric_limits<qint64>::max();
-    QByteArray bytes;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = m_db->read([](SQLite::Database &db) {
-            return CSVExport::csv(CSVExport::lines(db, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"),
-                                                   at("2025-01-01 00:00:00"), 15));
-        });
-        elapsed = std::min(elapsed, timer.elapsed());
-    }
-    qInfo() << "CSV of 2024 out of five years:" << elapsed << "ms," << bytes.size() << "bytes";
+    // Speed is measured by bench/bench_store; here only the year's lines are checked.
+    const QByteArray bytes = m_db->read([](SQLite::Database &db) {
+        return CSVExport::csv(CSVExport::lines(db, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"),
+                                               at("2025-01-01 00:00:00"), 15));
+    });
     // Every entry of a day has a task of its own, so each is one line; 2024 has 366 days.
     QCOMPARE(bytes.count("\r\n"), 1 + 366 * 20);
-    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestCSVExport)
