@@ -4,6 +4,7 @@
 
 #include "panelfixture.h"
 
+#include "panel/addentryview.h"
 #include "panel/daylistview.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelrootview.h"
@@ -69,6 +70,16 @@ struct PanelViewFixture : PanelFixture
         controller->fit(true);
         panel()->present();
         return QTest::qWaitForWindowActive(panel());
+    }
+
+    // Types a text that matches nothing and opens the add card of that free line.
+    AddEntryView *openFreeLineCard(const QString &text)
+    {
+        search()->setText(text);
+        settle();
+        model->activate(model->items().constLast());
+        settle();
+        return qobject_cast<AddEntryView *>(root()->currentScreen());
     }
 
     template <class T> T *find(const QString &name) const { return root()->findChild<T *>(name); }

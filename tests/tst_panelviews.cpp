@@ -579,11 +579,7 @@ void TestPanelViews::addCardButtons()
 {
     PanelViewFixture f;
     QVERIFY(f.showPanel());
-    f.search()->setText(u"Neue Sache"_s);
-    f.settle();
-    f.model->activate(f.model->items().constLast());
-    f.settle();
-    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    auto *card = f.openFreeLineCard(u"Neue Sache"_s);
     QVERIFY(card);
     auto *add = card->findChild<DialogButton *>(u"confirm"_s);
     // Without a customer the card stays and flags it.
@@ -717,11 +713,7 @@ void TestPanelViews::leavingTheNumberCompletes()
 {
     PanelViewFixture f;
     QVERIFY(f.showPanel());
-    f.search()->setText(u"Neue Sache"_s);
-    f.settle();
-    f.model->activate(f.model->items().constLast());
-    f.settle();
-    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    auto *card = f.openFreeLineCard(u"Neue Sache"_s);
     QVERIFY(card);
     TaskForm form = f.model->form();
     form.invalid.insert(TaskForm::Field::kunde);
