@@ -170,7 +170,7 @@ Q_SIGNALS:
 private:
     struct Caches;
 
-    bool handleListKey(const KeyPress &key, bool shift, bool commandModifier);
+    bool handleListKey(const KeyPress &key, bool shift, bool otherModifier);
     bool handleAwayKey(const KeyPress &key);
     void raiseFocusToken();
     qint64 currentMinutes(const Row &row) const;

@@ -117,14 +117,16 @@ struct PanelFixture
     }
 };
 
+// modifiers: "shift", "ctrl", "alt", "meta" joined by "+".
 inline KeyPress key(KeyPress::Key k, const QString &modifiers = QString())
 {
+    const QStringList held = modifiers.split(u'+', Qt::SkipEmptyParts);
     KeyPress press;
     press.key = k;
-    press.shift = modifiers.contains(u'⇧');
-    press.control = modifiers.contains(u'⌃');
-    press.option = modifiers.contains(u'⌥');
-    press.command = modifiers.contains(u'⌘');
+    press.shift = held.contains(u"shift");
+    press.ctrl = held.contains(u"ctrl");
+    press.alt = held.contains(u"alt");
+    press.meta = held.contains(u"meta");
     return press;
 }
 

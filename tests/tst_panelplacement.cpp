@@ -213,7 +213,7 @@ void TestPanelPlacement::consumedKeysBeatShortcuts()
     bool consume = true;
     int offered = 0;
     panel.onKeyDown = [&](const KeyPress &key) {
-        if (key.command && key.characters == u"l") {
+        if (key.ctrl && key.characters == u"l") {
             ++offered;
             return consume;
         }

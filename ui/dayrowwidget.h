@@ -13,14 +13,14 @@ class PanelLabel;
 class StatusPill;
 class QAbstractButton;
 
-class DayRowView final : public QWidget
+class DayRowWidget final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DayRowView)
+    Q_DISABLE_COPY_MOVE(DayRowWidget)
 
 public:
     // `editable`: the row has the pencil (the day list); the search results build rows without one.
-    explicit DayRowView(bool editable, QWidget *parent = nullptr);
+    explicit DayRowWidget(bool editable, QWidget *parent = nullptr);
 
     // Updates the row in place; texts that did not change are left alone.
     void setRow(const DayRow &row, qint64 number, bool selected, Instant now, bool past);

@@ -10,10 +10,10 @@ class PanelLabel;
 class TaskFormFields;
 class TaskTimeField;
 
-class TaskEditView final : public QWidget
+class TaskEditCard final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TaskEditView)
+    Q_DISABLE_COPY_MOVE(TaskEditCard)
 
 public:
     enum class Kind
@@ -22,7 +22,7 @@ public:
         close
     };
 
-    TaskEditView(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent = nullptr);
+    TaskEditCard(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent = nullptr);
 
     void setRow(const DayStore::Row &row);
     void refresh();

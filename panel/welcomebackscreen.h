@@ -9,13 +9,13 @@
 class PanelLabel;
 class QVBoxLayout;
 
-class WelcomeBackView final : public QWidget
+class WelcomeBackScreen final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WelcomeBackView)
+    Q_DISABLE_COPY_MOVE(WelcomeBackScreen)
 
 public:
-    WelcomeBackView(PanelModel &model, DayStore &store, const Away &away, QWidget *parent = nullptr);
+    WelcomeBackScreen(PanelModel &model, DayStore &store, const Away &away, QWidget *parent = nullptr);
 
     void refresh();
 
