@@ -5,7 +5,6 @@
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
-#include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
@@ -30,8 +29,8 @@ void modalAlert(const QString &message, const QString &informative)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
+AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
       m_panel(std::make_unique<PanelController>())
 {
     m_mainMenu->attachTo(m_panel->panel());
@@ -80,8 +79,7 @@ void AppDelegate::setUpStatusItem()
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
     commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), std::move(commands));
+    m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()
@@ -108,8 +106,8 @@ void AppDelegate::startAbsenceMonitoring()
     connect(&m_absenceTimer, &QTimer::timeout, m_absence.get(), &AbsenceMonitor::check);
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
-    m_sleepWatcher = std::make_unique<SleepWatcher>();
-    m_lockWatcher = std::make_unique<LockWatcher>();
+    m_sleepWatcher = m_services->sleepWatcher();
+    m_lockWatcher = m_services->lockWatcher();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
 }
@@ -191,5 +189,5 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
     m_hotKey.reset();
     if (!combo)
         return;
-    m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
+    m_hotKey = m_services->hotKey(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/absencemonitor.h"
+#include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@
 class AppDatabase;
 class DayStore;
 class ExportController;
-class HotKey;
 class LockWatcher;
 class MainMenu;
 class PanelController;
@@ -32,7 +32,8 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
-    explicit AppDelegate(QObject *parent = nullptr);
+    explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -54,7 +55,6 @@ public:
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
     const QString &importStatus() const { return m_importStatus; }
-    bool hasHotKey() const { return m_hotKey != nullptr; }
 
 private:
     enum class ImportResult
@@ -76,6 +76,7 @@ private:
     void showPanel();
     void startAbsenceMonitoring();
 
+    std::unique_ptr<DesktopServices> m_services;
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;

@@ -29,7 +29,6 @@ public:
 
     Kind kind() const { return m_kind; }
     TaskFormFields *fields() const { return m_fields; }
-    TaskTimeField *timeField() const { return m_time; }
 
     static QString title(const DayStore::Row &row, Kind kind);
     // Close card: the fixed sentence; task edit card: "läuft · heute 1:05 · gesamt 3:40"; day line: its note.

@@ -15,17 +15,6 @@
 
 #include <chrono>
 
-namespace {
-
-// Tests read the selection of an away row from this property.
-void setHighlighted(SelectableRow *row, bool highlighted)
-{
-    row->setSelected(highlighted);
-    row->setProperty("highlighted", highlighted);
-}
-
-} // namespace
-
 QString WelcomeBackScreen::subtitle(const Away &away, const std::optional<QString> &taskTitle)
 {
     const qint64 minutes = std::chrono::duration_cast<std::chrono::seconds>(away.to - away.from).count() / 60;
@@ -128,7 +117,7 @@ void WelcomeBackScreen::refresh()
     }
 
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        auto *row = static_cast<SelectableRow *>(m_rows[i]);
+        SelectableRow *row = m_rows[i];
         if (i >= rows.size()) {
             row->setVisible(false);
             continue;
@@ -145,16 +134,10 @@ void WelcomeBackScreen::refresh()
                            : task.isOverPlan(now) ? Palette::warning
                                                   : Palette::secondaryText);
         timeLabel->setWeight(paused ? QFont::DemiBold : QFont::Normal);
-        setHighlighted(row, i == selection);
+        row->setSelected(i == selection);
         row->setVisible(true);
     }
-    m_shown = rows.size();
-    setHighlighted(static_cast<SelectableRow *>(m_nothing), selection >= rows.size());
-}
-
-QList<QWidget *> WelcomeBackScreen::taskRows() const
-{
-    return m_rows.first(m_shown);
+    m_nothing->setSelected(selection >= rows.size());
 }
 
 void WelcomeBackScreen::resume(const DayStore::Row &row)

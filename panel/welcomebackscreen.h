@@ -8,6 +8,7 @@
 
 class PanelLabel;
 class QVBoxLayout;
+class SelectableRow;
 
 class WelcomeBackScreen final : public QWidget
 {
@@ -25,17 +26,12 @@ public:
     void resume(const DayStore::Row &row);
     void startNothing();
 
-    // The listed task rows and the row that starts nothing, for tests.
-    QList<QWidget *> taskRows() const;
-    QWidget *nothingRow() const { return m_nothing; }
-
 private:
     PanelModel &m_model;
     DayStore &m_store;
     Away m_away;
     PanelLabel *m_subtitle;
     QVBoxLayout *m_listLayout;
-    QList<QWidget *> m_rows;
-    QWidget *m_nothing;
-    qsizetype m_shown = 0;
+    QList<SelectableRow *> m_rows;
+    SelectableRow *m_nothing;
 };

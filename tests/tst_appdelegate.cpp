@@ -1,8 +1,13 @@
 #include "app/appdelegate.h"
+#include "app/desktopservices.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "platform/lockwatcher.h"
+#include "platform/sleepwatcher.h"
+#include "platform/statusnotifieritem.h"
 #include "store/daystore.h"
+#include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
 #include <QApplication>
@@ -46,6 +51,35 @@ QString runningHeartbeat(DayStore &store)
 const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
                                "Neubau Halle;M\xC3\xBCller GmbH;P12345678;x\r\n"
                                "Umbau;Schmidt;P00000002;y\r\n";
+
+// The system's tray item and watchers, but hot keys only recorded: a test grabs no key.
+class RecordingDesktop final : public DesktopServices
+{
+public:
+    struct HotKeyRequest
+    {
+        quint32 keyCode = 0;
+        quint32 carbonModifiers = 0;
+        HotKey::Action action;
+    };
+
+    explicit RecordingDesktop(QList<HotKeyRequest> &hotKeys) : m_hotKeys(hotKeys) {}
+
+    std::unique_ptr<HotKey> hotKey(quint32 keyCode, quint32 carbonModifiers, HotKey::Action action) override
+    {
+        m_hotKeys.append({keyCode, carbonModifiers, std::move(action)});
+        return nullptr;
+    }
+    std::unique_ptr<StatusNotifierItem> statusItem() override
+    {
+        return std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter"));
+    }
+    std::unique_ptr<SleepWatcher> sleepWatcher() override { return std::make_unique<SleepWatcher>(); }
+    std::unique_ptr<LockWatcher> lockWatcher() override { return std::make_unique<LockWatcher>(); }
+
+private:
+    QList<HotKeyRequest> &m_hotKeys;
+};
 
 } // namespace
 
@@ -93,12 +127,22 @@ void TestAppDelegate::cleanup()
 void TestAppDelegate::launchImportsIntoTheDataFolder()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    AppDelegate delegate;
+    QList<RecordingDesktop::HotKeyRequest> hotKeys;
+    AppDelegate delegate(std::make_unique<RecordingDesktop>(hotKeys));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
     QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
-    QVERIFY(delegate.hasHotKey());
+
+    // The stored hot key is registered, and it toggles the panel.
+    QCOMPARE(hotKeys.size(), 1);
+    const HotKeyCombo combo = HotKeyCombo::stored();
+    QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
+    QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
+    hotKeys[0].action();
+    QVERIFY(delegate.panel()->panel()->isVisible());
+    hotKeys[0].action();
+    QVERIFY(!delegate.panel()->panel()->isVisible());
 }
 
 void TestAppDelegate::importStatus_data()

@@ -17,6 +17,7 @@
 #include "ui/keyhint.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
+#include "ui/selectablerow.h"
 #include "ui/statuspill.h"
 #include "ui/taskformfields.h"
 #include "ui/tasktimefield.h"
@@ -145,7 +146,7 @@ void TestPanelViews::dayListToday()
     QCOMPARE(textOf(rows[2], u"detail"_s), QString());
     QCOMPARE(textOf(rows[3], u"title"_s), u"Huber KG"_s);
     QVERIFY(rows[0]->isSelected());
-    QVERIFY(rows[0]->isEditable());
+    QVERIFY(rows[0]->findChild<QWidget *>(u"pencil"_s));
 
     QWidget *footer = f.find<QWidget>(u"footer"_s);
     QCOMPARE(hintsOf(footer), (QStringList{u"↑ ↓ wählen"_s, u"↩ Start/Pause"_s, u"1–9 direkt"_s, u"t bearbeiten"_s,
@@ -352,7 +353,6 @@ void TestPanelViews::rowLook()
 
     // Search results draw rows without the pencil.
     DayRowWidget plain(false);
-    QVERIFY(!plain.isEditable());
     QVERIFY(!plain.findChild<QWidget *>(u"pencil"_s));
     QCOMPARE(view.findChild<QWidget *>(u"pencil"_s)->toolTip(), u"Bearbeiten (t)"_s);
 }
@@ -769,14 +769,15 @@ void TestPanelViews::timeSteps()
     TaskTimeField field(u"Ist-Zeit gesamt (h:mm)"_s,
                         {[&] { return form; }, [&](const TaskForm &changed) { form = changed; }});
     QCOMPARE(field.captionColor(), Palette::warning());
-    click(step < 0 ? field.minusButton() : field.plusButton());
+    auto *minus = field.findChild<QAbstractButton *>(u"timeMinus"_s);
+    click(step < 0 ? minus : field.findChild<QAbstractButton *>(u"timePlus"_s));
     QCOMPARE(form.time, expected);
     QVERIFY(form.invalid.isEmpty());
     field.refresh();
     QCOMPARE(field.input()->text(), expected);
     QCOMPARE(field.borderColor(), Palette::accent());
-    QCOMPARE(field.minusButton()->text(), u"−15"_s);
-    QCOMPARE(field.minusButton()->accessibleName(), u"15 Minuten weniger"_s);
+    QCOMPARE(minus->text(), u"−15"_s);
+    QCOMPARE(minus->accessibleName(), u"15 Minuten weniger"_s);
 }
 
 void TestPanelViews::editCards()
@@ -791,22 +792,22 @@ void TestPanelViews::editCards()
     QVERIFY(close);
     QCOMPARE(textOf(close, u"title"_s), u"Aufgabe schließen"_s);
     QCOMPARE(textOf(close, u"subtitle"_s), u"Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten."_s);
-    QCOMPARE(close->timeField()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
+    QCOMPARE(close->findChild<TaskTimeField *>()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
     QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
     QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
     QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::aufgabe);
     QVERIFY(!f.model->timeFocused());
-    close->timeField()->input()->setFocus();
+    close->findChild<TaskTimeField *>()->input()->setFocus();
     QVERIFY(f.model->timeFocused());
     // Typing a higher total shows its billed share of today at once.
-    close->timeField()->input()->selectAll();
-    QTest::keyClicks(close->timeField()->input(), u"1:20"_s);
+    close->findChild<TaskTimeField *>()->input()->selectAll();
+    QTest::keyClicks(close->findChild<TaskTimeField *>()->input(), u"1:20"_s);
     f.settle();
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:30"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     f.settle();
-    QCOMPARE(close->timeField()->input()->text(), u"1:35"_s);
+    QCOMPARE(close->findChild<TaskTimeField *>()->input()->text(), u"1:35"_s);
     click(close->findChild<DialogButton *>(u"cancel"_s));
     f.settle();
     QCOMPARE(f.model->mode(), Mode::list());
@@ -819,13 +820,13 @@ void TestPanelViews::editCards()
     QCOMPARE(textOf(edit, u"title"_s), u"Aufgabe bearbeiten"_s);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:00 · gesamt 1:00"_s);
     QVERIFY(edit->fields()->input(TaskForm::Field::plan)->isVisibleTo(edit));
-    QTRY_COMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    QTRY_COMPARE(QApplication::focusWidget(), edit->findChild<TaskTimeField *>()->input());
     QVERIFY(f.model->timeFocused());
     f.advance(5min);
     f.settle();
     QCOMPARE(f.root()->currentScreen(), edit);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:05 · gesamt 1:05"_s);
-    QCOMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    QCOMPARE(QApplication::focusWidget(), edit->findChild<TaskTimeField *>()->input());
     f.model->cancel();
 
     // Day-line edit card of a past day.
@@ -836,7 +837,7 @@ void TestPanelViews::editCards()
     QVERIFY(line);
     QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
     QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
-    QCOMPARE(line->timeField()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
+    QCOMPARE(line->findChild<TaskTimeField *>()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
     QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
@@ -912,11 +913,11 @@ void TestPanelViews::welcomeBack()
     QVERIFY(screen);
     QCOMPARE(textOf(screen, u"subtitle"_s).left(36), u"Du warst 42 Min weg (9:05–9:47). Der"_s);
     QVERIFY(textOf(screen, u"subtitle"_s).contains(u"Der Timer für Straße GmbH wurde um 9:05"_s));
-    const QList<QWidget *> rows = screen->taskRows();
+    const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(textOf(rows[1], u"time"_s), u"zuletzt aktiv · 1:00"_s);
     QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->role()(), Palette::accentStrongText());
-    QCOMPARE(rows[1]->property("highlighted").toBool(), true);
+    QVERIFY(rows[1]->isSelected());
     QCOMPARE(textOf(rows[0], u"time"_s), u"1:00"_s);
     QCOMPARE(textOf(rows[0], u"upper"_s), u"Müller & Söhne · P00000007"_s);
     QCOMPARE(textOf(rows[0], u"lower"_s), u"Website Relaunch"_s);
@@ -925,8 +926,8 @@ void TestPanelViews::welcomeBack()
     for (int i = 0; i < 4; ++i)
         QVERIFY(f.model->handleKeyDown(key(KeyPress::Key::Down)));
     f.settle();
-    QCOMPARE(screen->nothingRow()->property("highlighted").toBool(), true);
-    QCOMPARE(rows[3]->property("highlighted").toBool(), false);
+    QVERIFY(f.find<SelectableRow>(u"nothingRow"_s)->isSelected());
+    QVERIFY(!rows[3]->isSelected());
 
     // A click on a task starts it and hides the panel.
     click(rows[2]);
@@ -978,7 +979,7 @@ void TestPanelViews::reloadKeepsFocusedFields()
     f.model->beginCorrect(*f.taskRow(f.d));
     f.settle();
     auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
-    QTRY_COMPARE(QApplication::focusWidget(), card->timeField()->input());
+    QTRY_COMPARE(QApplication::focusWidget(), card->findChild<TaskTimeField *>()->input());
     QWidget *aufgabe = card->fields()->input(TaskForm::Field::aufgabe);
     aufgabe->setFocus();
     static_cast<QPlainTextEdit *>(aufgabe)->moveCursor(QTextCursor::End);

@@ -28,7 +28,6 @@ public:
     const DayRow &row() const { return m_row; }
     qint64 number() const { return m_number; }
     bool isSelected() const { return m_selected; }
-    bool isEditable() const { return m_pencil != nullptr; }
 
     // "H:MM:SS" while running, else "H:MM" (signed).
     static QString workedText(const DayRow &row, Instant now);
