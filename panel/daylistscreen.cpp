@@ -257,8 +257,8 @@ void DayListScreen::updateRows(const QList<DayStore::Row> &rows, bool past)
         auto *view = new DayRowWidget(true);
         const qsizetype index = m_rows.size();
         view->setProperty(CappedScroll::identityProperty, int(index));
-        connect(view, &DayRowWidget::clicked, this, [this, index] { rowClicked(index); });
-        connect(view, &DayRowWidget::editRequested, this, [this, index] { editClicked(index); });
+        connect(view, &DayRowWidget::clicked, this, [this, index] { m_model.pressRow(index); });
+        connect(view, &DayRowWidget::editRequested, this, [this, index] { m_model.editRow(index); });
         m_rowsLayout->insertWidget(int(index), view);
         m_rows.append(view);
     }
@@ -310,23 +310,4 @@ void DayListScreen::updateFooter(bool today)
             m_footerSecondLine->addWidget(m_totals, 0, Qt::AlignVCenter);
         }
     }
-}
-
-void DayListScreen::rowClicked(qsizetype index)
-{
-    const QList<DayStore::Row> rows = m_store.visibleRows();
-    if (index >= rows.size())
-        return;
-    m_model.setSelection(index);
-    if (m_model.isTodayShown())
-        m_store.toggle(rows[index].id);
-}
-
-void DayListScreen::editClicked(qsizetype index)
-{
-    const QList<DayStore::Row> rows = m_store.visibleRows();
-    if (index >= rows.size())
-        return;
-    m_model.setSelection(index);
-    m_model.beginCorrect(rows[index]);
 }

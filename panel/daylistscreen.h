@@ -37,8 +37,6 @@ private:
     void focusSearchSoon();
     void updateRows(const QList<DayStore::Row> &rows, bool past);
     void updateFooter(bool today);
-    void rowClicked(qsizetype index);
-    void editClicked(qsizetype index);
 
     PanelModel &m_model;
     DayStore &m_store;

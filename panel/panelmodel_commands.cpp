@@ -50,6 +50,25 @@ void PanelModel::activate(const Item &item)
     }
 }
 
+void PanelModel::pressRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    if (isTodayShown())
+        m_store.toggle(rows[index].id);
+}
+
+void PanelModel::editRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    beginCorrect(rows[index]);
+}
+
 void PanelModel::beginAdd(const AddTarget &target)
 {
     TaskForm form;

@@ -120,12 +120,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifi
     }
     const std::optional<int> digit = digitOf(key);
     if (digit && *digit >= 1 && m_query.isEmpty() && !shift && !otherModifier && isTodayShown()) {
-        const QList<Row> &rows = m_store.rows();
-        if (*digit <= rows.size()) {
-            const QString id = rows[*digit - 1].id;
-            setSelection(*digit - 1);
-            m_store.toggle(id);
-        }
+        pressRow(*digit - 1);
         return true;
     }
     return false;
