@@ -25,16 +25,7 @@ void PanelController::install(PanelModel &model, DayStore &store)
 
 void PanelController::scheduleFit()
 {
-    if (m_fitScheduled)
-        return;
-    m_fitScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_fitScheduled = false;
-            fit(false);
-        },
-        Qt::QueuedConnection);
+    m_fit.request();
 }
 
 void PanelController::fit(bool recenter)

@@ -3,6 +3,7 @@
 
 #include "panel/floatingpanel.h"
 #include "panel/panelhost.h"
+#include "ui/queuedrefresh.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,6 @@ public:
     FloatingPanel *panel() const { return m_panel.get(); }
     PanelHost *host() const { return m_host; }
     PanelRoot *root() const { return m_root; }
-    bool fitScheduled() const { return m_fitScheduled; }
 
     // Builds the root view over both models in a hosting view that becomes the panel's content; every
     // change of its natural size schedules a fit.
@@ -39,5 +39,5 @@ private:
     std::unique_ptr<FloatingPanel> m_panel;
     QPointer<PanelHost> m_host;
     PanelRoot *m_root = nullptr;
-    bool m_fitScheduled = false;
+    QueuedRefresh m_fit{this, [this] { fit(false); }};
 };

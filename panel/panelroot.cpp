@@ -33,17 +33,12 @@ PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
 
 void PanelRoot::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &PanelRoot::flush, Qt::QueuedConnection);
+    m_refresh.request();
 }
 
 void PanelRoot::flush()
 {
-    if (!m_refreshPending)
-        return;
-    refresh();
+    m_refresh.flush();
 }
 
 QWidget *PanelRoot::currentScreen() const
@@ -129,7 +124,6 @@ void PanelRoot::refresh()
 
 void PanelRoot::update(const PanelModel::Mode &mode)
 {
-    m_refreshPending = false;
     using Kind = PanelModel::Mode::Kind;
 
     if (mode.kind == Kind::list) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panel/panelmodel.h"
+#include "ui/queuedrefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,5 +50,5 @@ private:
     QPointer<QWidget> m_card;
     // The mode the card was built for; a card whose row vanished leaves it set with no card.
     std::optional<PanelModel::Mode> m_cardMode;
-    bool m_refreshPending = false;
+    QueuedRefresh m_refresh{this, [this] { refresh(); }};
 };
