@@ -1,19 +1,19 @@
 #include "panel/daylistview.h"
 
-#include "app/shared/afterlayout.h"
-#include "app/shared/cappedscroll.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dayrowview.h"
-#include "panel/keyhint.h"
-#include "panel/listmaxheight.h"
-#include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
-#include "panel/sectionbar.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
+#include "ui/afterlayout.h"
+#include "ui/cappedscroll.h"
+#include "ui/dayrowview.h"
+#include "ui/keyhint.h"
+#include "ui/listmaxheight.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
 
 #include <QDir>
 #include <QHBoxLayout>
