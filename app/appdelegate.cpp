@@ -1,10 +1,12 @@
 #include "app/appdelegate.h"
 
 #include "app/exportcontroller.h"
+#include "app/hourlyreminder.h"
 #include "app/mainmenu.h"
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "platform/desktopnotifications.h"
 #include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
@@ -32,7 +34,8 @@ void modalAlert(const QString &message, const QString &informative)
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>())
+      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+      m_reminder(std::make_unique<HourlyReminder>(*m_notifications))
 {
     m_mainMenu->attachTo(m_panel->panel());
 }
@@ -66,6 +69,7 @@ bool AppDelegate::launch()
 
     rebindHotKey(HotKeyCombo::stored());
     startAbsenceMonitoring();
+    setUpNotifications();
     installArrowReplacement();
     if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
         togglePanel();
@@ -106,12 +110,32 @@ void AppDelegate::startAbsenceMonitoring()
     connect(m_absence.get(), &AbsenceMonitor::returned, this, &AppDelegate::handleReturn);
     m_absenceTimer.setInterval(15000);
     connect(&m_absenceTimer, &QTimer::timeout, m_absence.get(), &AbsenceMonitor::check);
+    connect(&m_absenceTimer, &QTimer::timeout, this, &AppDelegate::checkHourlyReminder); // after the absence check
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
     m_sleepWatcher = std::make_unique<SleepWatcher>();
     m_lockWatcher = std::make_unique<LockWatcher>();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
+}
+
+void AppDelegate::setUpNotifications()
+{
+    // Any answer to any of our notifications opens the hidden panel.
+    connect(
+        m_notifications.get(), &NotificationCenter::responded, this,
+        [this] {
+            if (!m_panel->panel()->isVisible())
+                togglePanel();
+        },
+        Qt::QueuedConnection);
+    if (Preferences::erinnerungStuendlich())
+        m_reminder->requestPermission([](bool) {});
+}
+
+void AppDelegate::checkHourlyReminder()
+{
+    m_reminder->check(m_store->runningRow());
 }
 
 void AppDelegate::willTerminate()

@@ -16,8 +16,10 @@ class AppDatabase;
 class DayStore;
 class ExportController;
 class HotKey;
+class HourlyReminder;
 class LockWatcher;
 class MainMenu;
+class NotificationCenter;
 class PanelController;
 class PanelModel;
 class SleepWatcher;
@@ -46,6 +48,7 @@ public:
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
+    void checkHourlyReminder();
 
     // Where "Projekte.txt" is read from and exports are offered.
     static QString projectFolder();
@@ -75,10 +78,13 @@ private:
     void setUpPanel();
     void showPanel();
     void startAbsenceMonitoring();
+    void setUpNotifications();
 
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    std::unique_ptr<HourlyReminder> m_reminder;
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
