@@ -1,8 +1,10 @@
 #include "app/appdelegate.h"
 
 #include "app/exportcontroller.h"
+#include "app/folderdialog.h"
 #include "app/hotkey.h"
 #include "app/mainmenu.h"
+#include "app/settingsmodel.h"
 #include "app/shared/arrowreplacement.h"
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
@@ -10,12 +12,16 @@
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
+#include "platform/xdgautostart.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
 #include "store/projectimport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QMessageBox>
 
@@ -28,13 +34,32 @@ void modalAlert(const QString &message, const QString &informative)
     box.exec();
 }
 
+// Permission for the hourly reminder's notifications: granted when a notification server answers.
+void askNotificationServer(const std::function<void(bool granted)> &completion)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetServerInformation"));
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, completion] {
+        watcher->deleteLater();
+        completion(!watcher->isError());
+    });
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>())
+      m_panel(std::make_unique<PanelController>()), m_folderDialog(std::make_unique<QtFolderDialog>()),
+      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
+}
+
+void AppDelegate::setFolderDialog(std::unique_ptr<FolderDialog> dialog)
+{
+    m_folderDialog = std::move(dialog);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -55,6 +80,7 @@ bool AppDelegate::launch()
     }
     const Import import = importProjects(*db);
     m_store = std::make_unique<DayStore>(std::move(db));
+    setUpSettings();
     showImportStatus(import);
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
@@ -70,6 +96,18 @@ bool AppDelegate::launch()
     if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
         togglePanel();
     return true;
+}
+
+void AppDelegate::setUpSettings()
+{
+    m_settings = std::make_unique<SettingsModel>(*m_folderDialog, *m_loginItem);
+    if (!qEnvironmentVariableIsEmpty("ZEITFALTER_DATA_DIR"))
+        m_settings->setFolder(projectFolder());
+    m_settings->onFolderChanged = [this](const QString &) { reimportProjects(); };
+    m_settings->onTaktChanged = [this] { m_store->reload(); };
+    m_settings->onSortChanged = [this] { m_store->reload(); };
+    m_settings->onHotKeyChanged = [this](const std::optional<HotKeyCombo> &combo) { rebindHotKey(combo); };
+    m_settings->requestNotifications = askNotificationServer;
 }
 
 void AppDelegate::setUpStatusItem()
@@ -158,16 +196,16 @@ void AppDelegate::showImportStatus(const Import &import)
     const QString published = QString::number(m_store->projects().size());
     switch (import.result) {
     case ImportResult::loaded:
-        m_importStatus =
-            QString::number(import.count) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname");
+        m_settings->setImportStatus(QString::number(import.count) +
+                                    QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
         break;
     case ImportResult::missing:
-        m_importStatus = QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") + published +
-                         QStringLiteral(" Projekte)");
+        m_settings->setImportStatus(QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") +
+                                    published + QStringLiteral(" Projekte)"));
         break;
     case ImportResult::failed:
-        m_importStatus =
-            QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published + QStringLiteral(" Projekte)");
+        m_settings->setImportStatus(QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published +
+                                    QStringLiteral(" Projekte)"));
         break;
     }
 }
