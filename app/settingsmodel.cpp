@@ -60,7 +60,7 @@ std::optional<HotKeyCombo> comboOf(const QKeyEvent &event)
 // An optional sign and decimal digits, nothing else; nothing beyond 64 bits.
 std::optional<qint64> decimalInteger(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
