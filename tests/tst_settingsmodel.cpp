@@ -4,11 +4,13 @@
 #include "platform/loginitem.h"
 #include "store/preferences.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void reminder();
     void launchAtLogin_data();
     void launchAtLogin();
+    void qtFolderDialog_data();
+    void qtFolderDialog();
 
 private:
     std::unique_ptr<SettingsModel> makeModel();
@@ -492,6 +496,40 @@ void TestSettingsModel::launchAtLogin()
     m_loginItem.failure.reset();
     model->setLaunchAtLogin(shown);
     QCOMPARE(model->launchError(), std::nullopt);
+}
+
+void TestSettingsModel::qtFolderDialog_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// Qt's dialog has no message line: the message is its title, the prompt its accept button.
+void TestSettingsModel::qtFolderDialog()
+{
+    QFETCH(bool, accept);
+    QTemporaryDir start;
+    QVERIFY(QDir(start.path()).mkdir(QStringLiteral("Projekte")));
+    QString title;
+    QString acceptLabel;
+    QString shownFolder;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        acceptLabel = dialog->labelText(QFileDialog::Accept);
+        shownFolder = dialog->directory().absolutePath();
+        dialog->selectFile(start.filePath(QStringLiteral("Projekte")));
+        QDialog *asDialog = dialog;
+        accept ? asDialog->accept() : asDialog->reject();
+    });
+    const std::optional<QString> chosen = QtFolderDialog().chooseFolder(start.path(), QStringLiteral("Auswählen"),
+                                                                        QStringLiteral("Ordner mit der Projektdatei"));
+    QCOMPARE(title, QStringLiteral("Ordner mit der Projektdatei"));
+    QCOMPARE(acceptLabel, QStringLiteral("Auswählen"));
+    QCOMPARE(shownFolder, start.path());
+    QCOMPARE(chosen, accept ? std::optional(start.filePath(QStringLiteral("Projekte"))) : std::nullopt);
 }
 
 QTEST_MAIN(TestSettingsModel)
