@@ -23,8 +23,11 @@ bool KeyCapture::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::KeyPress)
-        return m_handler(*static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::KeyPress) {
+        // The handler may end the capture and so delete this object.
+        const Handler handler = m_handler;
+        return handler(*static_cast<QKeyEvent *>(event));
+    }
     return QObject::eventFilter(watched, event);
 }
 
