@@ -27,6 +27,8 @@ std::optional<int> digitOf(const KeyPress &key)
 
 bool PanelModel::handleKeyDown(const KeyPress &key)
 {
+    if (!m_writeError.isEmpty())
+        setWriteError(QString());
     switch (m_mode.kind) {
     case Mode::Kind::list:
         return handleListKey(key, key.shift, key.ctrl || key.alt || key.meta);

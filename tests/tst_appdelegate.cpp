@@ -1,11 +1,9 @@
 #include "app/appdelegate.h"
-#include "app/desktopservices.h"
+#include "app/settingsmodel.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
-#include "platform/lockwatcher.h"
-#include "platform/sleepwatcher.h"
-#include "platform/statusnotifieritem.h"
+#include "recordingdesktop.h"
 #include "store/daystore.h"
 #include "store/hotkeycombo.h"
 #include "store/preferences.h"
@@ -13,6 +11,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -21,6 +20,10 @@
 
 #include <chrono>
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,35 +55,6 @@ const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
                                "Neubau Halle;M\xC3\xBCller GmbH;P12345678;x\r\n"
                                "Umbau;Schmidt;P00000002;y\r\n";
 
-// The system's tray item and watchers, but hot keys only recorded: a test grabs no key.
-class RecordingDesktop final : public DesktopServices
-{
-public:
-    struct HotKeyRequest
-    {
-        quint32 keyCode = 0;
-        quint32 carbonModifiers = 0;
-        HotKey::Action action;
-    };
-
-    explicit RecordingDesktop(QList<HotKeyRequest> &hotKeys) : m_hotKeys(hotKeys) {}
-
-    std::unique_ptr<HotKey> hotKey(quint32 keyCode, quint32 carbonModifiers, HotKey::Action action) override
-    {
-        m_hotKeys.append({keyCode, carbonModifiers, std::move(action)});
-        return nullptr;
-    }
-    std::unique_ptr<StatusNotifierItem> statusItem() override
-    {
-        return std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter"));
-    }
-    std::unique_ptr<SleepWatcher> sleepWatcher() override { return std::make_unique<SleepWatcher>(); }
-    std::unique_ptr<LockWatcher> lockWatcher() override { return std::make_unique<LockWatcher>(); }
-
-private:
-    QList<HotKeyRequest> &m_hotKeys;
-};
-
 } // namespace
 
 class TestAppDelegate : public QObject
@@ -103,6 +77,7 @@ private Q_SLOTS:
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
+    void secondProcessOnTheSameFolderIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -127,8 +102,9 @@ void TestAppDelegate::cleanup()
 void TestAppDelegate::launchImportsIntoTheDataFolder()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    QList<RecordingDesktop::HotKeyRequest> hotKeys;
-    AppDelegate delegate(std::make_unique<RecordingDesktop>(hotKeys));
+    auto desktop = std::make_unique<RecordingDesktop>();
+    const QList<RecordingDesktop::HotKeyRequest> &hotKeys = desktop->hotKeys;
+    AppDelegate delegate(std::move(desktop));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
@@ -174,7 +150,7 @@ void TestAppDelegate::importStatus()
     AppDelegate delegate;
     delegate.setAlert([this](const QString &message, const QString &) { m_alerts << message; });
     QVERIFY(delegate.launch());
-    QCOMPARE(delegate.importStatus(), status);
+    QCOMPARE(delegate.settings()->importStatus(), status);
     QVERIFY(m_alerts.isEmpty());
 }
 
@@ -363,6 +339,63 @@ void TestAppDelegate::secondLaunchHandsOverAndExits()
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+}
+
+// Two logins or a remote session: a second bus, the same data folder. Here the running program is the first
+// process and this test the second.
+void TestAppDelegate::secondProcessOnTheSameFolderIsRefused()
+{
+    const QString path = m_dir->filePath(QStringLiteral("zeitfalter.sqlite"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(first.waitForStarted());
+    const auto lockedByFirst = [&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lockedByFirst(), 10000);
+    // Its launch has written what it writes: the migrations are done and no journal is left.
+    const auto settled = [&] {
+        try {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            return db.execAndGet("SELECT COUNT(*) FROM schema_migrations").getInt() == 3 &&
+                   !QFile::exists(path + QStringLiteral("-journal"));
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    QString informative;
+    AppDelegate second;
+    second.setAlert([&](const QString &message, const QString &text) {
+        m_alerts << message;
+        informative = text;
+    });
+    QVERIFY(!second.launch());
+    QCOMPARE(m_alerts, QStringList{QStringLiteral("Datenbank konnte nicht geöffnet werden")});
+    QVERIFY2(informative.contains(m_dir->path()) &&
+                 informative.contains(QStringLiteral("anderen laufenden Zeitfalter")),
+             qPrintable(informative));
+    QCOMPARE(second.store(), nullptr);
+    second.willTerminate();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitCode(), 0);
 }
 
