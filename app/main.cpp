@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "panel/panelaccessibility.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
     QApplication::setQuitOnLastWindowClosed(false);
     installGermanTranslations(app);
+    // Before any widget exists: an accessible interface is made once per widget, at its first event.
+    installPanelAccessibility();
 
     SingleInstance instance;
     if (!instance.claim())

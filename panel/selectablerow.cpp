@@ -1,6 +1,7 @@
 #include "panel/selectablerow.h"
 
 #include "app/shared/palette.h"
+#include "panel/panelaccessibility.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@ void SelectableRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    announceSelection(this, selected);
     update();
 }
 
