@@ -2,10 +2,10 @@
 // the selectable lines derived from the day model, the commands and the keyboard handling.
 #pragma once
 
-#include "panel/taskform.h"
 #include "platform/keypress.h"
 #include "store/away.h"
 #include "store/daystore.h"
+#include "store/taskform.h"
 
 #include <QList>
 #include <QObject>

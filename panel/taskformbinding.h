@@ -1,7 +1,7 @@
 // How a form view reaches the form it edits: the owning model's form, read and written whole.
 #pragma once
 
-#include "panel/taskform.h"
+#include "store/taskform.h"
 
 #include <QWidget>
 
