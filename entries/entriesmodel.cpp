@@ -210,7 +210,7 @@ void EntriesModel::reload(bool resetSelection)
     try {
         m_rows = m_store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
     } catch (const std::exception &) {
-        m_rows.clear();
+        // A failed read (another program holds the file) keeps the last list, as the day model keeps its own.
     }
     Q_EMIT rowsChanged();
     if (resetSelection)

@@ -2,6 +2,7 @@
 #include "entries/entriesmodel.h"
 
 #include "store/durationtext.h"
+#include "store/failuretext.h"
 #include "store/parseday.h"
 
 #include <algorithm>
@@ -50,8 +51,10 @@ void EntriesModel::saveForm()
     const qint64 minutes = *result->minutes;
     const bool timeChanged = minutes != m_shownMinutes && minutes != row->seconds(m_store.now()) / 60;
     const std::optional<qint64> seconds = timeChanged ? std::optional(minutes * 60) : std::nullopt;
-    if (const std::optional<QString> failure = m_store.saveLine(*row, seconds, result->texte, *datum)) {
-        setSaveError(QStringLiteral("Nicht gespeichert: ") + *failure);
+    if (!m_store.saveLine(*row, seconds, result->texte, *datum)) {
+        // Nothing was stored: the card stays open and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError())
+            setSaveError(FailureText::notSaved(*cause));
         return;
     }
 

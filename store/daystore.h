@@ -47,6 +47,8 @@ public:
     qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
     std::optional<QString> taskTitle(const QString &taskId);
+    // The task of the database's running entry; when the database cannot be read, that of runningRow().
+    std::optional<QString> runningTaskId();
 
     // Reading and navigation.
     void reload();
@@ -68,6 +70,10 @@ public:
     // Writes the running entry's heartbeat directly, without a reload.
     void writeHeartbeat(Instant at);
 
+    // Why the write of the latest change (start, stop, toggle or one below) failed, in German; empty when
+    // it was stored or nothing needed writing. Each failure is logged once.
+    const std::optional<QString> &lastWriteError() const { return m_lastWriteError; }
+
     // Changes of tasks and day lines. The result is false when nothing was stored: the write failed
     // (rolled back; the lists are still re-read), the task is missing or the change was refused.
     std::optional<Aufgabe> addTask(const Texte &texte, std::optional<qint64> planMinuten);
@@ -77,10 +83,8 @@ public:
     bool setTaskTotal(const QString &taskId, qint64 seconds);
     bool setSeconds(const Row &row, qint64 seconds);
     bool editLine(const Row &line, const Texte &input, const QString &datum);
-    // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is
-    // stored. Nothing on success, else the cause.
-    std::optional<QString> saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input,
-                                    const QString &datum);
+    // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
+    bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // Deletes the task and all its entries, inside the caller's write block.
@@ -105,6 +109,10 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
+    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
+    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    void noteWriteError(const std::exception &error);
+
     void setDay(const QString &day);
     void setNow(Instant now);
     void setViewDay(const QString &viewDay);
@@ -122,4 +130,19 @@ private:
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
     bool m_needsMidnightCheck = true;
+    // A failed read keeps the last lists; the next tick reads again.
+    bool m_reloadFailed = false;
+    std::optional<QString> m_lastWriteError;
+    bool m_heartbeatFailing = false;
 };
+
+template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+{
+    m_lastWriteError.reset();
+    try {
+        return m_db->write(std::forward<Work>(work));
+    } catch (const std::exception &error) {
+        noteWriteError(error);
+        throw;
+    }
+}

@@ -41,7 +41,7 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     task.angelegt = t;
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
             if (position == std::numeric_limits<qint64>::max())
                 throw DatabaseError("Keine freie Position");
@@ -63,7 +63,7 @@ bool DayStore::updateTask(const QString &taskId, const Texte &input, std::option
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write(
+        stored = write(
             [&](SQLite::Database &db) { return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day); });
     } catch (const std::exception &) {
     }
@@ -78,7 +78,7 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write([&](SQLite::Database &db) {
+        stored = write([&](SQLite::Database &db) {
             DayWrites::stopRunning(db, t, taskId);
             if (seconds)
                 DayWrites::correctTaskTotal(db, taskId, *seconds, t, day);
@@ -100,8 +100,7 @@ bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
     const QString day = m_day;
     bool stored = false;
     try {
-        stored =
-            m_db->write([&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
+        stored = write([&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
     } catch (const std::exception &) {
     }
     reload();
@@ -116,12 +115,14 @@ bool DayStore::setSeconds(const Row &row, qint64 seconds)
     setNow(t);
     const qint64 target = std::max(seconds, qint64(0));
     const qint64 current = row.seconds(t);
-    if (target == current)
+    if (target == current) {
+        m_lastWriteError.reset();
         return true;
+    }
     bool stored = false;
     try {
         // The line's own texts, as stored, so that the correction joins the line.
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             DayWrites::insertCorrection(db, row.taskId, *row.datum, row.texte, t, target, current);
         });
         stored = true;
@@ -133,13 +134,15 @@ bool DayStore::setSeconds(const Row &row, qint64 seconds)
 
 bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
 {
-    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum))
+    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum)) {
+        m_lastWriteError.reset();
         return false;
+    }
     const Texte texte = input.trimmed();
     const Instant t = m_clock();
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
+        write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
         stored = true;
     } catch (const std::exception &) {
     }
@@ -147,33 +150,34 @@ bool DayStore::editLine(const Row &line, const Texte &input, const QString &datu
     return stored;
 }
 
-std::optional<QString> DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input,
-                                          const QString &datum)
+bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum)
 {
-    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum))
-        return QStringLiteral("ungültiger Tag");
+    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
     const Texte texte = input.trimmed();
     const Instant t = m_clock();
     setNow(t);
-    std::optional<QString> failure;
+    bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             if (seconds)
                 DayWrites::correctLine(db, line, *seconds, t);
             DayWrites::rewriteLine(db, line, texte, datum, t);
         });
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        stored = true;
+    } catch (const std::exception &) {
     }
     reload();
-    return failure;
+    return stored;
 }
 
 bool DayStore::remove(const Row &row)
 {
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             if (row.datum) {
                 const LineArguments line(row);
                 Sql::execute(db,

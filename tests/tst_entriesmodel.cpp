@@ -60,6 +60,7 @@ private Q_SLOTS:
     void reloadClampsSelection_data();
     void reloadClampsSelection();
     void reloadsOnceAfterEachDayModelReload();
+    void failedReadKeepsTheLastList();
     void totals_data();
     void totals();
     void runningLineCountsToNow();
@@ -372,6 +373,26 @@ void TestEntriesModel::reloadsOnceAfterEachDayModelReload()
     QCOMPARE(model.selection(), 1);
 }
 
+void TestEntriesModel::failedReadKeepsTheLastList()
+{
+    EntriesFixture f;
+    f.line(f.task(1), today, 600);
+    f.line(f.task(2), yesterday, 600);
+    EntriesModel &model = f.openModel();
+    model.setSelection(1);
+
+    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    model.setText(u"kunde 1"_s);
+    QCOMPARE(model.text(), u"kunde 1"_s);
+    QCOMPARE(f.days(), (QStringList{today, yesterday}));
+    QCOMPARE(model.selection(), 0);
+
+    other.exec("ROLLBACK");
+    model.reload(false);
+    QCOMPARE(f.days(), QStringList{today});
+}
+
 void TestEntriesModel::totals_data()
 {
     QTest::addColumn<std::optional<qint64>>("takt");
@@ -562,7 +583,7 @@ void TestEntriesModel::failedSaveWritesNothing()
     QSignalSpy errors(&model, &EntriesModel::saveErrorChanged);
     model.saveForm();
 
-    QCOMPARE(model.saveError(), u"Nicht gespeichert: Platte voll"_s);
+    QCOMPARE(model.saveError(), u"Nicht gespeichert: Eine Regel der Datenbank wurde verletzt"_s);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Edit{row.id}));
     QCOMPARE(model.searchFocusToken(), 0);
