@@ -171,7 +171,9 @@ int main(int argc, char **argv)
               measure(
                   runs,
                   [&] {
+                      // One open database per data folder at a time.
                       loaded.reset();
+                      opened.reset();
                       opened = std::make_unique<AppDatabase>(dir.path());
                   },
                   [&] { loaded = std::make_unique<DayStore>(std::move(opened), [&] { return now; }); }));
