@@ -13,6 +13,7 @@
 #include "ui/palette.h"
 #include "ui/panelchrome.h"
 #include "ui/panellabel.h"
+#include "ui/rowlist.h"
 #include "ui/sectionbar.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
-      m_rowsContent(new QWidget), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
+      m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
       m_footerLayout(nullptr), m_hints(new QWidget), m_totals(new QWidget),
       m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
       m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
@@ -85,6 +86,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     // Header: search field, then the date or the count.
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Tippen zum Suchen oder neues Projekt …"));
+    m_search->setAccessibleName(m_search->placeholderText());
     PanelStyle::styleTextField(m_search, PanelStyle::font(17));
     m_headerText->setObjectName(QStringLiteral("headerText"));
     SectionBar *header = searchHeader(m_search, m_headerText);

@@ -44,6 +44,7 @@ WelcomeBackScreen::WelcomeBackScreen(PanelModel &model, DayStore &store, const A
     auto *title = new PanelLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
                                  Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
+    setAccessibleName(title->text());
     title->setLines(PanelLabel::Lines::wrapped);
     heading->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));

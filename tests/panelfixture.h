@@ -1,6 +1,7 @@
 // A day model on a temporary database with a clock the test moves, and a panel model over it.
 #pragma once
 
+#include "keypresses.h"
 #include "panel/panelmodel.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
@@ -116,23 +117,3 @@ struct PanelFixture
         return row ? row->id : QString();
     }
 };
-
-// modifiers: "shift", "ctrl", "alt", "meta" joined by "+".
-inline KeyPress key(KeyPress::Key k, const QString &modifiers = QString())
-{
-    const QStringList held = modifiers.split(u'+', Qt::SkipEmptyParts);
-    KeyPress press;
-    press.key = k;
-    press.shift = held.contains(u"shift");
-    press.ctrl = held.contains(u"ctrl");
-    press.alt = held.contains(u"alt");
-    press.meta = held.contains(u"meta");
-    return press;
-}
-
-inline KeyPress typed(const QString &characters, const QString &modifiers = QString())
-{
-    KeyPress press = key(KeyPress::Key::Other, modifiers);
-    press.characters = characters;
-    return press;
-}

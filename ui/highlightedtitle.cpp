@@ -19,6 +19,8 @@ void HighlightedTitle::setTitle(const QString &title, const QString &query)
         return;
     QString oneLine = title;
     oneLine.replace(u'\n', u' ');
+    if (oneLine != m_text)
+        setAccessibleName(oneLine);
     m_text = oneLine;
     m_query = query;
     m_ranges = highlightMatches(oneLine, query);
