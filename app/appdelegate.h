@@ -20,6 +20,7 @@ class LockWatcher;
 class MainMenu;
 class PanelController;
 class PanelModel;
+class SessionShortcut;
 class SleepWatcher;
 class StatusItemController;
 
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
     QTimer m_absenceTimer;
