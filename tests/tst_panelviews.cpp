@@ -88,6 +88,8 @@ private Q_SLOTS:
     void dayListEmpty();
     void panelWidth_data();
     void panelWidth();
+    void footerFits_data();
+    void footerFits();
     void rowTexts_data();
     void rowTexts();
     void rowLook();
@@ -278,6 +280,56 @@ void TestPanelViews::panelWidth()
     f.model->setMode(Mode::remove(f.b));
     f.settle();
     QCOMPARE(f.root()->sizeHint().width(), 520);
+}
+
+void TestPanelViews::footerFits_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<bool>("past");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("schmal, today") << u"schmal"_s << false << false;
+    QTest::newRow("schmal, past day") << u"schmal"_s << true << false;
+    QTest::newRow("standard, today") << u"standard"_s << false << false;
+    QTest::newRow("breit, past day") << u"breit"_s << true << true;
+}
+
+// Every hint and the totals keep their natural size inside the footer; the totals sit below the hints at
+// the trailing edge when both do not fit on one line.
+void TestPanelViews::footerFits()
+{
+    QFETCH(QString, width);
+    QFETCH(bool, past);
+    QFETCH(bool, oneLine);
+    sharedDefaults().setValue(u"panelBreite"_s, width);
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    if (past)
+        f.store->shiftViewDay(-1);
+    f.settle();
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    const QRect inside = footer->rect().marginsRemoved(QMargins(18, 12, 18, 12));
+    QList<QRect> hints;
+    for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
+        if (!hint->isVisibleTo(footer))
+            continue;
+        const QRect at(hint->mapTo(footer, QPoint(0, 0)), hint->size());
+        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QCOMPARE(hint->size().width(), hint->sizeHint().width());
+        for (const QRect &other : std::as_const(hints))
+            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+        hints.append(at);
+    }
+    QCOMPARE(hints.size(), past ? 4 : 6);
+    QWidget *totals = f.find<QWidget>(u"totals"_s);
+    const QRect totalsAt(totals->mapTo(footer, QPoint(0, 0)), totals->size());
+    QVERIFY(inside.contains(totalsAt));
+    QCOMPARE(totals->size().width(), totals->sizeHint().width());
+    int hintsBottom = 0;
+    for (const QRect &hint : std::as_const(hints))
+        hintsBottom = std::max(hintsBottom, hint.bottom());
+    QCOMPARE(totalsAt.top() > hintsBottom, !oneLine);
+    if (!oneLine)
+        QCOMPARE(totalsAt.right(), inside.right());
 }
 
 void TestPanelViews::rowTexts_data()
