@@ -6,6 +6,7 @@
 #include "panel/dayrowview.h"
 #include "panel/deleteentryview.h"
 #include "panel/dialogbutton.h"
+#include "panel/growingtextedit.h"
 #include "panel/highlightedtitle.h"
 #include "panel/highlightmatches.h"
 #include "panel/keyhint.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void deleteCard_data();
     void deleteCard();
     void formFlags();
+    void taskFieldGrows();
     void leavingTheNumberCompletes();
     void timeSteps_data();
     void timeSteps();
@@ -759,6 +762,33 @@ void TestPanelViews::formFlags()
     QCOMPARE(fields->borderColor(TaskForm::Field::projekt), Palette::fieldBorder());
     QVERIFY(f.model->form().invalid.contains(TaskForm::Field::plan));
     QCOMPARE(f.model->form().kunde, u"H"_s);
+}
+
+// The task field is two lines high at first, grows with its text up to four lines and scrolls only beyond.
+void TestPanelViews::taskFieldGrows()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    AddEntryView *card = f.openFreeLineCard(u"Neue Zeile"_s);
+    QVERIFY(card);
+    auto *field = card->findChild<GrowingTextEdit *>();
+    QVERIFY(field);
+    QList<int> heights;
+    QStringList lines;
+    for (int count = 1; count <= 5; ++count) {
+        lines.append(u"Zeile %1"_s.arg(count));
+        field->setPlainText(lines.join(u'\n'));
+        f.settle();
+        QTRY_COMPARE(field->height(), field->sizeHint().height());
+        heights.append(field->height());
+        const bool scrolls = field->verticalScrollBar()->maximum() > 0;
+        QVERIFY2(scrolls == (count > 4), qPrintable(u"%1 lines"_s.arg(count)));
+        QTRY_COMPARE(field->verticalScrollBar()->isVisible(), count > 4);
+    }
+    QCOMPARE(heights[0], heights[1]);
+    QVERIFY(heights[2] > heights[1]);
+    QVERIFY(heights[3] > heights[2]);
+    QCOMPARE(heights[4], heights[3]);
 }
 
 void TestPanelViews::leavingTheNumberCompletes()
