@@ -3,7 +3,8 @@
 #include <QStringList>
 
 const QString SessionShortcut::noRouteNotice = QStringLiteral(
-    "Der Hotkey wirkt in dieser Wayland-Sitzung nur in X11-Fenstern. Lege in den Tastatureinstellungen der "
+    "Der Hotkey kann in dieser Wayland-Sitzung nicht für alle Fenster belegt werden. Lege in den Tastatureinstellungen "
+    "der "
     "Arbeitsumgebung ein eigenes Tastenkürzel für den Befehl „zeitfalter“ an: ein zweiter Start blendet die "
     "Liste ein und aus.");
 
