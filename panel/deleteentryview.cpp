@@ -1,11 +1,11 @@
 #include "panel/deleteentryview.h"
 
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
 #include "store/durationtext.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
 
 #include <QVBoxLayout>
 
@@ -72,6 +72,10 @@ void DeleteEntryView::refresh()
 {
     m_title->setPlainText(title(m_row));
     m_subtitle->setPlainText(subtitle(m_row));
+    if (accessibleName() != m_title->text()) {
+        setAccessibleName(m_title->text());
+        setAccessibleDescription(m_subtitle->text());
+    }
     const auto [text, warns] = message(m_row, m_store.now());
     m_message->setPlainText(text);
     m_message->setRole(warns ? Palette::warning : Palette::secondaryText);

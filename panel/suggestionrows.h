@@ -2,9 +2,9 @@
 // and the clock mark of something already booked.
 #pragma once
 
-#include "panel/selectablerow.h"
 #include "store/entryquery.h"
 #include "store/records.h"
+#include "ui/selectablerow.h"
 
 #include <QWidget>
 

@@ -1,17 +1,17 @@
 #include "panel/taskeditview.h"
 
-#include "app/shared/afterlayout.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
-#include "panel/taskformfields.h"
-#include "panel/tasktimefield.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
 #include "store/saturating.h"
+#include "ui/afterlayout.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/taskformfields.h"
+#include "ui/tasktimefield.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -175,6 +175,8 @@ void TaskEditView::refresh()
 {
     const Instant now = m_store.now();
     m_title->setPlainText(title(m_row, m_kind));
+    if (accessibleName() != m_title->text())
+        setAccessibleName(m_title->text());
     m_subtitle->setPlainText(subtitle(m_row, m_kind, m_store.todayLines(), now));
     m_time->setLabel(timeFieldLabel(m_row, m_kind, now));
     m_time->refresh();

@@ -1,14 +1,14 @@
 #include "panel/welcomebackview.h"
 
-#include "app/shared/keycap.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/keyhint.h"
-#include "panel/panellabel.h"
-#include "panel/sectionbar.h"
-#include "panel/selectablerow.h"
 #include "store/durationtext.h"
+#include "ui/keycap.h"
+#include "ui/keyhint.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
+#include "ui/selectablerow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -55,6 +55,7 @@ WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away 
     auto *title = new PanelLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
                                  Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
+    setAccessibleName(title->text());
     title->setLines(PanelLabel::Lines::wrapped);
     heading->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
