@@ -10,6 +10,7 @@
 #include "panel/panelmodel.h"
 #include "platform/desktopnotifications.h"
 #include "platform/lockwatcher.h"
+#include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
 #include "platform/xdgautostart.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -39,7 +41,9 @@ AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *par
       m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
-      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath()))
+      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
+      m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
+                                                          QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
 }
@@ -236,7 +240,22 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
 {
     // The old grab must go before the new one is made: both use the same X connection.
     m_hotKey.reset();
-    if (!combo)
+    if (!combo) {
+        m_sessionShortcut->release();
         return;
+    }
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    if (route == SessionShortcut::Route::desktop)
+        return;
+    if (route == SessionShortcut::Route::none) {
+        // Said once; the tool tip keeps it.
+        const QString notice = m_sessionShortcut->notice();
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qWarning("Zeitfalter: %s", qUtf8Printable(notice));
+        if (m_statusItem)
+            m_statusItem->setNotice(notice);
+    }
+    // On a Wayland session without another route the grab still serves X11 windows.
     m_hotKey = m_services->hotKey(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }
