@@ -25,6 +25,7 @@ class PanelController;
 class LoginItem;
 class PanelModel;
 class SettingsModel;
+class SettingsWindowController;
 class SleepWatcher;
 class StatusItemController;
 
@@ -50,6 +51,7 @@ public:
     void willTerminate();
 
     void togglePanel();
+    void showSettings();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
