@@ -6,8 +6,8 @@
 #include "app/shortcutfield.h"
 #include "platform/appearance.h"
 #include "platform/keyglyphs.h"
-#include "store/durationtext.h"
 #include "store/billing.h"
+#include "store/durationtext.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
 #include "ui/segmentedcontrol.h"
@@ -27,8 +27,7 @@ constexpr int contentWidth = windowWidth - 2 * sidePadding - titleWidth - column
 constexpr qint64 taktOptions[] = {15, 30, 60};
 constexpr qint64 exampleSeconds = 6120; // 1:42
 
-template <typename T, std::size_t N>
-std::optional<qsizetype> indexOf(const T (&options)[N], T value)
+template <typename T, std::size_t N> std::optional<qsizetype> indexOf(const T (&options)[N], T value)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (options[i] == value)
@@ -62,16 +61,17 @@ SettingsScreen::SettingsScreen(SettingsModel &model, QWidget *parent) : QWidget(
     addSection(QStringLiteral("Abrechnungstakt"), 6, {m_takt, m_taktHint});
 
     addSection(QStringLiteral("Abwesenheitsgrenze"), 6,
-               {new LimitRow(m_model),
-                hint(QStringLiteral("idleHint"), QStringLiteral("Danach: Timer pausiert, Zeit dazwischen wird verworfen"))});
+               {new LimitRow(m_model), hint(QStringLiteral("idleHint"),
+                                            QStringLiteral("Danach: Timer pausiert, Zeit dazwischen wird verworfen"))});
 
     QStringList sortLabels;
     for (const TaskSort sort : TaskSorts::all)
         sortLabels << TaskSorts::label(sort);
     m_sort = segmentedRow(QStringLiteral("sort"), sortLabels);
     connect(m_sort, &SegmentedControl::clicked, &m_model, [this](qsizetype i) { m_model.setSort(TaskSorts::all[i]); });
-    addSection(QStringLiteral("Sortierung"), 6,
-               {m_sort, hint(QStringLiteral("sortHint"), QStringLiteral("Reihenfolge der offenen Aufgaben (Tasten 1–9)"))});
+    addSection(
+        QStringLiteral("Sortierung"), 6,
+        {m_sort, hint(QStringLiteral("sortHint"), QStringLiteral("Reihenfolge der offenen Aufgaben (Tasten 1–9)"))});
 
     QStringList widthLabels;
     for (const PanelWidth width : PanelWidths::all)
@@ -132,6 +132,7 @@ void SettingsScreen::addSection(const QString &title, int titleTop, const QList<
     auto *titleLabel = new PanelLabel(title, 13, QFont::DemiBold, Palette::primaryText);
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     titleLabel->setContentsMargins(0, titleTop, 0, 0);
+    titleLabel->setLines(PanelLabel::Lines::wrapped);
     titleLabel->setFixedWidth(titleWidth);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(titleLabel, 0, Qt::AlignTop);
@@ -142,7 +143,8 @@ void SettingsScreen::addSection(const QString &title, int titleTop, const QList<
     columnStack->setContentsMargins(0, 0, 0, 0);
     columnStack->setSpacing(6);
     for (QWidget *piece : content)
-        columnStack->addWidget(piece, 0, piece->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? Qt::AlignLeft : Qt::Alignment());
+        columnStack->addWidget(
+            piece, 0, piece->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? Qt::AlignLeft : Qt::Alignment());
     row->addWidget(column, 0, Qt::AlignTop);
 
     stack->addWidget(section);

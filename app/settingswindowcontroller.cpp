@@ -26,8 +26,7 @@ void SettingsWindowController::createWindow()
     m_window = std::make_unique<SettingsScreen>(m_model);
     m_window->setWindowTitle(QStringLiteral("Einstellungen"));
     // Titled and closable only; the fixed-size layout keeps it from being resized.
-    m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowCloseButtonHint);
+    m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_menu.attachTo(m_window.get());
     m_window->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -48,8 +48,7 @@ private Q_SLOTS:
 
 private:
     QWidget *showWindow();
-    template <typename T>
-    T *find(const QString &name) const
+    template <typename T> T *find(const QString &name) const
     {
         T *widget = m_window ? m_window->findChild<T *>(name) : nullptr;
         if (!widget)
@@ -159,10 +158,11 @@ void TestSettingsWindow::sectionsInOrder()
         QCOMPARE(title->width(), 170);
         QCOMPARE(title->mapTo(m_window, QPoint()).x(), 22);
     }
-    QCOMPARE(texts, (QStringList{"Projekt-CSV", "Abrechnungstakt", "Abwesenheitsgrenze", "Sortierung",
-                                 "Breite der Liste", "Tastenkürzel Liste", "Stündlich nachfragen",
-                                 "Beim Anmelden starten"}));
-    QCOMPARE(text(QStringLiteral("idleHint")), QStringLiteral("Danach: Timer pausiert, Zeit dazwischen wird verworfen"));
+    QCOMPARE(texts,
+             (QStringList{"Projekt-CSV", "Abrechnungstakt", "Abwesenheitsgrenze", "Sortierung", "Breite der Liste",
+                          "Tastenkürzel Liste", "Stündlich nachfragen", "Beim Anmelden starten"}));
+    QCOMPARE(text(QStringLiteral("idleHint")),
+             QStringLiteral("Danach: Timer pausiert, Zeit dazwischen wird verworfen"));
     QCOMPARE(text(QStringLiteral("sortHint")), QStringLiteral("Reihenfolge der offenen Aufgaben (Tasten 1–9)"));
     QCOMPARE(text(QStringLiteral("launchAtLoginHint")), QStringLiteral("Startet Zeitfalter nach der Anmeldung"));
     QCOMPARE(text(QStringLiteral("reminderHint")),
@@ -173,10 +173,14 @@ void TestSettingsWindow::folderDisplayPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("home itself") << "/home/anna" << "~";
-    QTest::newRow("below home") << "/home/anna/x" << "~/x";
-    QTest::newRow("sibling extending the name") << "/home/annabel/x" << "/home/annabel/x";
-    QTest::newRow("elsewhere") << "/srv/projekte" << "/srv/projekte";
+    QTest::newRow("home itself") << "/home/anna"
+                                 << "~";
+    QTest::newRow("below home") << "/home/anna/x"
+                                << "~/x";
+    QTest::newRow("sibling extending the name") << "/home/annabel/x"
+                                                << "/home/annabel/x";
+    QTest::newRow("elsewhere") << "/srv/projekte"
+                               << "/srv/projekte";
 }
 
 void TestSettingsWindow::folderDisplayPath()
@@ -208,10 +212,14 @@ void TestSettingsWindow::billingHint_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("selected"); // empty: none
     QTest::addColumn<QString>("rounded");
-    QTest::newRow("15") << 15 << "15 Min" << "1:45";
-    QTest::newRow("30") << 30 << "30 Min" << "2:00";
-    QTest::newRow("60") << 60 << "60 Min" << "2:00";
-    QTest::newRow("stored 45 selects none") << 45 << "" << "2:15";
+    QTest::newRow("15") << 15 << "15 Min"
+                        << "1:45";
+    QTest::newRow("30") << 30 << "30 Min"
+                        << "2:00";
+    QTest::newRow("60") << 60 << "60 Min"
+                        << "2:00";
+    QTest::newRow("stored 45 selects none") << 45 << ""
+                                            << "2:15";
 }
 
 void TestSettingsWindow::billingHint()
@@ -231,9 +239,12 @@ void TestSettingsWindow::widthHint_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("points");
-    QTest::newRow("schmal") << "schmal" << "Schmal" << 600;
-    QTest::newRow("standard") << "standard" << "Standard" << 720;
-    QTest::newRow("breit") << "breit" << "Breit" << 880;
+    QTest::newRow("schmal") << "schmal"
+                            << "Schmal" << 600;
+    QTest::newRow("standard") << "standard"
+                              << "Standard" << 720;
+    QTest::newRow("breit") << "breit"
+                           << "Breit" << 880;
 }
 
 void TestSettingsWindow::widthHint()
@@ -254,11 +265,16 @@ void TestSettingsWindow::limitField_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("stored"); // 0: nothing stored
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Return commits") << "45" << "return" << 45 << "45";
-    QTest::newRow("Return restores a refused text") << "abc" << "return" << 0 << "15";
-    QTest::newRow("focus loss commits") << "+007" << "focus out" << 7 << "7";
-    QTest::newRow("focus loss restores a refused text") << "241" << "focus out" << 0 << "15";
-    QTest::newRow("typing alone commits nothing") << "45" << "" << 0 << "45";
+    QTest::newRow("Return commits") << "45"
+                                    << "return" << 45 << "45";
+    QTest::newRow("Return restores a refused text") << "abc"
+                                                    << "return" << 0 << "15";
+    QTest::newRow("focus loss commits") << "+007"
+                                        << "focus out" << 7 << "7";
+    QTest::newRow("focus loss restores a refused text") << "241"
+                                                        << "focus out" << 0 << "15";
+    QTest::newRow("typing alone commits nothing") << "45"
+                                                  << "" << 0 << "45";
 }
 
 void TestSettingsWindow::limitField()
@@ -393,11 +409,21 @@ void TestSettingsWindow::clicksReachTheModel_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("taktCalls");
     QTest::addColumn<int>("sortCalls");
-    QTest::newRow("increment") << "takt" << "60 Min" << "taktMinuten" << QVariant(60) << 1 << 0;
-    QTest::newRow("increment unchanged") << "takt" << "30 Min" << "taktMinuten" << QVariant(30) << 1 << 0;
-    QTest::newRow("order") << "sort" << "Kunde" << "sortierung" << QVariant("kunde") << 0 << 1;
-    QTest::newRow("order unchanged") << "sort" << "Angelegt" << "sortierung" << QVariant("angelegt") << 0 << 1;
-    QTest::newRow("width") << "width" << "Schmal" << "panelBreite" << QVariant("schmal") << 0 << 0;
+    QTest::newRow("increment") << "takt"
+                               << "60 Min"
+                               << "taktMinuten" << QVariant(60) << 1 << 0;
+    QTest::newRow("increment unchanged") << "takt"
+                                         << "30 Min"
+                                         << "taktMinuten" << QVariant(30) << 1 << 0;
+    QTest::newRow("order") << "sort"
+                           << "Kunde"
+                           << "sortierung" << QVariant("kunde") << 0 << 1;
+    QTest::newRow("order unchanged") << "sort"
+                                     << "Angelegt"
+                                     << "sortierung" << QVariant("angelegt") << 0 << 1;
+    QTest::newRow("width") << "width"
+                           << "Schmal"
+                           << "panelBreite" << QVariant("schmal") << 0 << 0;
 }
 
 void TestSettingsWindow::clicksReachTheModel()

@@ -60,8 +60,7 @@ private:
 
 } // namespace
 
-SegmentedControl::SegmentedControl(const QStringList &labels, const Metrics &metrics, QWidget *parent)
-    : QWidget(parent)
+SegmentedControl::SegmentedControl(const QStringList &labels, const Metrics &metrics, QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
