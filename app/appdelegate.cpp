@@ -12,6 +12,7 @@
 #include "platform/desktopnotifications.h"
 #include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
+#include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
 #include "platform/xdgautostart.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -41,7 +43,9 @@ AppDelegate::AppDelegate(QObject *parent)
       m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
-      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath()))
+      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
+      m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
+                                                          QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
 }
@@ -247,7 +251,22 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
 {
     // The old grab must go before the new one is made: both use the same X connection.
     m_hotKey.reset();
-    if (!combo)
+    if (!combo) {
+        m_sessionShortcut->release();
         return;
+    }
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    if (route == SessionShortcut::Route::desktop)
+        return;
+    if (route == SessionShortcut::Route::none) {
+        // Said once; the tool tip keeps it.
+        const QString notice = m_sessionShortcut->notice();
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qWarning("Zeitfalter: %s", qUtf8Printable(notice));
+        if (m_statusItem)
+            m_statusItem->setNotice(notice);
+    }
+    // On a Wayland session without another route the grab still serves X11 windows.
     m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

@@ -24,6 +24,7 @@ class NotificationCenter;
 class PanelController;
 class LoginItem;
 class PanelModel;
+class SessionShortcut;
 class SettingsModel;
 class SettingsWindowController;
 class SleepWatcher;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
     QTimer m_absenceTimer;
