@@ -5,6 +5,7 @@
 #include "app/hourlyreminder.h"
 #include "app/mainmenu.h"
 #include "app/settingsmodel.h"
+#include "app/settingswindowcontroller.h"
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
@@ -37,8 +38,9 @@ void modalAlert(const QString &message, const QString &informative)
 } // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert),
+      m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
+      m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
@@ -102,6 +104,7 @@ void AppDelegate::setUpSettings()
     m_settings->requestNotifications = [reminder = m_reminder.get()](std::function<void(bool)> completion) {
         reminder->requestPermission(std::move(completion));
     };
+    m_settingsWindow = std::make_unique<SettingsWindowController>(*m_settings, *m_mainMenu);
 }
 
 void AppDelegate::setUpStatusItem()
@@ -111,6 +114,7 @@ void AppDelegate::setUpStatusItem()
     commands.exportToday = [this] { m_exporter->exportToday(); };
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
+    commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
     m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
 }
@@ -183,6 +187,12 @@ void AppDelegate::togglePanel()
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
+}
+
+void AppDelegate::showSettings()
+{
+    if (m_settingsWindow)
+        m_settingsWindow->show();
 }
 
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)

@@ -26,6 +26,7 @@ class LoginItem;
 class PanelModel;
 class SessionShortcut;
 class SettingsModel;
+class SettingsWindowController;
 class SleepWatcher;
 class StatusItemController;
 
@@ -52,6 +53,7 @@ public:
     void willTerminate();
 
     void togglePanel();
+    void showSettings();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;

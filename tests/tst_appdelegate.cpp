@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void signalQuitsAndWritesTheHeartbeat();
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
+    void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
@@ -263,6 +265,37 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QCOMPARE(store.viewDay(), today);
     QCOMPARE(model.query(), QString());
     QCOMPARE(model.selection(), 1);
+}
+
+void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    const auto settingsWindows = [] {
+        QWidgetList found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("settingsWindow"))
+                found << window;
+        }
+        return found;
+    };
+    QVERIFY(settingsWindows().isEmpty());
+    delegate.togglePanel();
+    FloatingPanel *panel = delegate.panel()->panel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(settingsWindows().size(), 1);
+    QWidget *settings = settingsWindows().constFirst();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    QCOMPARE(settings->findChild<QLabel *>(QStringLiteral("folderPath"))->text(), m_dir->path());
+
+    // The settings window answers the same commands.
+    settings->close();
+    delegate.showSettings();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!settings->isVisible());
 }
 
 void TestAppDelegate::returnWhileOpenSwitchesInPlace()
