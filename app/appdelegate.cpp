@@ -10,7 +10,6 @@
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "platform/desktopnotifications.h"
-#include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
 #include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
@@ -38,9 +37,10 @@ void modalAlert(const QString &message, const QString &informative)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })),
-      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert),
+      m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
+      m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
@@ -116,8 +116,7 @@ void AppDelegate::setUpStatusItem()
     commands.reimportProjects = [this] { reimportProjects(); };
     commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), std::move(commands));
+    m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()
@@ -145,8 +144,8 @@ void AppDelegate::startAbsenceMonitoring()
     connect(&m_absenceTimer, &QTimer::timeout, this, &AppDelegate::checkHourlyReminder); // after the absence check
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
-    m_sleepWatcher = std::make_unique<SleepWatcher>();
-    m_lockWatcher = std::make_unique<LockWatcher>();
+    m_sleepWatcher = m_services->sleepWatcher();
+    m_lockWatcher = m_services->lockWatcher();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
 }
@@ -268,5 +267,5 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
             m_statusItem->setNotice(notice);
     }
     // On a Wayland session without another route the grab still serves X11 windows.
-    m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
+    m_hotKey = m_services->hotKey(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/absencemonitor.h"
+#include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ class AppDatabase;
 class DayStore;
 class ExportController;
 class FolderDialog;
-class HotKey;
 class HourlyReminder;
 class LockWatcher;
 class MainMenu;
@@ -39,7 +39,8 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
-    explicit AppDelegate(QObject *parent = nullptr);
+    explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -65,7 +66,6 @@ public:
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
-    bool hasHotKey() const { return m_hotKey != nullptr; }
 
 private:
     enum class ImportResult
@@ -89,6 +89,7 @@ private:
     void startAbsenceMonitoring();
     void setUpNotifications();
 
+    std::unique_ptr<DesktopServices> m_services;
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;

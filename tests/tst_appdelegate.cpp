@@ -3,7 +3,9 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "recordingdesktop.h"
 #include "store/daystore.h"
+#include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
 #include <QApplication>
@@ -102,12 +104,23 @@ void TestAppDelegate::cleanup()
 void TestAppDelegate::launchImportsIntoTheDataFolder()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    AppDelegate delegate;
+    auto desktop = std::make_unique<RecordingDesktop>();
+    const QList<RecordingDesktop::HotKeyRequest> &hotKeys = desktop->hotKeys;
+    AppDelegate delegate(std::move(desktop));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
     QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
-    QVERIFY(delegate.hasHotKey());
+
+    // The stored hot key is registered, and it toggles the panel.
+    QCOMPARE(hotKeys.size(), 1);
+    const HotKeyCombo combo = HotKeyCombo::stored();
+    QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
+    QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
+    hotKeys[0].action();
+    QVERIFY(delegate.panel()->panel()->isVisible());
+    hotKeys[0].action();
+    QVERIFY(!delegate.panel()->panel()->isVisible());
 }
 
 void TestAppDelegate::importStatus_data()

@@ -1,8 +1,8 @@
-#include "panel/searchresultsview.h"
+#include "panel/searchresults.h"
 
 #include "panel/suggestionrows.h"
 #include "ui/cappedscroll.h"
-#include "ui/dayrowview.h"
+#include "ui/dayrowwidget.h"
 #include "ui/listmaxheight.h"
 #include "ui/rowlist.h"
 
@@ -17,8 +17,8 @@ constexpr const char *kindProperty = "resultKind";
 
 } // namespace
 
-SearchResultsView::SearchResultsView(PanelModel &model, DayStore &store, bool interactive,
-                                     std::optional<QString> highlightedId, QWidget *parent)
+SearchResults::SearchResults(PanelModel &model, DayStore &store, bool interactive, std::optional<QString> highlightedId,
+                             QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_interactive(interactive),
       m_highlightedId(std::move(highlightedId)), m_content(new RowList), m_layout(new QVBoxLayout(m_content)),
       m_scroll(nullptr)
@@ -34,9 +34,8 @@ SearchResultsView::SearchResultsView(PanelModel &model, DayStore &store, bool in
     refresh();
 }
 
-std::optional<qsizetype> SearchResultsView::drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,
-                                                           const std::optional<QString> &highlightedId,
-                                                           qint64 *scrollTo)
+std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,
+                                                       const std::optional<QString> &highlightedId, qint64 *scrollTo)
 {
     if (scrollTo)
         *scrollTo = selection;
@@ -55,7 +54,7 @@ std::optional<qsizetype> SearchResultsView::drawnSelection(const QList<PanelMode
     return std::nullopt;
 }
 
-QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind kind)
+QWidget *SearchResults::rowFor(qsizetype position, PanelModel::Item::Kind kind)
 {
     if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == int(kind))
         return m_rows[position];
@@ -68,7 +67,7 @@ QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind ki
     QWidget *row = nullptr;
     switch (kind) {
     case PanelModel::Item::Kind::row:
-        row = clickable(new DayRowView(false));
+        row = clickable(new DayRowWidget(false));
         break;
     case PanelModel::Item::Kind::project:
         row = clickable(new ProjectSuggestionRow);
@@ -95,7 +94,7 @@ QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind ki
     return row;
 }
 
-void SearchResultsView::refresh()
+void SearchResults::refresh()
 {
     m_scroll->setMaxHeight(listMaxHeight(this));
     const QList<PanelModel::Item> items = m_model.items();
@@ -113,7 +112,7 @@ void SearchResultsView::refresh()
         row->setProperty(CappedScroll::identityProperty, int(i));
         switch (item.kind) {
         case PanelModel::Item::Kind::row:
-            static_cast<DayRowView *>(row)->setRow(item.row, item.number, isSelected, now, false);
+            static_cast<DayRowWidget *>(row)->setRow(item.row, item.number, isSelected, now, false);
             break;
         case PanelModel::Item::Kind::project:
             static_cast<ProjectSuggestionRow *>(row)->set(item.project, query, isSelected,
@@ -140,12 +139,12 @@ void SearchResultsView::refresh()
     m_scroll->setSelection(int(scrollTo));
 }
 
-QList<QWidget *> SearchResultsView::rows() const
+QList<QWidget *> SearchResults::rows() const
 {
     return m_rows.first(m_shown);
 }
 
-void SearchResultsView::rowClicked(qsizetype position)
+void SearchResults::rowClicked(qsizetype position)
 {
     if (!m_interactive)
         return;

@@ -10,10 +10,10 @@ class PanelLabel;
 class TaskFormFields;
 class TaskTimeField;
 
-class TaskEditView final : public QWidget
+class TaskEditCard final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TaskEditView)
+    Q_DISABLE_COPY_MOVE(TaskEditCard)
 
 public:
     enum class Kind
@@ -22,14 +22,13 @@ public:
         close
     };
 
-    TaskEditView(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent = nullptr);
+    TaskEditCard(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent = nullptr);
 
     void setRow(const DayStore::Row &row);
     void refresh();
 
     Kind kind() const { return m_kind; }
     TaskFormFields *fields() const { return m_fields; }
-    TaskTimeField *timeField() const { return m_time; }
 
     static QString title(const DayStore::Row &row, Kind kind);
     // Close card: the fixed sentence; task edit card: "läuft · heute 1:05 · gesamt 3:40"; day line: its note.

@@ -1,4 +1,4 @@
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -83,7 +83,7 @@ void paintSymbol(QPainter &painter, Symbol symbol, const QRectF &box, qreal size
     painter.restore();
 }
 
-SymbolView::SymbolView(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame,
+SymbolIcon::SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame,
                        QWidget *parent)
     : QWidget(parent), m_symbol(symbol), m_size(size), m_weight(weight), m_role(role), m_frame(frame)
 {
@@ -91,7 +91,7 @@ SymbolView::SymbolView(Symbol symbol, qreal size, QFont::Weight weight, PanelSty
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SymbolView::setRole(PanelStyle::ColorRole role)
+void SymbolIcon::setRole(PanelStyle::ColorRole role)
 {
     if (role == m_role)
         return;
@@ -99,13 +99,13 @@ void SymbolView::setRole(PanelStyle::ColorRole role)
     update();
 }
 
-QSize SymbolView::sizeHint() const
+QSize SymbolIcon::sizeHint() const
 {
     const int side = m_frame > 0 ? m_frame : int(std::ceil(m_size));
     return {side, side};
 }
 
-void SymbolView::paintEvent(QPaintEvent *)
+void SymbolIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintSymbol(painter, m_symbol, QRectF(rect()), m_size * 0.9, m_role(), m_weight);

@@ -4,30 +4,31 @@
 #pragma once
 
 #include "panel/panelmodel.h"
+#include "ui/queuedrefresh.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class AddEntryView;
-class DayListView;
-class DeleteEntryView;
+class AddCard;
+class DayListScreen;
+class DeleteCard;
 class QVBoxLayout;
-class TaskEditView;
-class WelcomeBackView;
+class TaskEditCard;
+class WelcomeBackScreen;
 
-class PanelRootView final : public QWidget
+class PanelRoot final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PanelRootView)
+    Q_DISABLE_COPY_MOVE(PanelRoot)
 
 public:
-    PanelRootView(PanelModel &model, DayStore &store, QWidget *parent = nullptr);
+    PanelRoot(PanelModel &model, DayStore &store, QWidget *parent = nullptr);
 
     // Brings the screen up to date now if a change is pending (before the panel is measured).
     void flush();
     // The shown screen: the day list, a card, or nothing.
     QWidget *currentScreen() const;
-    DayListView *dayList() const { return m_dayList; }
+    DayListScreen *dayList() const { return m_dayList; }
 
     // The shown screen's size; nothing shown is 0 × 0.
     QSize sizeHint() const override;
@@ -45,9 +46,9 @@ private:
     PanelModel &m_model;
     DayStore &m_store;
     QVBoxLayout *m_layout;
-    DayListView *m_dayList;
+    DayListScreen *m_dayList;
     QPointer<QWidget> m_card;
     // The mode the card was built for; a card whose row vanished leaves it set with no card.
     std::optional<PanelModel::Mode> m_cardMode;
-    bool m_refreshPending = false;
+    QueuedRefresh m_refresh{this, [this] { refresh(); }};
 };

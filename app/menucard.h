@@ -10,10 +10,10 @@
 class QLabel;
 class QPushButton;
 
-class MenuCardView final : public QWidget
+class MenuCard final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(MenuCardView)
+    Q_DISABLE_COPY_MOVE(MenuCard)
 
 public:
     // What the card shows, also for hosts that draw the menu as plain text items.
@@ -34,7 +34,7 @@ public:
 
     static constexpr int width = 300;
 
-    explicit MenuCardView(DayStore &store, QWidget *parent = nullptr);
+    explicit MenuCard(DayStore &store, QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;

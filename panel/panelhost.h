@@ -5,15 +5,15 @@
 
 #include <functional>
 
-class PanelHostingView final : public QWidget
+class PanelHost final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PanelHostingView)
+    Q_DISABLE_COPY_MOVE(PanelHost)
 
 public:
-    explicit PanelHostingView(QWidget *rootView, QWidget *parent = nullptr);
+    explicit PanelHost(QWidget *root, QWidget *parent = nullptr);
 
-    QWidget *rootView() const { return m_root; }
+    QWidget *root() const { return m_root; }
     // The size the content asks for: its width, and its height at that width.
     QSize fittingSize() const;
 

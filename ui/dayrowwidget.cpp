@@ -1,4 +1,4 @@
-#include "ui/dayrowview.h"
+#include "ui/dayrowwidget.h"
 
 #include "store/durationtext.h"
 #include "store/saturating.h"
@@ -7,7 +7,7 @@
 #include "ui/palette.h"
 #include "ui/panellabel.h"
 #include "ui/statuspill.h"
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -70,7 +70,7 @@ QWidget *fixedWidthCell(int width, QLayout *content)
 
 } // namespace
 
-DayRowView::DayRowView(bool editable, QWidget *parent)
+DayRowWidget::DayRowWidget(bool editable, QWidget *parent)
     : QWidget(parent), m_numberCap(new KeyCap(QString())),
       m_title(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_main(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
@@ -127,18 +127,18 @@ DayRowView::DayRowView(bool editable, QWidget *parent)
         auto *pencil = new PencilButton(this);
         m_pencil = pencil;
         outer->addWidget(pencil, 0, Qt::AlignVCenter);
-        connect(pencil, &QAbstractButton::clicked, this, &DayRowView::editRequested);
+        connect(pencil, &QAbstractButton::clicked, this, &DayRowWidget::editRequested);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString DayRowView::workedText(const DayRow &row, Instant now)
+QString DayRowWidget::workedText(const DayRow &row, Instant now)
 {
     const qint64 seconds = row.seconds(now);
     return row.isRunning() ? formatRunning(seconds) : formatDuration(seconds);
 }
 
-std::optional<QString> DayRowView::planText(const DayRow &row, Instant now, bool past)
+std::optional<QString> DayRowWidget::planText(const DayRow &row, Instant now, bool past)
 {
     if (past || !row.planMinuten)
         return std::nullopt;
@@ -151,7 +151,7 @@ std::optional<QString> DayRowView::planText(const DayRow &row, Instant now, bool
     return text;
 }
 
-void DayRowView::setRow(const DayRow &row, qint64 number, bool selected, Instant now, bool past)
+void DayRowWidget::setRow(const DayRow &row, qint64 number, bool selected, Instant now, bool past)
 {
     const bool running = row.isRunning();
     const bool overPlan = row.isOverPlan(now);
@@ -196,7 +196,7 @@ void DayRowView::setRow(const DayRow &row, qint64 number, bool selected, Instant
         update();
 }
 
-QString DayRowView::spokenName(const DayRow &row, Instant now, const std::optional<QString> &plan) const
+QString DayRowWidget::spokenName(const DayRow &row, Instant now, const std::optional<QString> &plan) const
 {
     // Whole minutes: a running row's name changes once a minute, not with every second drawn.
     QStringList parts{m_main->text()};
@@ -209,7 +209,7 @@ QString DayRowView::spokenName(const DayRow &row, Instant now, const std::option
     return parts.join(QStringLiteral(", "));
 }
 
-QColor DayRowView::fillColor() const
+QColor DayRowWidget::fillColor() const
 {
     if (m_running)
         return Palette::accentFill();
@@ -220,7 +220,7 @@ QColor DayRowView::fillColor() const
     return Qt::transparent;
 }
 
-QColor DayRowView::borderColor() const
+QColor DayRowWidget::borderColor() const
 {
     if (m_selected)
         return Palette::strongBorder();
@@ -229,7 +229,7 @@ QColor DayRowView::borderColor() const
     return Qt::transparent;
 }
 
-void DayRowView::paintEvent(QPaintEvent *)
+void DayRowWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -243,12 +243,12 @@ void DayRowView::paintEvent(QPaintEvent *)
     }
 }
 
-void DayRowView::mousePressEvent(QMouseEvent *event)
+void DayRowWidget::mousePressEvent(QMouseEvent *event)
 {
     event->setAccepted(event->button() == Qt::LeftButton);
 }
 
-void DayRowView::mouseReleaseEvent(QMouseEvent *event)
+void DayRowWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT clicked();

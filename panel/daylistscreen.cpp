@@ -1,13 +1,13 @@
-#include "panel/daylistview.h"
+#include "panel/daylistscreen.h"
 
 #include "panel/cardlayout.h"
-#include "panel/searchresultsview.h"
+#include "panel/searchresults.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
-#include "ui/dayrowview.h"
+#include "ui/dayrowwidget.h"
 #include "ui/keyhint.h"
 #include "ui/listmaxheight.h"
 #include "ui/palette.h"
@@ -56,17 +56,17 @@ QString homeRelative(const QString &path)
 
 } // namespace
 
-QString DayListView::missingProjectsText()
+QString DayListScreen::missingProjectsText()
 {
     const QString file = QDir::cleanPath(Preferences::projectFolder() + QStringLiteral("/Projekte.txt"));
     return QStringLiteral("Keine Projektliste gefunden. Lege ") + homeRelative(file) + QStringLiteral(" ab.");
 }
 
-DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
+DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
       m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))), m_search(new QLineEdit),
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
-      m_results(new SearchResultsView(model, store, true)),
+      m_results(new SearchResults(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
       m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
       m_footerLayout(nullptr), m_hints(new QWidget), m_totals(new QWidget),
@@ -181,12 +181,12 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     appeared();
 }
 
-void DayListView::appeared()
+void DayListScreen::appeared()
 {
     focusSearchSoon();
 }
 
-void DayListView::focusSearchSoon()
+void DayListScreen::focusSearchSoon()
 {
     afterLayout(this, [this] {
         if (isVisible())
@@ -194,7 +194,7 @@ void DayListView::focusSearchSoon()
     });
 }
 
-void DayListView::refresh()
+void DayListScreen::refresh()
 {
     m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
     const bool today = m_model.isTodayShown();
@@ -254,22 +254,22 @@ void DayListView::refresh()
     }
 }
 
-void DayListView::updateRows(const QList<DayStore::Row> &rows, bool past)
+void DayListScreen::updateRows(const QList<DayStore::Row> &rows, bool past)
 {
     m_rowsScroll->setMaxHeight(listMaxHeight(this));
     const Instant now = m_store.now();
     const qint64 selection = m_model.selection();
     while (m_rows.size() < rows.size()) {
-        auto *view = new DayRowView(true);
+        auto *view = new DayRowWidget(true);
         const qsizetype index = m_rows.size();
         view->setProperty(CappedScroll::identityProperty, int(index));
-        connect(view, &DayRowView::clicked, this, [this, index] { rowClicked(index); });
-        connect(view, &DayRowView::editRequested, this, [this, index] { editClicked(index); });
+        connect(view, &DayRowWidget::clicked, this, [this, index] { m_model.pressRow(index); });
+        connect(view, &DayRowWidget::editRequested, this, [this, index] { m_model.editRow(index); });
         m_rowsLayout->insertWidget(int(index), view);
         m_rows.append(view);
     }
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        DayRowView *view = m_rows[i];
+        DayRowWidget *view = m_rows[i];
         if (i < rows.size()) {
             view->setRow(rows[i], i + 1, i == selection, now, past);
             view->setVisible(true);
@@ -283,7 +283,7 @@ void DayListView::updateRows(const QList<DayStore::Row> &rows, bool past)
     m_rowsScroll->setSelection(int(selection));
 }
 
-void DayListView::updateFooter(bool today)
+void DayListScreen::updateFooter(bool today)
 {
     m_writeError->setPlainText(m_model.writeError());
     m_writeError->setVisible(!m_model.writeError().isEmpty());
@@ -325,7 +325,7 @@ void DayListView::updateFooter(bool today)
 
 // A hint is never cut: the hints fill lines of the available width, breaking only between two hints (a
 // line holds at least one).
-void DayListView::placeHints(int available)
+void DayListScreen::placeHints(int available)
 {
     QList<QList<KeyHint *>> placement;
     int width = 0;
@@ -356,22 +356,4 @@ void DayListView::placeHints(int available)
         line->addStretch(1);
         m_hintLines->addLayout(line);
     }
-}
-
-void DayListView::rowClicked(qsizetype index)
-{
-    const QList<DayStore::Row> rows = m_store.visibleRows();
-    if (index >= rows.size())
-        return;
-    m_model.setSelection(index);
-    m_model.activate(PanelModel::Item::ofRow(rows[index], index + 1));
-}
-
-void DayListView::editClicked(qsizetype index)
-{
-    const QList<DayStore::Row> rows = m_store.visibleRows();
-    if (index >= rows.size())
-        return;
-    m_model.setSelection(index);
-    m_model.beginCorrect(rows[index]);
 }

@@ -13,14 +13,14 @@ class PanelLabel;
 class StatusPill;
 class QAbstractButton;
 
-class DayRowView final : public QWidget
+class DayRowWidget final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DayRowView)
+    Q_DISABLE_COPY_MOVE(DayRowWidget)
 
 public:
     // `editable`: the row has the pencil (the day list); the search results build rows without one.
-    explicit DayRowView(bool editable, QWidget *parent = nullptr);
+    explicit DayRowWidget(bool editable, QWidget *parent = nullptr);
 
     // Updates the row in place; texts that did not change are left alone.
     void setRow(const DayRow &row, qint64 number, bool selected, Instant now, bool past);
@@ -28,7 +28,6 @@ public:
     const DayRow &row() const { return m_row; }
     qint64 number() const { return m_number; }
     bool isSelected() const { return m_selected; }
-    bool isEditable() const { return m_pencil != nullptr; }
 
     // "H:MM:SS" while running, else "H:MM" (signed).
     static QString workedText(const DayRow &row, Instant now);

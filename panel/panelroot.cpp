@@ -1,18 +1,18 @@
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 
-#include "panel/addentryview.h"
-#include "panel/daylistview.h"
-#include "panel/deleteentryview.h"
-#include "panel/taskeditview.h"
-#include "panel/welcomebackview.h"
+#include "panel/addcard.h"
+#include "panel/daylistscreen.h"
+#include "panel/deletecard.h"
+#include "panel/taskeditcard.h"
+#include "panel/welcomebackscreen.h"
 #include "platform/appearance.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
 
-PanelRootView::PanelRootView(PanelModel &model, DayStore &store, QWidget *parent)
+PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_layout(new QVBoxLayout(this)),
-      m_dayList(new DayListView(model, store))
+      m_dayList(new DayListScreen(model, store))
 {
     setObjectName(QStringLiteral("panelRoot"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -21,32 +21,27 @@ PanelRootView::PanelRootView(PanelModel &model, DayStore &store, QWidget *parent
 
     for (auto signal : {&PanelModel::modeChanged, &PanelModel::queryChanged, &PanelModel::selectionChanged,
                         &PanelModel::focusTokenChanged, &PanelModel::formChanged, &PanelModel::writeErrorChanged})
-        connect(&model, signal, this, &PanelRootView::scheduleRefresh);
+        connect(&model, signal, this, &PanelRoot::scheduleRefresh);
     for (auto signal :
          {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged, &DayStore::projectsChanged,
           &DayStore::nowChanged, &DayStore::viewDayChanged, &DayStore::pastRowsChanged, &DayStore::historyChanged})
-        connect(&store, signal, this, &PanelRootView::scheduleRefresh);
+        connect(&store, signal, this, &PanelRoot::scheduleRefresh);
     // Painted colours are read while painting; the labels follow on their own.
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { window()->update(); });
     refresh();
 }
 
-void PanelRootView::scheduleRefresh()
+void PanelRoot::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &PanelRootView::flush, Qt::QueuedConnection);
+    m_refresh.request();
 }
 
-void PanelRootView::flush()
+void PanelRoot::flush()
 {
-    if (!m_refreshPending)
-        return;
-    refresh();
+    m_refresh.flush();
 }
 
-QWidget *PanelRootView::currentScreen() const
+QWidget *PanelRoot::currentScreen() const
 {
     if (!m_dayList->isHidden())
         return m_dayList;
@@ -55,25 +50,25 @@ QWidget *PanelRootView::currentScreen() const
 
 // Measured on the shown screen itself: the layout's cached hint can lag behind a card that has just
 // been built and filled.
-QSize PanelRootView::sizeHint() const
+QSize PanelRoot::sizeHint() const
 {
     const QWidget *screen = currentScreen();
     return screen && !screen->isHidden() ? screen->sizeHint() : QSize(0, 0);
 }
 
-bool PanelRootView::hasHeightForWidth() const
+bool PanelRoot::hasHeightForWidth() const
 {
     const QWidget *screen = currentScreen();
     return screen && !screen->isHidden() && screen->hasHeightForWidth();
 }
 
-int PanelRootView::heightForWidth(int width) const
+int PanelRoot::heightForWidth(int width) const
 {
     const QWidget *screen = currentScreen();
     return screen && !screen->isHidden() ? screen->heightForWidth(width) : 0;
 }
 
-void PanelRootView::showCard(QWidget *card)
+void PanelRoot::showCard(QWidget *card)
 {
     dropCard();
     m_card = card;
@@ -83,14 +78,14 @@ void PanelRootView::showCard(QWidget *card)
 
 // A screen that goes takes its focus along instead of handing it to the next field of another screen;
 // the screen that comes moves the focus itself once it is laid out.
-void PanelRootView::releaseFocus(QWidget *screen)
+void PanelRoot::releaseFocus(QWidget *screen)
 {
     QWidget *focus = window()->focusWidget();
     if (focus && screen->isAncestorOf(focus))
         focus->clearFocus();
 }
 
-void PanelRootView::dropCard()
+void PanelRoot::dropCard()
 {
     if (!m_card)
         return;
@@ -121,15 +116,14 @@ void settleLayouts(QWidget *screen)
 
 } // namespace
 
-void PanelRootView::refresh()
+void PanelRoot::refresh()
 {
     update(m_model.mode());
     settleLayouts(currentScreen());
 }
 
-void PanelRootView::update(const PanelModel::Mode &mode)
+void PanelRoot::update(const PanelModel::Mode &mode)
 {
-    m_refreshPending = false;
     using Kind = PanelModel::Mode::Kind;
 
     if (mode.kind == Kind::list) {
@@ -166,21 +160,21 @@ void PanelRootView::update(const PanelModel::Mode &mode)
     if (sameMode && m_card) {
         switch (mode.kind) {
         case Kind::add:
-            static_cast<AddEntryView *>(m_card.data())->refresh();
+            static_cast<AddCard *>(m_card.data())->refresh();
             return;
         case Kind::away:
-            static_cast<WelcomeBackView *>(m_card.data())->refresh();
+            static_cast<WelcomeBackScreen *>(m_card.data())->refresh();
             return;
         case Kind::close:
         case Kind::correct:
             if (row) {
-                static_cast<TaskEditView *>(m_card.data())->setRow(*row);
+                static_cast<TaskEditCard *>(m_card.data())->setRow(*row);
                 return;
             }
             break;
         case Kind::remove:
             if (row) {
-                static_cast<DeleteEntryView *>(m_card.data())->setRow(*row);
+                static_cast<DeleteCard *>(m_card.data())->setRow(*row);
                 return;
             }
             break;
@@ -195,23 +189,23 @@ void PanelRootView::update(const PanelModel::Mode &mode)
     m_cardMode = mode;
     switch (mode.kind) {
     case Kind::add:
-        showCard(new AddEntryView(m_model, m_store, *mode.target, this));
+        showCard(new AddCard(m_model, m_store, *mode.target, this));
         break;
     case Kind::away:
-        showCard(new WelcomeBackView(m_model, m_store, *mode.absence, this));
+        showCard(new WelcomeBackScreen(m_model, m_store, *mode.absence, this));
         break;
     case Kind::close:
     case Kind::correct:
         if (row)
-            showCard(new TaskEditView(m_model, m_store, *row,
-                                      mode.kind == Kind::close ? TaskEditView::Kind::close : TaskEditView::Kind::edit,
+            showCard(new TaskEditCard(m_model, m_store, *row,
+                                      mode.kind == Kind::close ? TaskEditCard::Kind::close : TaskEditCard::Kind::edit,
                                       this));
         else
             dropCard();
         break;
     case Kind::remove:
         if (row)
-            showCard(new DeleteEntryView(m_model, m_store, *row, this));
+            showCard(new DeleteCard(m_model, m_store, *row, this));
         else
             dropCard();
         break;

@@ -8,14 +8,15 @@
 
 class PanelLabel;
 class QVBoxLayout;
+class SelectableRow;
 
-class WelcomeBackView final : public QWidget
+class WelcomeBackScreen final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WelcomeBackView)
+    Q_DISABLE_COPY_MOVE(WelcomeBackScreen)
 
 public:
-    WelcomeBackView(PanelModel &model, DayStore &store, const Away &away, QWidget *parent = nullptr);
+    WelcomeBackScreen(PanelModel &model, DayStore &store, const Away &away, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -25,17 +26,12 @@ public:
     void resume(const DayStore::Row &row);
     void startNothing();
 
-    // The listed task rows and the row that starts nothing, for tests.
-    QList<QWidget *> taskRows() const;
-    QWidget *nothingRow() const { return m_nothing; }
-
 private:
     PanelModel &m_model;
     DayStore &m_store;
     Away m_away;
     PanelLabel *m_subtitle;
     QVBoxLayout *m_listLayout;
-    QList<QWidget *> m_rows;
-    QWidget *m_nothing;
-    qsizetype m_shown = 0;
+    QList<SelectableRow *> m_rows;
+    SelectableRow *m_nothing;
 };

@@ -1,9 +1,9 @@
-#include "panel/panelhostingview.h"
+#include "panel/panelhost.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
 
-PanelHostingView::PanelHostingView(QWidget *rootView, QWidget *parent) : QWidget(parent), m_root(rootView)
+PanelHost::PanelHost(QWidget *root, QWidget *parent) : QWidget(parent), m_root(root)
 {
     setObjectName(QStringLiteral("panelHost"));
     auto *layout = new QVBoxLayout(this);
@@ -11,10 +11,10 @@ PanelHostingView::PanelHostingView(QWidget *rootView, QWidget *parent) : QWidget
     layout->setSpacing(0);
     // The controller sizes the window; the layout only fills it.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(rootView, 0, Qt::AlignTop | Qt::AlignHCenter);
+    layout->addWidget(root, 0, Qt::AlignTop | Qt::AlignHCenter);
 }
 
-QSize PanelHostingView::fittingSize() const
+QSize PanelHost::fittingSize() const
 {
     const QSize hint = m_root->sizeHint();
     if (hint.width() <= 0)
@@ -23,7 +23,7 @@ QSize PanelHostingView::fittingSize() const
     return {hint.width(), height};
 }
 
-bool PanelHostingView::event(QEvent *event)
+bool PanelHost::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest && onContentSizeChange)

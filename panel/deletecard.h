@@ -7,13 +7,13 @@
 
 class PanelLabel;
 
-class DeleteEntryView final : public QWidget
+class DeleteCard final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DeleteEntryView)
+    Q_DISABLE_COPY_MOVE(DeleteCard)
 
 public:
-    DeleteEntryView(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent = nullptr);
+    DeleteCard(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent = nullptr);
 
     // The row as it is now (its time grows while it runs).
     void setRow(const DayStore::Row &row);

@@ -1,4 +1,4 @@
-#include "panel/deleteentryview.h"
+#include "panel/deletecard.h"
 
 #include "panel/cardlayout.h"
 #include "store/durationtext.h"
@@ -9,18 +9,18 @@
 
 #include <QVBoxLayout>
 
-QString DeleteEntryView::title(const DayStore::Row &row)
+QString DeleteCard::title(const DayStore::Row &row)
 {
     return row.datum ? QStringLiteral("Tageszeile löschen?") : QStringLiteral("Aufgabe löschen?");
 }
 
-QString DeleteEntryView::subtitle(const DayStore::Row &row)
+QString DeleteCard::subtitle(const DayStore::Row &row)
 {
     const Texte &t = row.texte;
     return row.title() + QStringLiteral(" \u00B7 ") + (t.projekt.isEmpty() ? t.aufgabe : t.projekt);
 }
 
-std::pair<QString, bool> DeleteEntryView::message(const DayStore::Row &row, Instant now)
+std::pair<QString, bool> DeleteCard::message(const DayStore::Row &row, Instant now)
 {
     const qint64 seconds = row.seconds(now);
     if (seconds < 1)
@@ -35,7 +35,7 @@ std::pair<QString, bool> DeleteEntryView::message(const DayStore::Row &row, Inst
             true};
 }
 
-DeleteEntryView::DeleteEntryView(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent)
+DeleteCard::DeleteCard(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent)
     : QWidget(parent), m_store(store), m_row(row), m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
       m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
       m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
@@ -62,13 +62,13 @@ DeleteEntryView::DeleteEntryView(PanelModel &model, DayStore &store, const DaySt
     refresh();
 }
 
-void DeleteEntryView::setRow(const DayStore::Row &row)
+void DeleteCard::setRow(const DayStore::Row &row)
 {
     m_row = row;
     refresh();
 }
 
-void DeleteEntryView::refresh()
+void DeleteCard::refresh()
 {
     m_title->setPlainText(title(m_row));
     m_subtitle->setPlainText(subtitle(m_row));

@@ -1,7 +1,7 @@
-#include "panel/addentryview.h"
+#include "panel/addcard.h"
 
 #include "panel/cardlayout.h"
-#include "panel/searchresultsview.h"
+#include "panel/searchresults.h"
 #include "store/preferences.h"
 #include "ui/afterlayout.h"
 #include "ui/dialogbutton.h"
@@ -13,7 +13,7 @@
 
 #include <QVBoxLayout>
 
-QString AddEntryView::title(const PanelModel::AddTarget &target)
+QString AddCard::title(const PanelModel::AddTarget &target)
 {
     const QString dot = QStringLiteral(" \u00B7 ");
     switch (target.kind) {
@@ -31,7 +31,7 @@ QString AddEntryView::title(const PanelModel::AddTarget &target)
     return {};
 }
 
-QString AddEntryView::highlightedId(const PanelModel::AddTarget &target)
+QString AddCard::highlightedId(const PanelModel::AddTarget &target)
 {
     switch (target.kind) {
     case PanelModel::AddTarget::Kind::project:
@@ -44,12 +44,12 @@ QString AddEntryView::highlightedId(const PanelModel::AddTarget &target)
     return {};
 }
 
-AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
+AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
       m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))),
       m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
       m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
-      m_results(new SearchResultsView(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
+      m_results(new SearchResults(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
 {
     setObjectName(QStringLiteral("addCard"));
 
@@ -93,7 +93,7 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
     afterLayout(this, [this, initial] { m_fields->focusField(initial); });
 }
 
-void AddEntryView::refresh()
+void AddCard::refresh()
 {
     m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
     m_query->setPlainText(m_model.query());

@@ -54,6 +54,24 @@ void PanelModel::activate(const Item &item)
     }
 }
 
+void PanelModel::pressRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    activate(Item::ofRow(rows[index], index + 1));
+}
+
+void PanelModel::editRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    beginCorrect(rows[index]);
+}
+
 void PanelModel::beginAdd(const AddTarget &target)
 {
     TaskForm form;

@@ -12,14 +12,14 @@
 class CappedScroll;
 class QVBoxLayout;
 
-class SearchResultsView final : public QWidget
+class SearchResults final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SearchResultsView)
+    Q_DISABLE_COPY_MOVE(SearchResults)
 
 public:
-    SearchResultsView(PanelModel &model, DayStore &store, bool interactive,
-                      std::optional<QString> highlightedId = std::nullopt, QWidget *parent = nullptr);
+    SearchResults(PanelModel &model, DayStore &store, bool interactive,
+                  std::optional<QString> highlightedId = std::nullopt, QWidget *parent = nullptr);
 
     // Brings the rows up to the current items, reusing the row widgets already there.
     void refresh();

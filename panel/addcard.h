@@ -8,16 +8,16 @@
 
 class PanelChrome;
 class PanelLabel;
-class SearchResultsView;
+class SearchResults;
 class TaskFormFields;
 
-class AddEntryView final : public QWidget
+class AddCard final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AddEntryView)
+    Q_DISABLE_COPY_MOVE(AddCard)
 
 public:
-    AddEntryView(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent = nullptr);
+    AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -34,6 +34,6 @@ private:
     PanelChrome *m_chrome;
     PanelLabel *m_query;
     PanelLabel *m_count;
-    SearchResultsView *m_results;
+    SearchResults *m_results;
     TaskFormFields *m_fields;
 };

@@ -7,22 +7,22 @@
 #include <QWidget>
 
 class CappedScroll;
-class DayRowView;
+class DayRowWidget;
 class KeyHint;
 class PanelChrome;
 class PanelLabel;
 class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
-class SearchResultsView;
+class SearchResults;
 
-class DayListView final : public QWidget
+class DayListScreen final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DayListView)
+    Q_DISABLE_COPY_MOVE(DayListScreen)
 
 public:
-    DayListView(PanelModel &model, DayStore &store, QWidget *parent = nullptr);
+    DayListScreen(PanelModel &model, DayStore &store, QWidget *parent = nullptr);
 
     // Brings every part up to the two models; never rebuilds the search field.
     void refresh();
@@ -38,21 +38,19 @@ private:
     void updateRows(const QList<DayStore::Row> &rows, bool past);
     void updateFooter(bool today);
     void placeHints(int available);
-    void rowClicked(qsizetype index);
-    void editClicked(qsizetype index);
 
     PanelModel &m_model;
     DayStore &m_store;
     PanelChrome *m_chrome;
     QLineEdit *m_search;
     PanelLabel *m_headerText;
-    SearchResultsView *m_results;
+    SearchResults *m_results;
     PanelLabel *m_emptyText;
     QWidget *m_columnHeaders;
     CappedScroll *m_rowsScroll;
     QWidget *m_rowsContent;
     QVBoxLayout *m_rowsLayout;
-    QList<DayRowView *> m_rows;
+    QList<DayRowWidget *> m_rows;
     QWidget *m_footer;
     QVBoxLayout *m_footerLayout;
     QHBoxLayout *m_footerFirstLine;

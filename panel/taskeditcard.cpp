@@ -1,4 +1,4 @@
-#include "panel/taskeditview.h"
+#include "panel/taskeditcard.h"
 
 #include "panel/cardlayout.h"
 #include "store/billing.h"
@@ -35,14 +35,14 @@ QWidget *pair(const QString &caption, PanelLabel *value)
 
 } // namespace
 
-QString TaskEditView::title(const DayStore::Row &row, Kind kind)
+QString TaskEditCard::title(const DayStore::Row &row, Kind kind)
 {
     if (kind == Kind::close)
         return QStringLiteral("Aufgabe schließen");
     return row.datum ? QStringLiteral("Tageszeile bearbeiten") : QStringLiteral("Aufgabe bearbeiten");
 }
 
-QString TaskEditView::subtitle(const DayStore::Row &row, Kind kind, const QList<DayStore::Row> &todayLines, Instant now)
+QString TaskEditCard::subtitle(const DayStore::Row &row, Kind kind, const QList<DayStore::Row> &todayLines, Instant now)
 {
     if (kind == Kind::close)
         return QStringLiteral("Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten.");
@@ -57,14 +57,14 @@ QString TaskEditView::subtitle(const DayStore::Row &row, Kind kind, const QList<
            formatDuration(today) + QStringLiteral(" \u00B7 gesamt ") + formatDuration(row.seconds(now));
 }
 
-QString TaskEditView::timeFieldLabel(const DayStore::Row &row, Kind kind, Instant now)
+QString TaskEditCard::timeFieldLabel(const DayStore::Row &row, Kind kind, Instant now)
 {
     if (kind == Kind::close || !row.datum)
         return totalLabel;
     return QStringLiteral("Ist-Zeit am ") + formatDayLabel(*row.datum, now) + QStringLiteral(" (h:mm)");
 }
 
-qint64 TaskEditView::billingTodaySeconds(const DayStore::Row &row, Kind kind, const QList<DayStore::Row> &todayLines,
+qint64 TaskEditCard::billingTodaySeconds(const DayStore::Row &row, Kind kind, const QList<DayStore::Row> &todayLines,
                                          Instant now, std::optional<qint64> typedMinutes, qint64 taktMinuten)
 {
     QList<qint64> values;
@@ -97,7 +97,7 @@ qint64 TaskEditView::billingTodaySeconds(const DayStore::Row &row, Kind kind, co
     return sum;
 }
 
-TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent)
+TaskEditCard::TaskEditCard(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_row(row), m_kind(kind),
       m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
       m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
@@ -165,13 +165,13 @@ TaskEditView::TaskEditView(PanelModel &model, DayStore &store, const DayStore::R
     });
 }
 
-void TaskEditView::setRow(const DayStore::Row &row)
+void TaskEditCard::setRow(const DayStore::Row &row)
 {
     m_row = row;
     refresh();
 }
 
-void TaskEditView::refresh()
+void TaskEditCard::refresh()
 {
     const Instant now = m_store.now();
     m_title->setPlainText(title(m_row, m_kind));

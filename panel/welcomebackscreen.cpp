@@ -1,4 +1,4 @@
-#include "panel/welcomebackview.h"
+#include "panel/welcomebackscreen.h"
 
 #include "panel/cardlayout.h"
 #include "store/durationtext.h"
@@ -15,18 +15,7 @@
 
 #include <chrono>
 
-namespace {
-
-// Tests read the selection of an away row from this property.
-void setHighlighted(SelectableRow *row, bool highlighted)
-{
-    row->setSelected(highlighted);
-    row->setProperty("highlighted", highlighted);
-}
-
-} // namespace
-
-QString WelcomeBackView::subtitle(const Away &away, const std::optional<QString> &taskTitle)
+QString WelcomeBackScreen::subtitle(const Away &away, const std::optional<QString> &taskTitle)
 {
     const qint64 minutes = std::chrono::duration_cast<std::chrono::seconds>(away.to - away.from).count() / 60;
     const QString from = clockTime(away.from);
@@ -36,7 +25,7 @@ QString WelcomeBackView::subtitle(const Away &away, const std::optional<QString>
            QStringLiteral(" pausiert – die Zeit dazwischen wird verworfen.");
 }
 
-WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away &away, QWidget *parent)
+WelcomeBackScreen::WelcomeBackScreen(PanelModel &model, DayStore &store, const Away &away, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_away(away),
       m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_listLayout(new QVBoxLayout),
       m_nothing(nullptr)
@@ -92,7 +81,7 @@ WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away 
     refresh();
 }
 
-void WelcomeBackView::refresh()
+void WelcomeBackScreen::refresh()
 {
     m_subtitle->setPlainText(subtitle(m_away, m_store.taskTitle(m_away.entryId)));
     // The same tasks the away keys address, so a digit and its row always agree.
@@ -129,7 +118,7 @@ void WelcomeBackView::refresh()
     }
 
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        auto *row = static_cast<SelectableRow *>(m_rows[i]);
+        SelectableRow *row = m_rows[i];
         if (i >= rows.size()) {
             row->setVisible(false);
             continue;
@@ -146,24 +135,18 @@ void WelcomeBackView::refresh()
                            : task.isOverPlan(now) ? Palette::warning
                                                   : Palette::secondaryText);
         timeLabel->setWeight(paused ? QFont::DemiBold : QFont::Normal);
-        setHighlighted(row, i == selection);
+        row->setSelected(i == selection);
         row->setVisible(true);
     }
-    m_shown = rows.size();
-    setHighlighted(static_cast<SelectableRow *>(m_nothing), selection >= rows.size());
+    m_nothing->setSelected(selection >= rows.size());
 }
 
-QList<QWidget *> WelcomeBackView::taskRows() const
-{
-    return m_rows.first(m_shown);
-}
-
-void WelcomeBackView::resume(const DayStore::Row &row)
+void WelcomeBackScreen::resume(const DayStore::Row &row)
 {
     m_model.leaveAway(row.id);
 }
 
-void WelcomeBackView::startNothing()
+void WelcomeBackScreen::startNothing()
 {
     m_model.leaveAway();
 }

@@ -1,4 +1,4 @@
-#include "app/menucardview.h"
+#include "app/menucard.h"
 
 #include "platform/appearance.h"
 #include "store/durationtext.h"
@@ -52,7 +52,7 @@ QLabel *plainLabel(const QString &objectName, const QFont &font, QWidget *parent
 
 } // namespace
 
-MenuCardView::Texts MenuCardView::texts(const DayStore &store)
+MenuCard::Texts MenuCard::texts(const DayStore &store)
 {
     Texts texts;
     if (const auto running = store.runningRow()) {
@@ -70,7 +70,7 @@ MenuCardView::Texts MenuCardView::texts(const DayStore &store)
     return texts;
 }
 
-MenuCardView::MenuCardView(DayStore &store, QWidget *parent)
+MenuCard::MenuCard(DayStore &store, QWidget *parent)
     : QWidget(parent), m_store(store), m_refresh(this, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("menuCard"));
@@ -125,21 +125,21 @@ MenuCardView::MenuCardView(DayStore &store, QWidget *parent)
     layout->addLayout(totals);
 
     applyColours();
-    connect(&Appearance::instance(), &Appearance::changed, this, &MenuCardView::applyColours);
+    connect(&Appearance::instance(), &Appearance::changed, this, &MenuCard::applyColours);
     refresh();
     // The day model's clock ticks every second, also while a menu is open, so the time runs live.
     for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
         connect(&m_store, signal, this, [this] { m_refresh.request(); });
 }
 
-void MenuCardView::changeEvent(QEvent *event)
+void MenuCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyColours();
     QWidget::changeEvent(event);
 }
 
-void MenuCardView::refresh()
+void MenuCard::refresh()
 {
     const Texts t = texts(m_store);
     m_runningBlock->setVisible(t.running);
@@ -155,7 +155,7 @@ void MenuCardView::refresh()
     m_billed->setText(t.billed);
 }
 
-void MenuCardView::applyColours()
+void MenuCard::applyColours()
 {
     const auto rgba = [](const QColor &c) {
         return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());

@@ -20,14 +20,14 @@ enum class Symbol
 void paintSymbol(QPainter &painter, Symbol symbol, const QRectF &box, qreal size, const QColor &color,
                  QFont::Weight weight);
 
-class SymbolView final : public QWidget
+class SymbolIcon final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SymbolView)
+    Q_DISABLE_COPY_MOVE(SymbolIcon)
 
 public:
     // `size` is the symbol's text size; `frame` the widget's square (0: the size itself).
-    SymbolView(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame = 0,
+    SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame = 0,
                QWidget *parent = nullptr);
 
     Symbol symbol() const { return m_symbol; }

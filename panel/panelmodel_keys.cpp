@@ -31,7 +31,7 @@ bool PanelModel::handleKeyDown(const KeyPress &key)
         setWriteError(QString());
     switch (m_mode.kind) {
     case Mode::Kind::list:
-        return handleListKey(key, key.shift, key.control || key.option || key.command);
+        return handleListKey(key, key.shift, key.ctrl || key.alt || key.meta);
     case Mode::Kind::away:
         return handleAwayKey(key);
     case Mode::Kind::add:
@@ -68,7 +68,7 @@ bool PanelModel::handleKeyDown(const KeyPress &key)
     return false;
 }
 
-bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool commandModifier)
+bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifier)
 {
     const QList<Item> items = this->items();
     const qint64 count = items.size();
@@ -102,33 +102,27 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool commandModi
             hide();
         return true;
     }
-    if (key.characters == u"l" && key.command && !key.shift && !key.control && !key.option) {
+    if (key.characters == u"l" && key.ctrl && !key.shift && !key.alt && !key.meta) {
         openEntries();
         return true;
     }
-    if (key.key == Key::Delete && key.command && selectedRow) {
+    if (key.key == Key::Delete && key.ctrl && selectedRow) {
         setMode(Mode::remove(selected->row.id));
         return true;
     }
-    if ((key.key == Key::Left || key.key == Key::Right) && m_query.isEmpty() && !commandModifier) {
+    if ((key.key == Key::Left || key.key == Key::Right) && m_query.isEmpty() && !otherModifier) {
         m_store.shiftViewDay(key.key == Key::Right ? 1 : -1);
         setSelection(0);
         return true;
     }
-    if (key.characters == u"t" && m_query.isEmpty() && !shift && !commandModifier) {
+    if (key.characters == u"t" && m_query.isEmpty() && !shift && !otherModifier) {
         if (selectedRow)
             beginCorrect(selected->row);
         return true;
     }
     const std::optional<int> digit = digitOf(key);
-    if (digit && *digit >= 1 && m_query.isEmpty() && !shift && !commandModifier && isTodayShown()) {
-        const QList<Row> &rows = m_store.rows();
-        if (*digit <= rows.size()) {
-            const QString id = rows[*digit - 1].id;
-            setSelection(*digit - 1);
-            m_store.toggle(id);
-            noteWrite();
-        }
+    if (digit && *digit >= 1 && m_query.isEmpty() && !shift && !otherModifier && isTodayShown()) {
+        pressRow(*digit - 1);
         return true;
     }
     return false;
