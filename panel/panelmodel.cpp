@@ -71,115 +71,14 @@ struct PanelModel::Caches
     } matching;
 };
 
-PanelModel::AddTarget PanelModel::AddTarget::ofProject(const Project &project)
+QString PanelModel::itemId(const Item &item)
 {
-    AddTarget target;
-    target.kind = Kind::project;
-    target.project = project;
-    return target;
-}
-
-PanelModel::AddTarget PanelModel::AddTarget::ofFree(const QString &text)
-{
-    AddTarget target;
-    target.kind = Kind::free;
-    target.text = text;
-    return target;
-}
-
-PanelModel::AddTarget PanelModel::AddTarget::ofPastFree(const EntryQuery::History &history)
-{
-    AddTarget target;
-    target.kind = Kind::pastFree;
-    target.history = history;
-    return target;
-}
-
-PanelModel::Mode PanelModel::Mode::add(const AddTarget &target)
-{
-    Mode mode;
-    mode.kind = Kind::add;
-    mode.target = target;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::close(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::close;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::away(const Away &absence)
-{
-    Mode mode;
-    mode.kind = Kind::away;
-    mode.absence = absence;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::correct(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::correct;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::remove(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::remove;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Item PanelModel::Item::ofRow(const Row &row, qint64 number)
-{
-    Item item;
-    item.kind = Kind::row;
-    item.row = row;
-    item.number = number;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofProject(const Project &project)
-{
-    Item item;
-    item.kind = Kind::project;
-    item.project = project;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofPast(const EntryQuery::History &history)
-{
-    Item item;
-    item.kind = Kind::past;
-    item.history = history;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofFree(const QString &text)
-{
-    Item item;
-    item.kind = Kind::free;
-    item.text = text;
-    return item;
-}
-
-QString PanelModel::Item::id() const
-{
-    switch (kind) {
-    case Kind::row:
-        return u"row-" + row.id;
-    case Kind::project:
-        return u"project-" + project.auftragsNr;
-    case Kind::past:
-        return u"past-" + history.key;
-    case Kind::free:
-        break;
-    }
+    if (const auto *row = std::get_if<RowItem>(&item))
+        return u"row-" + row->row.id;
+    if (const auto *project = std::get_if<ProjectItem>(&item))
+        return u"project-" + project->project.auftragsNr;
+    if (const auto *past = std::get_if<PastItem>(&item))
+        return u"past-" + past->history.key;
     return QStringLiteral("free");
 }
 
@@ -254,7 +153,7 @@ QList<PanelModel::Item> PanelModel::items() const
     if (!hasQuery()) {
         items.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
-            items.append(Item::ofRow(rows[i], i + 1));
+            items.append(RowItem{rows[i], i + 1});
     } else {
         if (!sameList(m_caches->foldedFor, rows)) {
             m_caches->foldedFor = rows;
@@ -266,17 +165,17 @@ QList<PanelModel::Item> PanelModel::items() const
         const QStringList words = FuzzySearch::words(m_query);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
-                items.append(Item::ofRow(rows[i], i + 1));
+                items.append(RowItem{rows[i], i + 1});
         }
         if (today) {
             const auto suggestions = m_caches->searchIndex(m_store).suggestions(m_query, suggestionLimit);
             for (const FuzzySearch::Suggestion &suggestion : suggestions) {
                 if (suggestion.kind == FuzzySearch::Suggestion::Kind::project)
-                    items.append(Item::ofProject(suggestion.project));
+                    items.append(ProjectItem{suggestion.project});
                 else
-                    items.append(Item::ofPast(suggestion.history.value()));
+                    items.append(PastItem{suggestion.history.value()});
             }
-            items.append(Item::ofFree(TypedText::trimmedBlanks(m_query).toString()));
+            items.append(FreeItem{TypedText::trimmedBlanks(m_query).toString()});
         }
     }
 
@@ -323,14 +222,15 @@ TaskForm::Field PanelModel::initialAddFocus() const
 
 namespace {
 
-// The row the open card names, when the card is of `kind` and the row is among `rows`.
-std::optional<DayStore::Row> cardRow(const PanelModel::Mode &mode, PanelModel::Mode::Kind kind,
-                                     const QList<DayStore::Row> &rows)
+// The row the open card names, when the card is a `CardMode` and the row is among `rows`.
+template <class CardMode>
+std::optional<DayStore::Row> cardRow(const PanelModel::Mode &mode, const QList<DayStore::Row> &rows)
 {
-    if (mode.kind != kind)
+    const auto *card = std::get_if<CardMode>(&mode);
+    if (!card)
         return std::nullopt;
     const auto it =
-        std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == mode.rowId; });
+        std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == card->rowId; });
     if (it == rows.end())
         return std::nullopt;
     return *it;
@@ -347,17 +247,17 @@ template <class Predicate> qint64 positionOrFirst(const QList<DayStore::Row> &ro
 
 std::optional<PanelModel::Row> PanelModel::closingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::close, m_store.rows());
+    return cardRow<CloseMode>(m_mode, m_store.rows());
 }
 
 std::optional<PanelModel::Row> PanelModel::correctingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::correct, m_store.visibleRows());
+    return cardRow<CorrectMode>(m_mode, m_store.visibleRows());
 }
 
 std::optional<PanelModel::Row> PanelModel::deletingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::remove, m_store.visibleRows());
+    return cardRow<DeleteMode>(m_mode, m_store.visibleRows());
 }
 
 QList<PanelModel::Row> PanelModel::awayRows() const
@@ -368,7 +268,7 @@ QList<PanelModel::Row> PanelModel::awayRows() const
 void PanelModel::prepareForShow()
 {
     m_store.goToToday();
-    setMode(Mode::list());
+    setMode(ListMode{});
     setQuery(QString());
     setSelection(positionOrFirst(m_store.rows(), [](const Row &row) { return row.isRunning(); }));
     raiseFocusToken();
@@ -377,6 +277,6 @@ void PanelModel::prepareForShow()
 void PanelModel::showAway(const Away &absence)
 {
     setQuery(QString());
-    setMode(Mode::away(absence));
+    setMode(AwayMode{absence});
     setSelection(positionOrFirst(awayRows(), [&](const Row &row) { return row.id == absence.entryId; }));
 }

@@ -41,7 +41,7 @@ std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::I
         *scrollTo = selection;
     if (highlightedId) {
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i].id() == *highlightedId) {
+            if (PanelModel::itemId(items[i]) == *highlightedId) {
                 if (scrollTo)
                     *scrollTo = i;
                 return i;
@@ -54,9 +54,10 @@ std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::I
     return std::nullopt;
 }
 
-QWidget *SearchResults::rowFor(qsizetype position, PanelModel::Item::Kind kind)
+QWidget *SearchResults::rowFor(qsizetype position, const PanelModel::Item &item)
 {
-    if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == int(kind))
+    const int kind = int(item.index());
+    if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == kind)
         return m_rows[position];
 
     const auto clickable = [this](auto *view) -> QWidget * {
@@ -65,21 +66,15 @@ QWidget *SearchResults::rowFor(qsizetype position, PanelModel::Item::Kind kind)
         return view;
     };
     QWidget *row = nullptr;
-    switch (kind) {
-    case PanelModel::Item::Kind::row:
+    if (std::holds_alternative<PanelModel::RowItem>(item))
         row = clickable(new DayRowWidget(false));
-        break;
-    case PanelModel::Item::Kind::project:
+    else if (std::holds_alternative<PanelModel::ProjectItem>(item))
         row = clickable(new ProjectSuggestionRow);
-        break;
-    case PanelModel::Item::Kind::past:
+    else if (std::holds_alternative<PanelModel::PastItem>(item))
         row = clickable(new PastFreeRow);
-        break;
-    case PanelModel::Item::Kind::free:
+    else
         row = clickable(new FreeLineRow);
-        break;
-    }
-    row->setProperty(kindProperty, int(kind));
+    row->setProperty(kindProperty, kind);
     if (position < m_rows.size()) {
         // Another kind now stands here: replace the widget in its place.
         QWidget *old = m_rows[position];
@@ -106,24 +101,19 @@ void SearchResults::refresh()
 
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PanelModel::Item &item = items[i];
-        QWidget *row = rowFor(i, item.kind);
+        QWidget *row = rowFor(i, item);
         const bool isSelected = selected == i;
         row->setProperty(positionProperty, qlonglong(i));
         row->setProperty(CappedScroll::identityProperty, int(i));
-        switch (item.kind) {
-        case PanelModel::Item::Kind::row:
-            static_cast<DayRowWidget *>(row)->setRow(item.row, item.number, isSelected, now, false);
-            break;
-        case PanelModel::Item::Kind::project:
-            static_cast<ProjectSuggestionRow *>(row)->set(item.project, query, isSelected,
-                                                          booked.contains(item.project.auftragsNr));
-            break;
-        case PanelModel::Item::Kind::past:
-            static_cast<PastFreeRow *>(row)->set(item.history, query, isSelected);
-            break;
-        case PanelModel::Item::Kind::free:
-            static_cast<FreeLineRow *>(row)->set(item.text, isSelected);
-            break;
+        if (const auto *line = std::get_if<PanelModel::RowItem>(&item)) {
+            static_cast<DayRowWidget *>(row)->setRow(line->row, line->number, isSelected, now, false);
+        } else if (const auto *project = std::get_if<PanelModel::ProjectItem>(&item)) {
+            static_cast<ProjectSuggestionRow *>(row)->set(project->project, query, isSelected,
+                                                          booked.contains(project->project.auftragsNr));
+        } else if (const auto *past = std::get_if<PanelModel::PastItem>(&item)) {
+            static_cast<PastFreeRow *>(row)->set(past->history, query, isSelected);
+        } else if (const auto *freeLine = std::get_if<PanelModel::FreeItem>(&item)) {
+            static_cast<FreeLineRow *>(row)->set(freeLine->text, isSelected);
         }
         row->setVisible(true);
     }

@@ -32,7 +32,7 @@ public:
                                                    qint64 *scrollTo = nullptr);
 
 private:
-    QWidget *rowFor(qsizetype position, PanelModel::Item::Kind kind);
+    QWidget *rowFor(qsizetype position, const PanelModel::Item &item);
     void rowClicked(qsizetype position);
 
     PanelModel &m_model;
