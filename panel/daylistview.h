@@ -66,5 +66,4 @@ private:
     QWidget *m_plannedTotal;
     PanelLabel *m_plannedValue;
     qint64 m_focusToken;
-    bool m_settingSearch = false;
 };

@@ -100,7 +100,6 @@ void SearchResultsView::refresh()
     const QList<PanelModel::Item> items = m_model.items();
     qint64 scrollTo = 0;
     const std::optional<qsizetype> selected = drawnSelection(items, m_model.selection(), m_highlightedId, &scrollTo);
-    const QString &query = m_model.query();
     const QSet<QString> booked = m_model.bookedOrderNumbers();
     const Instant now = m_store.now();
 
@@ -115,11 +114,11 @@ void SearchResultsView::refresh()
             static_cast<DayRowView *>(row)->setRow(item.row, item.number, isSelected, now, false);
             break;
         case PanelModel::Item::Kind::project:
-            static_cast<ProjectSuggestionRow *>(row)->set(item.project, query, isSelected,
+            static_cast<ProjectSuggestionRow *>(row)->set(item.project, item.titleMatches, isSelected,
                                                           booked.contains(item.project.auftragsNr));
             break;
         case PanelModel::Item::Kind::past:
-            static_cast<PastFreeRow *>(row)->set(item.history, query, isSelected);
+            static_cast<PastFreeRow *>(row)->set(item.history, item.titleMatches, isSelected);
             break;
         case PanelModel::Item::Kind::free:
             static_cast<FreeLineRow *>(row)->set(item.text, isSelected);
