@@ -95,10 +95,8 @@ Q_DECLARE_METATYPE(Away)
 inline AbsenceMonitor::DayModel AbsenceMonitor::dayModel(DayStore &store)
 {
     return {
-        [&store]() -> std::optional<QString> {
-            const std::optional<DayStore::Row> row = store.runningRow();
-            return row ? std::optional(row->id) : std::nullopt;
-        },
+        // From the database, not the published rows: a failed reload must not stop the heartbeat.
+        [&store] { return store.runningTaskId(); },
         [&store](Instant at) { store.stop(at); },
         [&store](double minGapSeconds) { return store.closeAfterAbsence(minGapSeconds); },
         [&store](Instant at) { store.writeHeartbeat(at); },

@@ -1,12 +1,11 @@
 #include "app/appdelegate.h"
 
 #include "app/exportcontroller.h"
-#include "app/hotkey.h"
 #include "app/mainmenu.h"
-#include "app/shared/arrowreplacement.h"
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
@@ -14,6 +13,7 @@
 #include "store/daystore.h"
 #include "store/preferences.h"
 #include "store/projectimport.h"
+#include "ui/arrowreplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>

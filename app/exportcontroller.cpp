@@ -3,11 +3,13 @@
 #include "store/csvexport.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
+#include "store/failuretext.h"
 #include "store/preferences.h"
 
 #include <QDir>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -15,19 +17,21 @@ namespace {
 const QString emptyRangeMessage =
     QStringLiteral("Im gewählten Zeitraum ist keine Zeit erfasst. Die Datei enthält nur die Kopfzeile.");
 
-// Writes through a temporary file, so a failed write leaves an earlier file intact.
+// Writes through a temporary file, so a failed write leaves an earlier file intact. Unbuffered, so errno
+// still tells the cause right after the call that failed.
 QString writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return FailureText::fileCause(errno);
     if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+        const int error = errno;
         file.cancelWriting();
-        return error;
+        return FailureText::fileCause(error);
     }
     if (!file.commit())
-        return file.errorString();
+        return FailureText::fileCause(errno);
     return {};
 }
 
@@ -77,7 +81,8 @@ void ExportController::exportDays(const QString &from, const QString &to)
     try {
         lines = m_store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, takt); });
     } catch (const std::exception &error) {
-        m_dialogs->showFailure(QString::fromUtf8(error.what()));
+        m_dialogs->showFailure(QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: %2.")
+                                   .arg(m_store.db().filePath(), FailureText::cause(error)));
         return;
     }
 
@@ -88,5 +93,5 @@ void ExportController::exportDays(const QString &from, const QString &to)
         return;
     const QString error = writeAtomically(*path, CSVExport::csv(lines));
     if (!error.isEmpty())
-        m_dialogs->showFailure(error);
+        m_dialogs->showFailure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2.").arg(*path, error));
 }

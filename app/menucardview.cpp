@@ -1,8 +1,8 @@
 #include "app/menucardview.h"
 
-#include "app/shared/palette.h"
 #include "platform/appearance.h"
 #include "store/durationtext.h"
+#include "ui/palette.h"
 
 #include <QApplication>
 #include <QEvent>

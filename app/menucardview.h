@@ -2,8 +2,8 @@
 // or "Kein Timer aktiv", and today's total and billed time.
 #pragma once
 
-#include "app/queuedrefresh.h"
 #include "store/daystore.h"
+#include "ui/queuedrefresh.h"
 
 #include <QWidget>
 

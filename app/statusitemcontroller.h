@@ -2,8 +2,8 @@
 // status menu with its card and commands, rebuilt each time it opens.
 #pragma once
 
-#include "app/queuedrefresh.h"
 #include "store/daystore.h"
+#include "ui/queuedrefresh.h"
 
 #include <QObject>
 #include <QPoint>

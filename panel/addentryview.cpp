@@ -1,15 +1,15 @@
 #include "panel/addentryview.h"
 
-#include "app/shared/afterlayout.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
-#include "panel/sectionbar.h"
-#include "panel/taskformfields.h"
 #include "store/preferences.h"
+#include "ui/afterlayout.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
+#include "ui/taskformfields.h"
 
 #include <QVBoxLayout>
 

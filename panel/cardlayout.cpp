@@ -1,13 +1,13 @@
 #include "panel/cardlayout.h"
 
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
 #include "panel/panelmodel.h"
-#include "panel/sectionbar.h"
-#include "panel/symbolview.h"
-#include "panel/taskformfields.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
+#include "ui/symbolview.h"
+#include "ui/taskformfields.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

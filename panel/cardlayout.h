@@ -2,7 +2,7 @@
 // form fields bound to the model and the row of dialog buttons at its foot.
 #pragma once
 
-#include "panel/taskformbinding.h"
+#include "ui/taskformbinding.h"
 
 class DialogButton;
 class PanelChrome;

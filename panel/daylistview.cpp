@@ -1,19 +1,19 @@
 #include "panel/daylistview.h"
 
-#include "app/shared/afterlayout.h"
-#include "app/shared/cappedscroll.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dayrowview.h"
-#include "panel/keyhint.h"
-#include "panel/listmaxheight.h"
-#include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
-#include "panel/sectionbar.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
+#include "ui/afterlayout.h"
+#include "ui/cappedscroll.h"
+#include "ui/dayrowview.h"
+#include "ui/keyhint.h"
+#include "ui/listmaxheight.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -73,7 +73,8 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
       m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
       m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
       m_billedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
-      m_plannedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)), m_focusToken(model.focusToken())
+      m_plannedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
+      m_writeError(new PanelLabel(12, QFont::Normal, Palette::warning)), m_focusToken(model.focusToken())
 {
     setObjectName(QStringLiteral("dayList"));
 
@@ -128,6 +129,9 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     m_footerFirstLine->setSpacing(16);
     m_footerSecondLine = new QHBoxLayout;
     m_footerSecondLine->setSpacing(0);
+    m_writeError->setObjectName(QStringLiteral("writeError"));
+    m_writeError->setLines(PanelLabel::Lines::elided);
+    m_footerLayout->addWidget(m_writeError);
     m_footerLayout->addLayout(m_footerFirstLine);
     m_footerLayout->addLayout(m_footerSecondLine);
 
@@ -277,6 +281,9 @@ void DayListView::updateRows(const QList<DayStore::Row> &rows, bool past)
 
 void DayListView::updateFooter(bool today)
 {
+    m_writeError->setPlainText(m_model.writeError());
+    m_writeError->setVisible(!m_model.writeError().isEmpty());
+
     for (qsizetype i = 0; i < m_todayHints.size(); ++i) {
         // "wählen", "bearbeiten" and "löschen" stay on a past day.
         const bool always = i == 0 || i == 3 || i == 4;
@@ -316,8 +323,7 @@ void DayListView::rowClicked(qsizetype index)
     if (index >= rows.size())
         return;
     m_model.setSelection(index);
-    if (m_model.isTodayShown())
-        m_store.toggle(rows[index].id);
+    m_model.activate(PanelModel::Item::ofRow(rows[index], index + 1));
 }
 
 void DayListView::editClicked(qsizetype index)

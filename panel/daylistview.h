@@ -65,5 +65,6 @@ private:
     PanelLabel *m_billedValue;
     QWidget *m_plannedTotal;
     PanelLabel *m_plannedValue;
+    PanelLabel *m_writeError;
     qint64 m_focusToken;
 };

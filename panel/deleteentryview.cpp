@@ -1,11 +1,11 @@
 #include "panel/deleteentryview.h"
 
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
 #include "store/durationtext.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,8 @@
 // The panel's commands: starting tasks, opening, committing and cancelling its cards.
 #include "panel/panelmodel.h"
 
+#include "store/failuretext.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,8 +36,10 @@ void PanelModel::activate(const Item &item)
 {
     switch (item.kind) {
     case Item::Kind::row:
-        if (isTodayShown())
+        if (isTodayShown()) {
             m_store.toggle(item.row.id);
+            noteWrite();
+        }
         break;
     case Item::Kind::project:
         beginAdd(AddTarget::ofProject(item.project));
@@ -80,6 +84,7 @@ void PanelModel::commitAdd()
         return;
 
     const std::optional<Aufgabe> task = m_store.addTask(result->texte, result->planMinuten);
+    noteWrite();
     setMode(Mode::list());
     setQuery(QString());
     const QList<Row> &rows = m_store.rows();
@@ -116,6 +121,7 @@ void PanelModel::commitClose()
         return;
 
     m_store.completeTask(row->id, result->texte, row->planMinuten, timeToWrite(*row, *result->minutes));
+    noteWrite();
     setMode(Mode::list());
     setQuery(QString());
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_store.rows().size() - 1, 0)));
@@ -143,14 +149,19 @@ void PanelModel::commitCorrect()
 
     const std::optional<qint64> seconds = timeToWrite(*row, *result->minutes);
     if (isTaskRow) {
-        if (seconds)
+        if (seconds) {
             m_store.setTaskTotal(row->id, *seconds);
+            noteWrite();
+        }
         m_store.updateTask(row->id, result->texte, result->planMinuten);
     } else {
-        if (seconds)
+        if (seconds) {
             m_store.setSeconds(*row, *seconds);
+            noteWrite();
+        }
         m_store.editLine(*row, result->texte, *row->datum);
     }
+    noteWrite();
     setMode(Mode::list());
     raiseFocusToken();
 }
@@ -163,6 +174,7 @@ void PanelModel::confirmDelete()
         return;
     }
     m_store.remove(*row);
+    noteWrite();
     setMode(Mode::list());
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
     raiseFocusToken();
@@ -177,8 +189,23 @@ void PanelModel::adjustFormTime(qint64 deltaMinutes)
 
 void PanelModel::leaveAway(const std::optional<QString> &taskId)
 {
-    if (taskId)
+    if (taskId) {
         m_store.start(*taskId);
+        noteWrite();
+    }
     setMode(Mode::list());
     hide();
+}
+
+void PanelModel::noteWrite()
+{
+    // Several writes of one command: the first failure stays.
+    if (const std::optional<QString> &cause = m_store.lastWriteError())
+        setWriteError(FailureText::notSaved(*cause));
+}
+
+void PanelModel::setWriteError(const QString &text)
+{
+    m_writeError = text;
+    Q_EMIT writeErrorChanged();
 }

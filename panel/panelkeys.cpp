@@ -27,6 +27,8 @@ std::optional<int> digitOf(const KeyPress &key)
 
 bool PanelModel::handleKeyDown(const KeyPress &key)
 {
+    if (!m_writeError.isEmpty())
+        setWriteError(QString());
     switch (m_mode.kind) {
     case Mode::Kind::list:
         return handleListKey(key, key.shift, key.control || key.option || key.command);
@@ -125,6 +127,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool commandModi
             const QString id = rows[*digit - 1].id;
             setSelection(*digit - 1);
             m_store.toggle(id);
+            noteWrite();
         }
         return true;
     }

@@ -2,11 +2,11 @@
 // the selectable lines derived from the day model, the commands and the keyboard handling.
 #pragma once
 
-#include "panel/taskform.h"
 #include "platform/keypress.h"
 #include "store/away.h"
 #include "store/daystore.h"
 #include "store/highlightmatches.h"
+#include "store/taskform.h"
 
 #include <QList>
 #include <QObject>
@@ -119,6 +119,8 @@ public:
     void setQuery(const QString &query);
     void setSelection(qint64 selection);
     void setForm(const TaskForm &form);
+    // "Nicht gespeichert: …" when a change made here did not reach the database; empty from the next key on.
+    const QString &writeError() const { return m_writeError; }
 
     // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
     bool timeFocused() const { return m_timeFocused; }
@@ -170,6 +172,7 @@ Q_SIGNALS:
     void selectionChanged();
     void focusTokenChanged();
     void formChanged();
+    void writeErrorChanged();
 
 private:
     struct Caches;
@@ -177,6 +180,9 @@ private:
     bool handleListKey(const KeyPress &key, bool shift, bool commandModifier);
     bool handleAwayKey(const KeyPress &key);
     void raiseFocusToken();
+    // After a change of the day model: shows why its write failed, if it did.
+    void noteWrite();
+    void setWriteError(const QString &text);
     qint64 currentMinutes(const Row &row) const;
     std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;
 
@@ -187,5 +193,6 @@ private:
     qint64 m_focusToken = 0;
     TaskForm m_form;
     bool m_timeFocused = true;
+    QString m_writeError;
     std::unique_ptr<Caches> m_caches;
 };

@@ -20,7 +20,7 @@ PanelRootView::PanelRootView(PanelModel &model, DayStore &store, QWidget *parent
     m_layout->addWidget(m_dayList);
 
     for (auto signal : {&PanelModel::modeChanged, &PanelModel::queryChanged, &PanelModel::selectionChanged,
-                        &PanelModel::focusTokenChanged, &PanelModel::formChanged})
+                        &PanelModel::focusTokenChanged, &PanelModel::formChanged, &PanelModel::writeErrorChanged})
         connect(&model, signal, this, &PanelRootView::scheduleRefresh);
     for (auto signal :
          {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged, &DayStore::projectsChanged,

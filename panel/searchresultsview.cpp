@@ -1,9 +1,9 @@
 #include "panel/searchresultsview.h"
 
-#include "app/shared/cappedscroll.h"
-#include "panel/dayrowview.h"
-#include "panel/listmaxheight.h"
 #include "panel/suggestionrows.h"
+#include "ui/cappedscroll.h"
+#include "ui/dayrowview.h"
+#include "ui/listmaxheight.h"
 
 #include <QVBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "panel/suggestionrows.h"
 
-#include "app/shared/keycap.h"
-#include "app/shared/palette.h"
-#include "panel/highlightedtitle.h"
-#include "panel/panellabel.h"
-#include "panel/symbolview.h"
 #include "platform/keyglyphs.h"
+#include "ui/highlightedtitle.h"
+#include "ui/keycap.h"
+#include "ui/palette.h"
+#include "ui/panellabel.h"
+#include "ui/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,10 +2,10 @@
 // and the clock mark of something already booked.
 #pragma once
 
-#include "panel/selectablerow.h"
 #include "store/entryquery.h"
 #include "store/highlightmatches.h"
 #include "store/records.h"
+#include "ui/selectablerow.h"
 
 #include <QWidget>
 

@@ -1,17 +1,17 @@
 #include "panel/taskeditview.h"
 
-#include "app/shared/afterlayout.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/dialogbutton.h"
-#include "panel/panellabel.h"
-#include "panel/taskformfields.h"
-#include "panel/tasktimefield.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
 #include "store/preferences.h"
 #include "store/saturating.h"
+#include "ui/afterlayout.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/taskformfields.h"
+#include "ui/tasktimefield.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "panel/welcomebackview.h"
 
-#include "app/shared/keycap.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "panel/cardlayout.h"
-#include "panel/keyhint.h"
-#include "panel/panellabel.h"
-#include "panel/sectionbar.h"
-#include "panel/selectablerow.h"
 #include "store/durationtext.h"
+#include "ui/keycap.h"
+#include "ui/keyhint.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
+#include "ui/selectablerow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

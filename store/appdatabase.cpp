@@ -1,5 +1,6 @@
 #include "store/appdatabase.h"
 
+#include "store/failuretext.h"
 #include "store/migrator.h"
 #include "store/schema.h"
 
@@ -9,11 +10,16 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/file.h>
+
 namespace {
 
 QString sqliteMessage(const std::exception &error)
 {
-    return QString::fromUtf8(error.what());
+    return FailureText::cause(error);
 }
 
 } // namespace
@@ -52,6 +58,8 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
             QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, sqliteMessage(error)));
     }
 
+    lockFolder(folderInfo.absoluteFilePath());
+
     sqlite3 *handle = m_db->getHandle();
     // Double-quoted words are identifiers only, never text literals.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -77,7 +85,32 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
     if (sqlite3_db_readonly(handle, "main") == 1)
         throw DatabaseError(QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(m_filePath));
 
-    Migrator::migrate(*m_db, Schema::migrations(), m_filePath);
+    try {
+        Migrator::migrate(*m_db, Schema::migrations(), m_filePath);
+        Schema::check(*m_db, m_filePath);
+    } catch (const SQLite::Exception &error) {
+        throw DatabaseError(
+            QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_filePath, sqliteMessage(error)));
+    }
+}
+
+// On Linux flock and SQLite's fcntl locks do not see each other, and no file is added to the folder.
+void AppDatabase::lockFolder(const QString &folder)
+{
+    m_lock.setFileName(m_filePath);
+    if (!m_lock.open(QIODevice::ReadOnly)) {
+        throw DatabaseError(
+            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, m_lock.errorString()));
+    }
+    if (flock(m_lock.handle(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            throw DatabaseError(QStringLiteral("Die Datei %1 konnte nicht gesperrt werden: %2")
+                                    .arg(m_filePath, QString::fromLocal8Bit(strerror(errno))));
+        }
+        throw DatabaseError(QStringLiteral("Der Datenordner %1 wird schon von einem anderen laufenden Zeitfalter "
+                                           "verwendet. Es kann nur eines je Datenordner laufen.")
+                                .arg(folder));
+    }
 }
 
 AppDatabase::~AppDatabase() = default;

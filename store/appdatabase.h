@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -14,7 +15,8 @@ class AppDatabase final
 {
 public:
     // Opens or creates "zeitfalter.sqlite" in `directory`, else in the per-user data folder, and migrates it.
-    // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read.
+    // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read. One writer per
+    // folder: the file stays locked (flock) while this object lives, and a second opening is refused.
     explicit AppDatabase(const std::optional<QString> &directory);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -35,11 +37,15 @@ public:
     SQLite::Database &connection() { return *m_db; }
 
 private:
+    void lockFolder(const QString &folder);
     void begin(bool write);
     void commit(bool write);
     void rollback(bool write) noexcept;
 
     QString m_filePath;
+    // Declared before the connection, so it is closed after it: closing a descriptor of the file would drop
+    // the connection's own locks.
+    QFile m_lock;
     std::unique_ptr<SQLite::Database> m_db;
 };
 

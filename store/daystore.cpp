@@ -3,6 +3,7 @@
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/daylinecache.h"
+#include "store/failuretext.h"
 #include "store/preferences.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
@@ -11,11 +12,14 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
 
 using namespace std::chrono;
+
+Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store")
 
 namespace {
 
@@ -137,9 +141,11 @@ void DayStore::reload()
             return read;
         });
     } catch (const std::exception &) {
-        // A failed read shows empty lists until the next reload reads again.
-        snapshot = Snapshot();
+        // Another program's lock, say: the last lists stay in view, and the next tick reads again.
+        m_reloadFailed = true;
+        return;
     }
+    m_reloadFailed = false;
     m_rows = std::move(snapshot.rows);
     Q_EMIT rowsChanged();
     m_todayLines = std::move(snapshot.todayLines);
@@ -260,6 +266,23 @@ std::optional<QString> DayStore::taskTitle(const QString &taskId)
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+std::optional<QString> DayStore::runningTaskId()
+{
+    try {
+        return m_db->read(
+            [](SQLite::Database &db) { return Sql::fetchText(db, "SELECT taskId FROM timeEntry WHERE ende IS NULL"); });
+    } catch (const std::exception &) {
+        const std::optional<Row> running = runningRow();
+        return running ? std::optional(running->taskId) : std::nullopt;
+    }
+}
+
+void DayStore::noteWriteError(const std::exception &error)
+{
+    m_lastWriteError = FailureText::cause(error);
+    qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
 }
 
 void DayStore::goToToday()

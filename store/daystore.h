@@ -47,6 +47,8 @@ public:
     qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
     std::optional<QString> taskTitle(const QString &taskId);
+    // The task of the database's running entry; when the database cannot be read, that of runningRow().
+    std::optional<QString> runningTaskId();
 
     // Reading and navigation.
     void reload();
@@ -67,6 +69,10 @@ public:
     std::optional<std::pair<Instant, QString>> closeAfterAbsence(double minGapSeconds);
     // Writes the running entry's heartbeat directly, without a reload.
     void writeHeartbeat(Instant at);
+
+    // Why the write of the latest change (start, stop, toggle or one below) failed, in German; empty when
+    // it was stored or nothing needed writing. Each failure is logged once.
+    const std::optional<QString> &lastWriteError() const { return m_lastWriteError; }
 
     // Changes of tasks and day lines. The result is false when nothing was stored: the write failed
     // (rolled back; the lists are still re-read), the task is missing or the change was refused.
@@ -101,6 +107,10 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
+    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
+    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    void noteWriteError(const std::exception &error);
+
     void setDay(const QString &day);
     void setNow(Instant now);
     void setViewDay(const QString &viewDay);
@@ -120,4 +130,19 @@ private:
     // What the project table was when m_projects was read; a reload reads the projects again only after a change.
     std::optional<qint64> m_projectGeneration;
     bool m_needsMidnightCheck = true;
+    // A failed read keeps the last lists; the next tick reads again.
+    bool m_reloadFailed = false;
+    std::optional<QString> m_lastWriteError;
+    bool m_heartbeatFailing = false;
 };
+
+template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+{
+    m_lastWriteError.reset();
+    try {
+        return m_db->write(std::forward<Work>(work));
+    } catch (const std::exception &error) {
+        noteWriteError(error);
+        throw;
+    }
+}

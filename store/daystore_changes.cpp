@@ -41,7 +41,7 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     task.angelegt = t;
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
             if (position == std::numeric_limits<qint64>::max())
                 throw DatabaseError("Keine freie Position");
@@ -63,7 +63,7 @@ bool DayStore::updateTask(const QString &taskId, const Texte &input, std::option
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write(
+        stored = write(
             [&](SQLite::Database &db) { return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day); });
     } catch (const std::exception &) {
     }
@@ -78,7 +78,7 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
     const QString day = m_day;
     bool stored = false;
     try {
-        stored = m_db->write([&](SQLite::Database &db) {
+        stored = write([&](SQLite::Database &db) {
             DayWrites::stopRunning(db, t, taskId);
             if (seconds)
                 DayWrites::correctTaskTotal(db, taskId, *seconds, t, day);
@@ -100,8 +100,7 @@ bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
     const QString day = m_day;
     bool stored = false;
     try {
-        stored =
-            m_db->write([&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
+        stored = write([&](SQLite::Database &db) { return DayWrites::correctTaskTotal(db, taskId, seconds, t, day); });
     } catch (const std::exception &) {
     }
     reload();
@@ -116,12 +115,14 @@ bool DayStore::setSeconds(const Row &row, qint64 seconds)
     setNow(t);
     const qint64 target = std::max(seconds, qint64(0));
     const qint64 current = row.seconds(t);
-    if (target == current)
+    if (target == current) {
+        m_lastWriteError.reset();
         return true;
+    }
     bool stored = false;
     try {
         // The line's own texts, as stored, so that the correction joins the line.
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             DayWrites::insertCorrection(db, row.taskId, *row.datum, row.texte, t, target, current);
         });
         stored = true;
@@ -133,14 +134,16 @@ bool DayStore::setSeconds(const Row &row, qint64 seconds)
 
 bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
 {
-    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum))
+    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum)) {
+        m_lastWriteError.reset();
         return false;
+    }
     const Texte texte = input.trimmed();
     const LineArguments old(line);
     const Instant t = m_clock();
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             // A running entry moved off the day it started on would be split at every midnight in between,
             // booking time nobody worked. So it stops at t and moves with the line; the timer goes on with
             // a new entry from t. One still under 15 s stays running on its own day with the new texts.
@@ -186,7 +189,7 @@ bool DayStore::remove(const Row &row)
 {
     bool stored = false;
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             if (row.datum) {
                 const LineArguments line(row);
                 Sql::execute(db,

@@ -3,9 +3,14 @@
 
 #include "store/dayformatter.h"
 #include "store/daywrites.h"
+#include "store/failuretext.h"
 #include "store/rowmapping.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 void DayStore::tick()
 {
@@ -20,9 +25,11 @@ void DayStore::tick()
         m_needsMidnightCheck = false;
         midnightSplit();
         reload();
-    } else if (m_needsMidnightCheck) {
+    } else {
+        const bool split = m_needsMidnightCheck && midnightSplit();
         m_needsMidnightCheck = false;
-        if (midnightSplit())
+        // A failed read is tried again at the next tick.
+        if (split || m_reloadFailed)
             reload();
     }
 }
@@ -66,7 +73,7 @@ void DayStore::start(const QString &taskId)
 {
     const Instant t = m_clock();
     try {
-        m_db->write([&](SQLite::Database &db) {
+        write([&](SQLite::Database &db) {
             const std::optional<Aufgabe> task = fetchTask(db, taskId);
             if (!task || task->erledigt)
                 return;
@@ -85,7 +92,7 @@ void DayStore::stop(std::optional<Instant> at)
 {
     const Instant t = at ? *at : m_clock();
     try {
-        m_db->write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
+        write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
     } catch (const std::exception &) {
     }
     setNow(m_clock());
@@ -130,7 +137,12 @@ void DayStore::writeHeartbeat(Instant at)
 {
     try {
         m_db->write([&](SQLite::Database &db) { touchHeartbeat(db, at); });
-    } catch (const std::exception &) {
+        m_heartbeatFailing = false;
+    } catch (const std::exception &error) {
+        // Once per run of failures, not every 15 seconds.
+        if (!m_heartbeatFailing)
+            qCWarning(lcStore).noquote() << "Lebenszeichen nicht gespeichert:" << FailureText::cause(error);
+        m_heartbeatFailing = true;
     }
 }
 

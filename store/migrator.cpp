@@ -1,6 +1,7 @@
 #include "store/migrator.h"
 
 #include "store/databaseerror.h"
+#include "store/failuretext.h"
 #include "store/sqlvalues.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -22,6 +23,8 @@ void apply(SQLite::Database &db, const Migration &migration)
     try {
         db.exec("BEGIN IMMEDIATE");
         try {
+            // Inside the migration's transaction, so a file the first migration refuses stays untouched.
+            db.exec("CREATE TABLE IF NOT EXISTS \"schema_migrations\" (\"identifier\" TEXT NOT NULL PRIMARY KEY)");
             migration.body(db);
             Sql::execute(db, "INSERT INTO \"schema_migrations\" (\"identifier\") VALUES (?)", migration.identifier);
             SQLite::Statement check(db, "PRAGMA foreign_key_check");
@@ -56,8 +59,7 @@ void migrate(SQLite::Database &db, const QList<Migration> &migrations, const QSt
     for (const Migration &migration : migrations)
         known.append(migration.identifier);
 
-    const bool tableExists = hasTable(db);
-    const QStringList done = tableExists ? applied(db) : QStringList();
+    const QStringList done = applied(db);
     for (const QString &identifier : done) {
         if (!known.contains(identifier)) {
             throw DatabaseError(QStringLiteral("Die Datenbank %1 stammt von einer neueren Version von Zeitfalter "
@@ -66,9 +68,6 @@ void migrate(SQLite::Database &db, const QList<Migration> &migrations, const QSt
         }
     }
 
-    if (!tableExists)
-        db.exec("CREATE TABLE IF NOT EXISTS \"schema_migrations\" (\"identifier\" TEXT NOT NULL PRIMARY KEY)");
-
     for (const Migration &migration : migrations) {
         if (done.contains(migration.identifier))
             continue;
@@ -76,7 +75,7 @@ void migrate(SQLite::Database &db, const QList<Migration> &migrations, const QSt
             apply(db, migration);
         } catch (const std::exception &error) {
             throw DatabaseError(QStringLiteral("Die Migration „%1“ der Datenbank %2 ist fehlgeschlagen: %3")
-                                    .arg(migration.identifier, filePath, QString::fromUtf8(error.what())));
+                                    .arg(migration.identifier, filePath, FailureText::cause(error)));
         }
     }
 }

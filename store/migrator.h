@@ -23,7 +23,8 @@ inline constexpr const char *tableName = "schema_migrations";
 // Identifiers recorded in the bookkeeping table, in the order they were applied; empty without the table.
 QStringList applied(SQLite::Database &db);
 
-// Applies every migration not yet recorded: foreign keys off, BEGIN IMMEDIATE, body, record,
+// Applies every migration not yet recorded: foreign keys off, BEGIN IMMEDIATE, the bookkeeping table when
+// missing, body, record,
 // PRAGMA foreign_key_check, COMMIT, foreign keys on again (also after a failure). A failure rolls that
 // migration back, runs no later one and throws DatabaseError naming `filePath`.
 // A database that records a migration not in `migrations` (written by a newer program) is refused

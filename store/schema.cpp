@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
-#include "store/sqlvalues.h"
+#include "store/databaseerror.h"
+#include "store/rowmapping.h"
 
 namespace Schema {
 
@@ -94,7 +95,30 @@ void v3(SQLite::Database &db)
     db.exec("DROP TABLE \"entry\"");
 }
 
+template <class Record> void checkTable(SQLite::Database &db, const QString &filePath)
+{
+    using Table = Sql::RecordTable<Record>;
+    const QStringList present = Sql::fetchTexts(db, "SELECT name FROM pragma_table_info(?)", Table::name);
+    const QString table = QString::fromLatin1(Table::name);
+    if (present.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Die Datenbank %1 ist beschädigt: die Tabelle „%2“ fehlt.").arg(filePath, table));
+    for (const char *column : Table::columns) {
+        if (!present.contains(QString::fromLatin1(column)))
+            throw DatabaseError(QStringLiteral("Die Datenbank %1 ist beschädigt: in der Tabelle „%2“ fehlt die "
+                                               "Spalte „%3“.")
+                                    .arg(filePath, table, QString::fromLatin1(column)));
+    }
+}
+
 } // namespace
+
+void check(SQLite::Database &db, const QString &filePath)
+{
+    checkTable<Project>(db, filePath);
+    checkTable<Aufgabe>(db, filePath);
+    checkTable<TimeEntry>(db, filePath);
+}
 
 QList<Migration> migrations()
 {

@@ -13,6 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +143,13 @@ private Q_SLOTS:
     void unusableFolder_data();
     void unusableFolder();
     void unknownMigrationIsRefused();
+    void foreignDatabaseStaysUnchanged_data();
+    void foreignDatabaseStaysUnchanged();
+    void damagedSchemaIsRefused_data();
+    void damagedSchemaIsRefused();
+    void unusableFileIsNamedInGerman_data();
+    void unusableFileIsNamedInGerman();
+    void oneWriterPerFolder();
 
     void recordsRoundTrip();
     void updateOfMissingRowFails();
@@ -432,6 +442,122 @@ void TestAppDatabase::unknownMigrationIsRefused()
     const QString message = openFailure(temp.path());
     QVERIFY2(message.contains(path) && message.contains("v4-zukunft"), qPrintable(message));
     QCOMPARE(fileBytes(path), before);
+}
+
+void TestAppDatabase::foreignDatabaseStaysUnchanged_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("a table named like ours") << QStringList{"CREATE TABLE project (name TEXT, budget INTEGER)",
+                                                            "INSERT INTO project VALUES ('Dach', 12000)"};
+    QTest::newRow("an old table name of ours")
+        << QStringList{"CREATE TABLE notes (text TEXT)", "CREATE TABLE entry (id INTEGER PRIMARY KEY, body TEXT)",
+                       "INSERT INTO entry (body) VALUES ('fremd')"};
+}
+
+// v1 fails on a foreign file; the file must then be exactly as it was, without our bookkeeping table.
+void TestAppDatabase::foreignDatabaseStaysUnchanged()
+{
+    QFETCH(QStringList, statements);
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        auto raw = rawDatabase(temp.path());
+        for (const QString &statement : statements)
+            raw->exec(statement.toStdString());
+    }
+    const QByteArray before = fileBytes(path);
+
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.contains(path) && message.contains("v1"), qPrintable(message));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList{"zeitfalter.sqlite"});
+}
+
+void TestAppDatabase::damagedSchemaIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("column of timeEntry dropped") << "ALTER TABLE timeEntry DROP COLUMN heartbeat"
+                                                 << "in der Tabelle „timeEntry“ fehlt die Spalte „heartbeat“";
+    QTest::newRow("column of task dropped") << "ALTER TABLE task DROP COLUMN planMinuten"
+                                            << "in der Tabelle „task“ fehlt die Spalte „planMinuten“";
+    QTest::newRow("column renamed") << "ALTER TABLE project RENAME COLUMN kunde TO customer"
+                                    << "in der Tabelle „project“ fehlt die Spalte „kunde“";
+    QTest::newRow("table dropped") << "DROP TABLE project"
+                                   << "die Tabelle „project“ fehlt";
+}
+
+void TestAppDatabase::damagedSchemaIsRefused()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, missing);
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        AppDatabase db(temp.path());
+    }
+    rawDatabase(temp.path())->exec(damage.toStdString());
+    const QByteArray before = fileBytes(path);
+
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.contains(path) && message.contains(missing), qPrintable(message));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestAppDatabase::unusableFileIsNamedInGerman_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("linked to /dev/zero") << "zero"
+                                         << "Ein-/Ausgabefehler";
+    QTest::newRow("new database on a full disk") << "full"
+                                                 << "Der Datenträger ist voll";
+}
+
+void TestAppDatabase::unusableFileIsNamedInGerman()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, cause);
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("data");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath("zeitfalter.sqlite");
+    if (setup == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=8k") != 0) {
+        QSKIP("mounting a small tmpfs needs root");
+    }
+
+    const QString message = openFailure(folder);
+    if (setup == "full")
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    QVERIFY2(message.contains(path) && message.contains(cause), qPrintable(message));
+    QVERIFY2(!message.contains("error") && !message.contains("disk"), qPrintable(message));
+}
+
+void TestAppDatabase::oneWriterPerFolder()
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        AppDatabase first(temp.path());
+        const QByteArray before = fileBytes(path);
+        const QString message = openFailure(temp.path());
+        QVERIFY2(message.contains(temp.path()) && message.contains("anderen laufenden Zeitfalter"),
+                 qPrintable(message));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"zeitfalter.sqlite"});
+
+        // The lock is a flock on the file itself, so any other process sees it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        ::close(fd);
+        // The writer's own SQLite locking is untouched.
+        first.write([](SQLite::Database &c) { Sql::insert(c, makeTask("T1")); });
+    }
+    AppDatabase again(temp.path());
+    QCOMPARE(again.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); }).size(), 1);
 }
 
 void TestAppDatabase::recordsRoundTrip()

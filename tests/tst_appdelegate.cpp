@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +17,10 @@
 
 #include <chrono>
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
+    void secondProcessOnTheSameFolderIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -319,6 +325,63 @@ void TestAppDelegate::secondLaunchHandsOverAndExits()
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+}
+
+// Two logins or a remote session: a second bus, the same data folder. Here the running program is the first
+// process and this test the second.
+void TestAppDelegate::secondProcessOnTheSameFolderIsRefused()
+{
+    const QString path = m_dir->filePath(QStringLiteral("zeitfalter.sqlite"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(first.waitForStarted());
+    const auto lockedByFirst = [&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lockedByFirst(), 10000);
+    // Its launch has written what it writes: the migrations are done and no journal is left.
+    const auto settled = [&] {
+        try {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            return db.execAndGet("SELECT COUNT(*) FROM schema_migrations").getInt() == 3 &&
+                   !QFile::exists(path + QStringLiteral("-journal"));
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    QString informative;
+    AppDelegate second;
+    second.setAlert([&](const QString &message, const QString &text) {
+        m_alerts << message;
+        informative = text;
+    });
+    QVERIFY(!second.launch());
+    QCOMPARE(m_alerts, QStringList{QStringLiteral("Datenbank konnte nicht geöffnet werden")});
+    QVERIFY2(informative.contains(m_dir->path()) &&
+                 informative.contains(QStringLiteral("anderen laufenden Zeitfalter")),
+             qPrintable(informative));
+    QCOMPARE(second.store(), nullptr);
+    second.willTerminate();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitCode(), 0);
 }
 

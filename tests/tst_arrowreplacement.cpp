@@ -1,4 +1,4 @@
-#include "app/shared/arrowreplacement.h"
+#include "ui/arrowreplacement.h"
 
 #include <QApplication>
 #include <QClipboard>

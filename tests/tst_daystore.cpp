@@ -5,9 +5,11 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <limits>
 
@@ -70,7 +72,7 @@ private Q_SLOTS:
     void shiftViewDay_data();
     void shiftViewDay();
     void goToTodayOnTodayDoesNothing();
-    void unreadableDatabaseShowsEmptyLists();
+    void unreadableDatabaseKeepsTheLastLists();
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
     void linesAfterManyChanges();
@@ -103,6 +105,10 @@ private Q_SLOTS:
     // A rolled-back write is reported, and the lists are still re-read.
     void failedWriteIsReported_data();
     void failedWriteIsReported();
+    // Another program's lock: the lists stay, the write fails at once with its cause, the next tick reads again.
+    void lockedDatabase_data();
+    void lockedDatabase();
+    void runningTaskFromTheDatabase();
     // Moving the running line to another day books no time through the midnight split.
     void movingRunningLineBooksNoExtraTime_data();
     void movingRunningLineBooksNoExtraTime();
@@ -281,25 +287,29 @@ void TestDayStore::goToTodayOnTodayDoesNothing()
     QCOMPARE(reloads.count(), 2);
 }
 
-void TestDayStore::unreadableDatabaseShowsEmptyLists()
+void TestDayStore::unreadableDatabaseKeepsTheLastLists()
 {
     StoreFixture f(local("2025-03-05 09:00:00"));
     f.addTask(taskA, texte("A"), 1);
     f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:30:00"));
     DayStore &store = f.open();
     QCOMPARE(store.rows().size(), 1);
+    const QList<EntryQuery::History> history = store.history();
 
     Sql::execute(f.db(), "UPDATE timeEntry SET start = 'gestern'");
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
     store.reload();
-    QVERIFY(store.rows().isEmpty());
-    QVERIFY(store.todayLines().isEmpty());
-    QVERIFY(store.history().isEmpty());
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(store.rows().size(), 1);
+    QCOMPARE(store.todayLines().size(), 1);
+    QCOMPARE(store.history(), history);
     QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
 
-    Sql::execute(f.db(), "UPDATE timeEntry SET start = ?", local("2025-03-05 08:00:00"));
-    store.reload();
+    Sql::execute(f.db(), "UPDATE timeEntry SET start = ?", local("2025-03-05 08:10:00"));
+    store.tick();
+    QCOMPARE(reloads.count(), 1);
     QCOMPARE(store.rows().size(), 1);
-    QCOMPARE(store.todaySeconds(), 1800);
+    QCOMPARE(store.todaySeconds(), 1200);
 }
 
 void TestDayStore::historyFollowsEveryWriter()
@@ -543,7 +553,6 @@ void TestDayStore::patchedListsEqualAFreshReload()
         }
     }
     DayStore &store = f.open();
-    const QString folder = QFileInfo(store.db().filePath()).path();
     const auto anyLine = [&]() -> std::optional<DayStore::Row> {
         const QList<DayStore::Row> lines =
             store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
@@ -606,7 +615,10 @@ void TestDayStore::patchedListsEqualAFreshReload()
             break;
         }
 
-        DayStore fresh(std::make_unique<AppDatabase>(folder), [&] { return f.clock; });
+        // A copy of the file: one model per data folder.
+        QTemporaryDir copy;
+        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(store.db().filePath()).fileName())));
+        DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
         if (fresh.viewDay() != store.viewDay())
             fresh.shiftViewDay(
                 int(dayFormatter::readDate(fresh.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
@@ -1029,6 +1041,79 @@ void TestDayStore::failedWriteIsReported()
     QCOMPARE(f.entries(), before);
     QCOMPARE(store.rows().size(), 1);
     QCOMPARE(store.rows().first().texte, texte("A"));
+    QCOMPARE(store.lastWriteError(), std::optional<QString>("Eine Regel der Datenbank wurde verletzt"));
+
+    // The next change that is stored clears it.
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+}
+
+void TestDayStore::lockedDatabase_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("readsFail");
+    // A backup tool or the sqlite3 shell holding the file for a while.
+    QTest::newRow("reading and writing locked") << "BEGIN EXCLUSIVE" << true;
+    QTest::newRow("writing locked") << "BEGIN IMMEDIATE" << false;
+}
+
+void TestDayStore::lockedDatabase()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, readsFail);
+
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    f.addEntry(taskB, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
+    DayStore &store = f.open();
+    store.start(taskA);
+    const QList<DayStore::Row> rows = store.rows();
+    const QList<DayStore::Row> lines = store.todayLines();
+    const QList<TimeEntry> before = f.entries();
+
+    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec(lock.toStdString());
+
+    f.clock = local("2025-03-05 09:10:00");
+    store.tick();
+    store.reload();
+    QCOMPARE(store.rows(), rows);
+    QCOMPARE(store.todayLines(), lines);
+    QCOMPARE(store.runningRow()->id, taskA);
+    QCOMPARE(store.runningTaskId(), std::optional<QString>(taskA));
+
+    // A pause that cannot be written fails at once, says why and shows nothing as saved.
+    store.toggle(taskA);
+    QCOMPARE(store.lastWriteError(),
+             std::optional<QString>("Die Datenbank ist gerade von einem anderen Programm gesperrt"));
+    QCOMPARE(store.runningRow()->id, taskA);
+    store.writeHeartbeat(f.clock);
+
+    other.exec("ROLLBACK");
+    QCOMPARE(f.entries(), before);
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    f.clock = local("2025-03-05 09:10:01");
+    store.tick();
+    // Only a failed read is read again at the next tick.
+    QCOMPARE(reloads.count(), readsFail ? 1 : 0);
+    QCOMPARE(store.runningRow()->id, taskA);
+    store.toggle(taskA);
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QVERIFY(!store.runningRow());
+}
+
+// A start whose re-read failed leaves the view behind the database; the heartbeat follows the database.
+void TestDayStore::runningTaskFromTheDatabase()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    f.addEntry(taskA, local("2025-03-05 08:50:00"), std::nullopt);
+    QVERIFY(!store.runningRow());
+    QCOMPARE(store.runningTaskId(), std::optional<QString>(taskA));
+    Sql::execute(f.db(), "UPDATE timeEntry SET ende = start");
+    QCOMPARE(store.runningTaskId(), std::nullopt);
 }
 
 void TestDayStore::movingRunningLineBooksNoExtraTime_data()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/mount.h>
+
 using namespace std::chrono;
 
 namespace {
@@ -59,6 +61,9 @@ private Q_SLOTS:
     void cancelledRangeReadsNothing();
     void emptyRangeStillOffersTheFile();
     void failedWriteKeepsTheEarlierFile();
+    void failedWriteNamesFileAndCause_data();
+    void failedWriteNamesFileAndCause();
+    void failedReadNamesTheDatabase();
     void createsTheProjectFolder();
 
 private:
@@ -190,6 +195,56 @@ void TestExportController::failedWriteKeepsTheEarlierFile()
     QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Files);
     QCOMPARE(leftovers, QStringList{QStringLiteral("blocker")} + QStringList{QStringLiteral("zeitfalter.sqlite")});
+}
+
+void TestExportController::failedWriteNamesFileAndCause_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("below a regular file") << "file"
+                                          << "Ein Teil des Pfades ist kein Ordner";
+    QTest::newRow("full disk") << "full"
+                               << "Der Datenträger ist voll";
+}
+
+void TestExportController::failedWriteNamesFileAndCause()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, cause);
+    book(7, 8, 10, QStringLiteral("Müller"));
+    const QString folder = m_dir->filePath(QStringLiteral("ziel"));
+    QString path = folder + QStringLiteral("/Zeiten.csv");
+    if (setup == "file") {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=8k") != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        QFile filler(folder + QStringLiteral("/voll"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(64 * 1024, 'x'));
+    }
+    m_dialogs->saveAs = path;
+    m_exporter->exportToday();
+    if (setup == "full")
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    QCOMPARE(m_dialogs->failures,
+             QStringList{QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2.").arg(path, cause)});
+}
+
+// Another program holds the database while the export reads.
+void TestExportController::failedReadNamesTheDatabase()
+{
+    book(7, 8, 10, QStringLiteral("Müller"));
+    SQLite::Database other(m_store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    m_exporter->exportToday();
+    QCOMPARE(m_dialogs->failures,
+             QStringList{QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: Die Datenbank ist gerade von "
+                                        "einem anderen Programm gesperrt.")
+                             .arg(m_store->db().filePath())});
+    QVERIFY(!m_dialogs->saveAsked);
 }
 
 void TestExportController::createsTheProjectFolder()

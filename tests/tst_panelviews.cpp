@@ -1,26 +1,26 @@
 #include "panelviewfixture.h"
 
-#include "app/shared/keycap.h"
-#include "app/shared/palette.h"
 #include "panel/addentryview.h"
-#include "panel/dayrowview.h"
 #include "panel/deleteentryview.h"
-#include "panel/dialogbutton.h"
-#include "panel/highlightedtitle.h"
-#include "panel/keyhint.h"
-#include "panel/panellabel.h"
 #include "panel/searchresultsview.h"
-#include "panel/statuspill.h"
 #include "panel/suggestionrows.h"
 #include "panel/taskeditview.h"
-#include "panel/taskformfields.h"
-#include "panel/tasktimefield.h"
 #include "panel/welcomebackview.h"
 #include "platform/appearance.h"
 #include "store/durationtext.h"
 #include "store/highlightmatches.h"
 #include "store/preferences.h"
 #include "store/searchfolding.h"
+#include "ui/dayrowview.h"
+#include "ui/dialogbutton.h"
+#include "ui/highlightedtitle.h"
+#include "ui/keycap.h"
+#include "ui/keyhint.h"
+#include "ui/palette.h"
+#include "ui/panellabel.h"
+#include "ui/statuspill.h"
+#include "ui/taskformfields.h"
+#include "ui/tasktimefield.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -112,6 +112,7 @@ private Q_SLOTS:
     void billingToday_data();
     void billingToday();
     void welcomeBack();
+    void unsavedChangeIsSaid();
     void typingWhileTheClockTicks();
     void reloadKeepsFocusedFields();
     void focusFollowsTheToken();
@@ -935,6 +936,37 @@ void TestPanelViews::welcomeBack()
     QCOMPARE(f.model->mode(), Mode::list());
     QCOMPARE(f.hidden, 1);
     QVERIFY(!f.panel()->isVisible());
+}
+
+// Another program holds the database: the pause fails at once; the panel says so above the hints until
+// the next key and still shows the task running.
+void TestPanelViews::unsavedChangeIsSaid()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.settle();
+    auto *footer = f.find<QWidget>(u"footer"_s);
+    auto *line = f.find<PanelLabel>(u"writeError"_s);
+    QVERIFY(line);
+    QVERIFY(!line->isVisibleTo(footer));
+    const QStringList hints = hintsOf(footer);
+
+    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    f.settle();
+    QVERIFY(line->isVisibleTo(footer));
+    QCOMPARE(line->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(line->role()(), Palette::warning());
+    QVERIFY(line->geometry().bottom() < f.find<QWidget>(u"hints"_s)->mapTo(footer, QPoint(0, 0)).y());
+    QCOMPARE(hintsOf(footer), hints);
+    QCOMPARE(f.store->runningRow()->id, f.a);
+    QCOMPARE(f.visible<DayRowView>().first()->findChild<StatusPill *>()->text(), u"läuft"_s);
+
+    other.exec("ROLLBACK");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    f.settle();
+    QVERIFY(!line->isVisibleTo(footer));
 }
 
 void TestPanelViews::typingWhileTheClockTicks()

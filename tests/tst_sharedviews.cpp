@@ -1,9 +1,9 @@
-#include "app/shared/afterlayout.h"
-#include "app/shared/cappedscroll.h"
-#include "app/shared/keycap.h"
-#include "app/shared/palette.h"
-#include "app/shared/panelchrome.h"
 #include "platform/appearance.h"
+#include "ui/afterlayout.h"
+#include "ui/cappedscroll.h"
+#include "ui/keycap.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

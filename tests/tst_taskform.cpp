@@ -1,4 +1,4 @@
-#include "panel/taskform.h"
+#include "store/taskform.h"
 
 #include <QTest>
 

@@ -1,0 +1,82 @@
+#include "store/failuretext.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace FailureText {
+
+namespace {
+
+QString sqliteCause(const SQLite::Exception &error)
+{
+    switch (error.getErrorCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Datenbank ist gerade von einem anderen Programm gesperrt");
+    case SQLITE_FULL:
+        return QStringLiteral("Der Datenträger ist voll");
+    case SQLITE_READONLY:
+        return QStringLiteral("Die Datenbank ist schreibgeschützt");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("Der Zugriff auf die Datenbank wurde verweigert");
+    case SQLITE_IOERR:
+        return QStringLiteral("Die Datei konnte nicht gelesen oder geschrieben werden (Ein-/Ausgabefehler)");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Die Datei konnte nicht geöffnet werden");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Die Datei ist beschädigt oder keine SQLite-Datenbank");
+    case SQLITE_NOMEM:
+        return QStringLiteral("Der Arbeitsspeicher reicht nicht aus");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Eine Regel der Datenbank wurde verletzt");
+    default:
+        // The rare rest keeps SQLite's own words behind a German lead.
+        return QStringLiteral("Datenbankfehler %1 (%2)").arg(error.getErrorCode()).arg(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QString cause(const std::exception &error)
+{
+    if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&error))
+        return sqliteCause(*sqlite);
+    return QString::fromUtf8(error.what());
+}
+
+QString fileCause(int errnum)
+{
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Der Datenträger ist voll");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Der Zugriff wurde verweigert");
+    case EROFS:
+        return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case ENOENT:
+        return QStringLiteral("Der Ordner existiert nicht");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfades ist kein Ordner");
+    case EISDIR:
+        return QStringLiteral("Das Ziel ist ein Ordner");
+    default:
+        return QStringLiteral("Systemfehler %1 (%2)").arg(errnum).arg(QString::fromLocal8Bit(strerror(errnum)));
+    }
+}
+
+QString notSaved(const QString &cause)
+{
+    return QStringLiteral("Nicht gespeichert: ") + cause;
+}
+
+} // namespace FailureText

@@ -1,0 +1,80 @@
+#include "ui/cappedscroll.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QScrollBar>
+
+CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
+    : QScrollArea(parent), m_maxHeight(maxHeight)
+{
+    setFrameShape(QFrame::NoFrame);
+    // A click on a row must not take the keyboard from the field the list belongs to.
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    // setWidget() turns the content's background on; the rows sit on the panel's own background.
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    setFixedHeight(sizeHint().height());
+}
+
+int CappedScroll::contentHeight() const
+{
+    const QWidget *content = widget();
+    if (!content || !content->layout())
+        return content ? content->sizeHint().height() : 0;
+    return content->layout()->sizeHint().height();
+}
+
+QSize CappedScroll::sizeHint() const
+{
+    const QWidget *content = widget();
+    const int width = content ? content->sizeHint().width() : 0;
+    return {width, std::min(m_maxHeight, contentHeight())};
+}
+
+QSize CappedScroll::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void CappedScroll::setMaxHeight(int maxHeight)
+{
+    m_maxHeight = maxHeight;
+    updateGeometry();
+}
+
+bool CappedScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        setFixedHeight(sizeHint().height());
+        updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QWidget *CappedScroll::rowWithIdentity(int identity) const
+{
+    if (!widget())
+        return nullptr;
+    const auto children = widget()->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        const QVariant value = child->property(identityProperty);
+        if (value.isValid() && value.toInt() == identity)
+            return child;
+    }
+    return nullptr;
+}
+
+void CappedScroll::setSelection(int selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    if (QWidget *row = rowWithIdentity(selection))
+        ensureWidgetVisible(row, 0, 0);
+}

@@ -1,0 +1,40 @@
+// The button of every card: a title and the key cap of the key that does the same; the key itself is
+// handled by the card's model, never by the button.
+#pragma once
+
+#include "ui/panelstyle.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class KeyCap;
+class PanelLabel;
+
+class DialogButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DialogButton)
+
+public:
+    // `fill` colours a primary button only.
+    DialogButton(const QString &title, const QString &key, bool primary, PanelStyle::ColorRole fill,
+                 std::function<void()> action, QWidget *parent = nullptr);
+
+    QString title() const;
+    QString key() const;
+    QColor fillColor() const;
+    QColor titleColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_primary;
+    PanelStyle::ColorRole m_fill;
+    PanelLabel *m_title;
+    KeyCap *m_key;
+};

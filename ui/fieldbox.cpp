@@ -1,0 +1,61 @@
+#include "ui/fieldbox.h"
+
+#include "ui/palette.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+FieldBox::FieldBox(QWidget *input, const QMargins &padding, qreal radius, Border border, QWidget *parent)
+    : QWidget(parent), m_input(input), m_radius(radius), m_border(border)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding);
+    layout->setSpacing(0);
+    layout->addWidget(input);
+    input->installEventFilter(this);
+}
+
+void FieldBox::setInvalid(bool invalid)
+{
+    if (invalid == m_invalid)
+        return;
+    m_invalid = invalid;
+    update();
+}
+
+QColor FieldBox::borderColor() const
+{
+    if (m_invalid)
+        return Palette::warning();
+    if (m_border == Border::alwaysAccent || m_input->hasFocus())
+        return Palette::accent();
+    return Palette::fieldBorder();
+}
+
+bool FieldBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FieldBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    painter.fillPath(shape, Palette::fieldBackground());
+    painter.setPen(QPen(borderColor(), 1));
+    painter.drawPath(shape);
+}
+
+// A click on the padding around the text still lands in the field.
+void FieldBox::mousePressEvent(QMouseEvent *event)
+{
+    m_input->setFocus(Qt::MouseFocusReason);
+    event->accept();
+}

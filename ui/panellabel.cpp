@@ -1,0 +1,119 @@
+#include "ui/panellabel.h"
+
+#include "platform/appearance.h"
+
+#include <QPainter>
+
+PanelLabel::PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role, QWidget *parent)
+    : QLabel(parent), m_role(role)
+{
+    setTextFormat(Qt::PlainText);
+    // Inside a button the inherited role would be the button text; the palette role decides here.
+    setForegroundRole(QPalette::WindowText);
+    setFont(PanelStyle::font(pixelSize, weight));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyRole();
+    connect(&Appearance::instance(), &Appearance::changed, this, &PanelLabel::applyRole);
+}
+
+PanelLabel::PanelLabel(const QString &text, qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role,
+                       QWidget *parent)
+    : PanelLabel(pixelSize, weight, role, parent)
+{
+    setText(text);
+}
+
+void PanelLabel::setPlainText(const QString &text)
+{
+    if (text != this->text())
+        setText(text);
+}
+
+void PanelLabel::setRole(PanelStyle::ColorRole role)
+{
+    if (role == m_role)
+        return;
+    m_role = role;
+    applyRole();
+}
+
+void PanelLabel::setWeight(QFont::Weight weight)
+{
+    if (font().weight() == weight)
+        return;
+    QFont f = font();
+    f.setWeight(weight);
+    setFont(f);
+}
+
+void PanelLabel::applyRole()
+{
+    const QColor color = m_role();
+    QPalette p = palette();
+    if (p.color(QPalette::WindowText) == color && p.color(QPalette::Inactive, QPalette::WindowText) == color)
+        return;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::WindowText, color);
+    setPalette(p);
+}
+
+void PanelLabel::setLines(Lines lines)
+{
+    m_lines = lines;
+    setWordWrap(lines == Lines::wrapped);
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(lines == Lines::elided ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+namespace {
+
+// One line: line breaks of a task text read as blanks.
+QString singleLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return text;
+}
+
+} // namespace
+
+void PanelLabel::setSpacedCapitals(qreal letterSpacing)
+{
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setCapitalization(QFont::AllUppercase);
+    setFont(f);
+}
+
+QSize PanelLabel::sizeHint() const
+{
+    if (m_lines != Lines::elided)
+        return QLabel::sizeHint();
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(singleLine(text())) + m.left() + m.right(),
+            fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize PanelLabel::minimumSizeHint() const
+{
+    if (m_lines != Lines::elided)
+        return QLabel::minimumSizeHint();
+    return {0, sizeHint().height()};
+}
+
+void PanelLabel::paintEvent(QPaintEvent *event)
+{
+    if (m_lines != Lines::elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(singleLine(text()), Qt::ElideRight, area.width());
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine, shown);
+}

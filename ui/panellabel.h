@@ -1,0 +1,46 @@
+// A label of the panel: plain text at a fixed size and weight in a palette colour that follows the
+// appearance; optionally one line cut at its end, or wrapped onto as many lines as it needs.
+#pragma once
+
+#include "ui/panelstyle.h"
+
+#include <QLabel>
+
+class PanelLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PanelLabel)
+
+public:
+    enum class Lines
+    {
+        natural, // one line at its full width
+        elided,  // one line that gives way and ends in "…" when too narrow
+        wrapped  // as many lines as the width needs
+    };
+
+    PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role, QWidget *parent = nullptr);
+    PanelLabel(const QString &text, qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role,
+               QWidget *parent = nullptr);
+
+    // Sets the text only when it differs, so an unchanged label is not laid out again.
+    void setPlainText(const QString &text);
+    void setRole(PanelStyle::ColorRole role);
+    PanelStyle::ColorRole role() const { return m_role; }
+    void setLines(Lines lines);
+    void setWeight(QFont::Weight weight);
+    // Capitals with the given extra room between letters, for small captions.
+    void setSpacedCapitals(qreal letterSpacing);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyRole();
+
+    PanelStyle::ColorRole m_role;
+    Lines m_lines = Lines::natural;
+};

@@ -1,0 +1,61 @@
+#include "ui/selectablerow.h"
+
+#include "ui/palette.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+SelectableRow::SelectableRow(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SelectableRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void SelectableRow::paintEvent(QPaintEvent *)
+{
+    if (!m_selected)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    painter.fillPath(shape, Palette::selectionFill());
+    painter.setPen(QPen(Palette::selectionBorder(), 1));
+    painter.drawPath(shape);
+}
+
+void SelectableRow::mousePressEvent(QMouseEvent *event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void SelectableRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+QHBoxLayout *leadColumnLayout(SelectableRow *row, QWidget *lead, int leadWidth, int margin)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(margin, 10, margin, 10);
+    layout->setSpacing(12);
+    auto *leadCell = new QWidget;
+    leadCell->setFixedWidth(leadWidth);
+    leadCell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *leadLayout = new QHBoxLayout(leadCell);
+    leadLayout->setContentsMargins(0, 0, 0, 0);
+    leadLayout->addWidget(lead, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    leadLayout->addStretch();
+    layout->addWidget(leadCell, 0, Qt::AlignVCenter);
+    return layout;
+}
