@@ -275,7 +275,7 @@ void DayListView::updateRows(const QList<DayStore::Row> &rows, bool past)
     }
     m_rowsContent->layout()->activate();
     // Measured now, not when the content's layout request comes round, so the panel is sized right away.
-    m_rowsScroll->setFixedHeight(m_rowsScroll->sizeHint().height());
+    m_rowsScroll->fitToContent();
     m_rowsScroll->setSelection(int(selection));
 }
 

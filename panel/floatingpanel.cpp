@@ -15,8 +15,7 @@ constexpr int cornerRadius = 14;
 
 } // namespace
 
-FloatingPanel::FloatingPanel()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -28,6 +27,7 @@ FloatingPanel::FloatingPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    keepColoursWhenInactive();
     // Key presses reach the focused field first; the application-wide filter lets the panel see them before.
     qApp->installEventFilter(this);
 }
@@ -100,9 +100,23 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
     return onKeyDown(keyPressFrom(*key));
 }
 
+// The panel is only ever seen active (it hides when it stops being the active window): with the same colours in
+// both states, becoming active right after it is shown does not paint it all again.
+void FloatingPanel::keepColoursWhenInactive()
+{
+    QPalette colours = QGuiApplication::palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        colours.setBrush(QPalette::Inactive, r, colours.brush(QPalette::Active, r));
+    }
+    setPalette(colours);
+}
+
 void FloatingPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        keepColoursWhenInactive();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         hide();
 }

@@ -7,6 +7,7 @@
 #include "panel/welcomebackview.h"
 #include "platform/appearance.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -125,6 +126,10 @@ void PanelRootView::refresh()
 {
     update(m_model.mode());
     settleLayouts(currentScreen());
+    // What the layouts asked for in passing (scroll bars, row geometry) is done now, not in a later turn
+    // that would paint the panel a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Q_EMIT refreshed();
 }
 
 void PanelRootView::update(const PanelModel::Mode &mode)

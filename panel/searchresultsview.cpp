@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char *positionProperty = "resultPosition";
-constexpr const char *kindProperty = "resultKind";
 
 } // namespace
 
@@ -54,10 +53,11 @@ std::optional<qsizetype> SearchResultsView::drawnSelection(const QList<PanelMode
     return std::nullopt;
 }
 
-QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind kind)
+QWidget *SearchResultsView::pooledRow(PanelModel::Item::Kind kind, qsizetype index)
 {
-    if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == int(kind))
-        return m_rows[position];
+    QList<QWidget *> &pool = m_pools[size_t(kind)];
+    if (index < pool.size())
+        return pool[index];
 
     const auto clickable = [this](auto *view) -> QWidget * {
         connect(view, &std::remove_pointer_t<decltype(view)>::clicked, this,
@@ -79,19 +79,36 @@ QWidget *SearchResultsView::rowFor(qsizetype position, PanelModel::Item::Kind ki
         row = clickable(new FreeLineRow);
         break;
     }
-    row->setProperty(kindProperty, int(kind));
-    if (position < m_rows.size()) {
-        // Another kind now stands here: replace the widget in its place.
-        QWidget *old = m_rows[position];
-        m_layout->replaceWidget(old, row);
-        old->hide();
-        old->deleteLater();
-        m_rows[position] = row;
-    } else {
-        m_layout->insertWidget(int(position), row);
-        m_rows.append(row);
-    }
+    row->hide();
+    m_layout->insertWidget(m_layout->count() - 1, row); // before the closing stretch
+    pool.append(row);
     return row;
+}
+
+// The rows in item order at the top of the layout; rows not shown stay hidden below them. A row moves only
+// when another kind now stands in its place.
+void SearchResultsView::placeRows(const QList<QWidget *> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QLayoutItem *item = m_layout->itemAt(int(i));
+        if (item && item->widget() == rows[i])
+            continue;
+        m_layout->removeWidget(rows[i]);
+        m_layout->insertWidget(int(i), rows[i]);
+    }
+    for (const QList<QWidget *> &pool : m_pools) {
+        for (QWidget *row : pool) {
+            if (!rows.contains(row) && !row->isHidden()) {
+                row->hide();
+                row->setProperty(CappedScroll::identityProperty, QVariant());
+            }
+        }
+    }
+    for (QWidget *row : rows) {
+        if (row->isHidden())
+            row->show();
+    }
+    m_rows = rows;
 }
 
 void SearchResultsView::refresh()
@@ -103,9 +120,12 @@ void SearchResultsView::refresh()
     const QSet<QString> booked = m_model.bookedOrderNumbers();
     const Instant now = m_store.now();
 
+    std::array<qsizetype, 4> used{};
+    QList<QWidget *> rows;
+    rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PanelModel::Item &item = items[i];
-        QWidget *row = rowFor(i, item.kind);
+        QWidget *row = pooledRow(item.kind, used[size_t(item.kind)]++);
         const bool isSelected = selected == i;
         row->setProperty(positionProperty, qlonglong(i));
         row->setProperty(CappedScroll::identityProperty, int(i));
@@ -124,23 +144,18 @@ void SearchResultsView::refresh()
             static_cast<FreeLineRow *>(row)->set(item.text, isSelected);
             break;
         }
-        row->setVisible(true);
+        rows.append(row);
     }
-    // Spare rows stay for the next keystroke, hidden and out of the scroll identities.
-    for (qsizetype i = items.size(); i < m_rows.size(); ++i) {
-        m_rows[i]->setVisible(false);
-        m_rows[i]->setProperty(CappedScroll::identityProperty, QVariant());
-    }
-    m_shown = items.size();
+    placeRows(rows);
     m_content->layout()->activate();
     // Measured now, not when the content's layout request comes round, so the panel is sized right away.
-    m_scroll->setFixedHeight(m_scroll->sizeHint().height());
+    m_scroll->fitToContent();
     m_scroll->setSelection(int(scrollTo));
 }
 
 QList<QWidget *> SearchResultsView::rows() const
 {
-    return m_rows.first(m_shown);
+    return m_rows;
 }
 
 void SearchResultsView::rowClicked(qsizetype position)
