@@ -1,14 +1,20 @@
 #include "app/appdelegate.h"
 
 #include "app/exportcontroller.h"
+#include "app/folderdialog.h"
+#include "app/hourlyreminder.h"
 #include "app/mainmenu.h"
+#include "app/settingsmodel.h"
 #include "app/statusitemcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "platform/desktopnotifications.h"
 #include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
+#include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
+#include "platform/xdgautostart.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
@@ -18,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -32,9 +39,19 @@ void modalAlert(const QString &message, const QString &informative)
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>())
+      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+      m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
+      m_folderDialog(std::make_unique<QtFolderDialog>()),
+      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
+      m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
+                                                          QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
+}
+
+void AppDelegate::setFolderDialog(std::unique_ptr<FolderDialog> dialog)
+{
+    m_folderDialog = std::move(dialog);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -55,6 +72,7 @@ bool AppDelegate::launch()
     }
     const Import import = importProjects(*db);
     m_store = std::make_unique<DayStore>(std::move(db));
+    setUpSettings();
     showImportStatus(import);
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
@@ -66,10 +84,25 @@ bool AppDelegate::launch()
 
     rebindHotKey(HotKeyCombo::stored());
     startAbsenceMonitoring();
+    setUpNotifications();
     installArrowReplacement();
     if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
         togglePanel();
     return true;
+}
+
+void AppDelegate::setUpSettings()
+{
+    m_settings = std::make_unique<SettingsModel>(*m_folderDialog, *m_loginItem);
+    if (!qEnvironmentVariableIsEmpty("ZEITFALTER_DATA_DIR"))
+        m_settings->setFolder(projectFolder());
+    m_settings->onFolderChanged = [this](const QString &) { reimportProjects(); };
+    m_settings->onTaktChanged = [this] { m_store->reload(); };
+    m_settings->onSortChanged = [this] { m_store->reload(); };
+    m_settings->onHotKeyChanged = [this](const std::optional<HotKeyCombo> &combo) { rebindHotKey(combo); };
+    m_settings->requestNotifications = [reminder = m_reminder.get()](std::function<void(bool)> completion) {
+        reminder->requestPermission(std::move(completion));
+    };
 }
 
 void AppDelegate::setUpStatusItem()
@@ -106,12 +139,32 @@ void AppDelegate::startAbsenceMonitoring()
     connect(m_absence.get(), &AbsenceMonitor::returned, this, &AppDelegate::handleReturn);
     m_absenceTimer.setInterval(15000);
     connect(&m_absenceTimer, &QTimer::timeout, m_absence.get(), &AbsenceMonitor::check);
+    connect(&m_absenceTimer, &QTimer::timeout, this, &AppDelegate::checkHourlyReminder); // after the absence check
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
     m_sleepWatcher = std::make_unique<SleepWatcher>();
     m_lockWatcher = std::make_unique<LockWatcher>();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
+}
+
+void AppDelegate::setUpNotifications()
+{
+    // Any answer to any of our notifications opens the hidden panel.
+    connect(
+        m_notifications.get(), &NotificationCenter::responded, this,
+        [this] {
+            if (!m_panel->panel()->isVisible())
+                togglePanel();
+        },
+        Qt::QueuedConnection);
+    if (Preferences::erinnerungStuendlich())
+        m_reminder->requestPermission([](bool) {});
+}
+
+void AppDelegate::checkHourlyReminder()
+{
+    m_reminder->check(m_store->runningRow());
 }
 
 void AppDelegate::willTerminate()
@@ -158,16 +211,16 @@ void AppDelegate::showImportStatus(const Import &import)
     const QString published = QString::number(m_store->projects().size());
     switch (import.result) {
     case ImportResult::loaded:
-        m_importStatus =
-            QString::number(import.count) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname");
+        m_settings->setImportStatus(QString::number(import.count) +
+                                    QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
         break;
     case ImportResult::missing:
-        m_importStatus = QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") + published +
-                         QStringLiteral(" Projekte)");
+        m_settings->setImportStatus(QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") +
+                                    published + QStringLiteral(" Projekte)"));
         break;
     case ImportResult::failed:
-        m_importStatus =
-            QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published + QStringLiteral(" Projekte)");
+        m_settings->setImportStatus(QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published +
+                                    QStringLiteral(" Projekte)"));
         break;
     }
 }
@@ -189,7 +242,22 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
 {
     // The old grab must go before the new one is made: both use the same X connection.
     m_hotKey.reset();
-    if (!combo)
+    if (!combo) {
+        m_sessionShortcut->release();
         return;
+    }
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    if (route == SessionShortcut::Route::desktop)
+        return;
+    if (route == SessionShortcut::Route::none) {
+        // Said once; the tool tip keeps it.
+        const QString notice = m_sessionShortcut->notice();
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qWarning("Zeitfalter: %s", qUtf8Printable(notice));
+        if (m_statusItem)
+            m_statusItem->setNotice(notice);
+    }
+    // On a Wayland session without another route the grab still serves X11 windows.
     m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

@@ -15,11 +15,17 @@
 class AppDatabase;
 class DayStore;
 class ExportController;
+class FolderDialog;
 class HotKey;
+class HourlyReminder;
 class LockWatcher;
 class MainMenu;
+class NotificationCenter;
 class PanelController;
+class LoginItem;
 class PanelModel;
+class SessionShortcut;
+class SettingsModel;
 class SleepWatcher;
 class StatusItemController;
 
@@ -36,6 +42,8 @@ public:
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
+    // The settings' folder chooser; tests answer it themselves. Set before launch().
+    void setFolderDialog(std::unique_ptr<FolderDialog> dialog);
 
     // The launch sequence; false when the database could not be opened (the alert has been shown).
     bool launch();
@@ -46,6 +54,7 @@ public:
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
+    void checkHourlyReminder();
 
     // Where "Projekte.txt" is read from and exports are offered.
     static QString projectFolder();
@@ -53,7 +62,7 @@ public:
     DayStore *store() const { return m_store.get(); }
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
-    const QString &importStatus() const { return m_importStatus; }
+    SettingsModel *settings() const { return m_settings.get(); }
     bool hasHotKey() const { return m_hotKey != nullptr; }
 
 private:
@@ -71,23 +80,30 @@ private:
 
     static Import importProjects(AppDatabase &db);
     void showImportStatus(const Import &import);
+    void setUpSettings();
     void setUpStatusItem();
     void setUpPanel();
     void showPanel();
     void startAbsenceMonitoring();
+    void setUpNotifications();
 
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    std::unique_ptr<HourlyReminder> m_reminder;
     std::unique_ptr<DayStore> m_store;
+    std::unique_ptr<FolderDialog> m_folderDialog;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
     QTimer m_absenceTimer;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
     std::unique_ptr<LockWatcher> m_lockWatcher;
-    QString m_importStatus;
 };

@@ -1,6 +1,7 @@
 #include "app/appdelegate.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
+#include "ui/accessibility.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
     QApplication::setQuitOnLastWindowClosed(false);
     installGermanTranslations(app);
+    // Before any widget exists: an accessible interface is made once per widget, at its first event.
+    installAccessibility();
 
     SingleInstance instance;
     if (!instance.claim())

@@ -155,7 +155,20 @@ void StatusItemController::refresh()
         m_item->setIcon(icon.isNull() ? QString() : name, icon);
     }
     // The tool tip is what screen readers and hosts without a label have.
-    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, title);
+    QStringList description{title};
+    if (!m_notice.isEmpty())
+        description.append(m_notice);
+    description.removeAll(QString());
+    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, description.join(u'\n'));
+}
+
+void StatusItemController::setNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    m_lastTitle.reset();
+    refresh();
 }
 
 void StatusItemController::popup(const QPoint &pos)

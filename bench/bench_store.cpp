@@ -1,12 +1,15 @@
 // Times what the user waits for over years of history: opening the database, the day model's re-read,
-// a key press in the panel, a typed character of the panel's search, the entries window's search and the
-// CSV export of a year. Prints medians, minimum and maximum over repeated runs, and the peak memory.
+// a key press in the panel, a typed character of the panel's search, the entries window's search, typing,
+// quick ranges and saves in the entries model, and the CSV export of a year. Prints medians, minimum and maximum over
+// repeated runs, and the peak memory.
 #include "bench/historygenerator.h"
+#include "entries/entriesmodel.h"
 #include "panel/panelmodel.h"
 #include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
+#include "store/durationtext.h"
 #include "store/entryquery.h"
 #include "store/fuzzysearch.h"
 #include "store/sqlvalues.h"
@@ -190,7 +193,9 @@ int main(int argc, char **argv)
               measure(
                   runs,
                   [&] {
+                      // One open database per data folder at a time.
                       loaded.reset();
+                      opened.reset();
                       opened = std::make_unique<AppDatabase>(dir.path());
                   },
                   [&] { loaded = std::make_unique<DayStore>(std::move(opened), [&] { return now; }); }));
@@ -285,6 +290,72 @@ int main(int argc, char **argv)
                           }),
                   keystroke);
     }
+
+    table.section("Entries model (what the window waits for)");
+    EntriesModel entries(store);
+    // After each change the window reads the totals, the flags and the marked quick range.
+    const auto readEntries = [&] {
+        entries.totalSeconds();
+        entries.billedSeconds();
+        entries.fromInvalid();
+        entries.toInvalid();
+        entries.currentQuickRange();
+    };
+    for (const QString &query : {u"m"_s, u"mül"_s, u"müller b"_s}) {
+        table.row(u"typed \"%1\": setText + totals"_s.arg(query),
+                  measure(
+                      runs, [&] { entries.setText(query.chopped(1)); },
+                      [&] {
+                          entries.setText(query);
+                          readEntries();
+                      }),
+                  keystroke);
+    }
+    entries.setText(QString());
+    for (const QuickRange range : {QuickRange::thisWeek, QuickRange::thisMonth, QuickRange::lastMonth}) {
+        table.row(u"quick range \"%1\" from an empty bar"_s.arg(QuickRanges::title(range)),
+                  measure(
+                      runs,
+                      [&] {
+                          entries.setFromText(QString());
+                          entries.setToText(QString());
+                      },
+                      [&] {
+                          entries.applyQuickRange(range);
+                          readEntries();
+                      }),
+                  keystroke);
+    }
+    entries.setFromText(QString());
+    entries.setToText(QString());
+    // A past line of the newest ten, saved with another task text and time each run; the queued reload that
+    // the day model's publication schedules is part of it.
+    int saves = 0;
+    const auto editPastLine = [&](bool changeTime) {
+        const QList<DayStore::Row> &listed = entries.rows();
+        const auto line = std::find_if(listed.begin(), listed.end(), [&](const DayStore::Row &row) {
+            return row.datum != store.day() && !row.isRunning();
+        });
+        entries.beginEdit(*line);
+        TaskForm form = entries.form();
+        form.aufgabe = u"Bench "_s + QString::number(++saves);
+        if (changeTime)
+            form.time = formatDuration(qint64(60 + saves % 2 * 15) * 60);
+        entries.setForm(form);
+    };
+    const auto save = [&] {
+        entries.saveForm();
+        QCoreApplication::processEvents();
+        readEntries();
+    };
+    table.row(u"save a line's text (saveForm + queued reload)"_s,
+              measure(
+                  runs, [&] { editPastLine(false); }, save),
+              keystroke);
+    table.row(u"save a line's time and text (saveForm + queued reload)"_s,
+              measure(
+                  runs, [&] { editPastLine(true); }, save),
+              keystroke);
 
     table.section("CSV export of last year");
     const std::optional<QString> from = lastYear + u"-01-01"_s, to = lastYear + u"-12-31"_s;

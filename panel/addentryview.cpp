@@ -72,6 +72,7 @@ AddEntryView::AddEntryView(PanelModel &model, DayStore &store, const PanelModel:
     formLayout->setSpacing(14);
     auto *heading = new PanelLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
     heading->setObjectName(QStringLiteral("heading"));
+    setAccessibleName(heading->text());
     heading->setSpacedCapitals(0.48);
     heading->setLines(PanelLabel::Lines::elided);
     formLayout->addWidget(heading);

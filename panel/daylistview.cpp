@@ -13,6 +13,7 @@
 #include "ui/palette.h"
 #include "ui/panelchrome.h"
 #include "ui/panellabel.h"
+#include "ui/rowlist.h"
 #include "ui/sectionbar.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResultsView(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
-      m_rowsContent(new QWidget), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
+      m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
       m_footerLayout(nullptr), m_hints(new QWidget), m_totals(new QWidget),
       m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
       m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
@@ -86,6 +87,7 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     // Header: search field, then the date or the count.
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Tippen zum Suchen oder neues Projekt …"));
+    m_search->setAccessibleName(m_search->placeholderText());
     PanelStyle::styleTextField(m_search, PanelStyle::font(17));
     m_headerText->setObjectName(QStringLiteral("headerText"));
     SectionBar *header = searchHeader(m_search, m_headerText);
@@ -136,9 +138,9 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
     m_footerLayout->addLayout(m_footerSecondLine);
 
     m_hints->setObjectName(QStringLiteral("hints"));
-    auto *hints = new QHBoxLayout(m_hints);
-    hints->setContentsMargins(0, 0, 0, 0);
-    hints->setSpacing(14);
+    m_hintLines = new QVBoxLayout(m_hints);
+    m_hintLines->setContentsMargins(0, 0, 0, 0);
+    m_hintLines->setSpacing(10);
     m_todayHints = {new KeyHint({QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("wählen")),
                     new KeyHint({QStringLiteral("↩")}, QStringLiteral("Start/Pause")),
                     new KeyHint({QStringLiteral("1–9")}, QStringLiteral("direkt")),
@@ -147,8 +149,8 @@ DayListView::DayListView(PanelModel &model, DayStore &store, QWidget *parent)
                     new KeyHint({QStringLiteral("⇧↩")}, QStringLiteral("schließen"))};
     m_dayHint = new KeyHint({QStringLiteral("←"), QStringLiteral("→")}, QStringLiteral("Tag"));
     for (KeyHint *hint : m_todayHints)
-        hints->addWidget(hint, 0, Qt::AlignVCenter);
-    hints->addWidget(m_dayHint, 0, Qt::AlignVCenter);
+        hint->setParent(m_hints);
+    m_dayHint->setParent(m_hints);
     m_hints->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_totals->setObjectName(QStringLiteral("totals"));
@@ -298,10 +300,12 @@ void DayListView::updateFooter(bool today)
     m_plannedValue->setPlainText(formatDuration(m_store.plannedSeconds()));
 
     // One line when hints and totals fit side by side at their natural widths, else the totals go below.
+    const int available = m_chrome->chromeWidth() - 36;
+    placeHints(available);
     m_hints->adjustSize();
     m_totals->adjustSize();
-    const int available = m_chrome->chromeWidth() - 36;
-    const bool oneLine = m_hints->sizeHint().width() + 16 + m_totals->sizeHint().width() <= available;
+    const bool oneLine =
+        m_hintPlacement.size() == 1 && m_hints->sizeHint().width() + 16 + m_totals->sizeHint().width() <= available;
     const bool onFirst = m_footerFirstLine->indexOf(m_totals) >= 0;
     if (oneLine != onFirst) {
         if (oneLine) {
@@ -314,6 +318,41 @@ void DayListView::updateFooter(bool today)
             m_footerSecondLine->addStretch(1);
             m_footerSecondLine->addWidget(m_totals, 0, Qt::AlignVCenter);
         }
+    }
+}
+
+// A hint is never cut: the hints fill lines of the available width, breaking only between two hints (a
+// line holds at least one).
+void DayListView::placeHints(int available)
+{
+    QList<QList<KeyHint *>> placement;
+    int width = 0;
+    QList<KeyHint *> hints = m_todayHints;
+    hints.append(m_dayHint);
+    for (KeyHint *hint : hints) {
+        if (hint->isHidden())
+            continue;
+        const int hintWidth = hint->sizeHint().width();
+        if (!placement.isEmpty() && width + 14 + hintWidth <= available) {
+            placement.last().append(hint);
+            width += 14 + hintWidth;
+        } else {
+            placement.append({hint});
+            width = hintWidth;
+        }
+    }
+    if (placement == m_hintPlacement)
+        return;
+    m_hintPlacement = placement;
+    while (QLayoutItem *line = m_hintLines->takeAt(0))
+        delete line;
+    for (const QList<KeyHint *> &hintsOfLine : placement) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(14);
+        for (KeyHint *hint : hintsOfLine)
+            line->addWidget(hint, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        m_hintLines->addLayout(line);
     }
 }
 

@@ -37,6 +37,7 @@ private:
     void focusSearchSoon();
     void updateRows(const QList<DayStore::Row> &rows, bool past);
     void updateFooter(bool today);
+    void placeHints(int available);
     void rowClicked(qsizetype index);
     void editClicked(qsizetype index);
 
@@ -57,6 +58,8 @@ private:
     QHBoxLayout *m_footerFirstLine;
     QHBoxLayout *m_footerSecondLine;
     QWidget *m_hints;
+    QVBoxLayout *m_hintLines;
+    QList<QList<KeyHint *>> m_hintPlacement;
     QWidget *m_totals;
     QList<KeyHint *> m_todayHints;
     KeyHint *m_dayHint;

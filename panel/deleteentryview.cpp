@@ -72,6 +72,10 @@ void DeleteEntryView::refresh()
 {
     m_title->setPlainText(title(m_row));
     m_subtitle->setPlainText(subtitle(m_row));
+    if (accessibleName() != m_title->text()) {
+        setAccessibleName(m_title->text());
+        setAccessibleDescription(m_subtitle->text());
+    }
     const auto [text, warns] = message(m_row, m_store.now());
     m_message->setPlainText(text);
     m_message->setRole(warns ? Palette::warning : Palette::secondaryText);

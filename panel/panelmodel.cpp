@@ -1,7 +1,7 @@
 #include "panel/panelmodel.h"
 
-#include "store/dayformatter.h"
 #include "store/fuzzysearch.h"
+#include "store/knownprojects.h"
 #include "store/searchfolding.h"
 #include "store/typedtext.h"
 
@@ -218,9 +218,11 @@ void PanelModel::setQuery(const QString &query)
 {
     if (m_query == query)
         return;
+    const bool changed = !TypedText::sameText(m_query, query);
     m_query = query;
     Q_EMIT queryChanged();
-    setSelection(0);
+    if (changed)
+        setSelection(0);
 }
 
 void PanelModel::setSelection(qint64 selection)
@@ -316,14 +318,11 @@ QList<Project> PanelModel::knownProjects() const
     if (cache.valid && sameList(cache.projects, m_store.projects()) && sameList(cache.history, m_store.history()))
         return cache.known;
 
-    QList<Project> known = m_store.projects();
+    const QList<Project> known = ::knownProjects(m_store.projects(), m_store.history());
     QSet<QString> booked;
     for (const EntryQuery::History &entry : m_store.history()) {
-        if (!entry.auftragsNr)
-            continue;
-        booked.insert(*entry.auftragsNr);
-        known.append(
-            Project{*entry.auftragsNr, entry.bezeichnung, entry.kunde, dayFormatter::read(entry.lastDatum), false});
+        if (entry.auftragsNr)
+            booked.insert(*entry.auftragsNr);
     }
     cache = {true, m_store.projects(), m_store.history(), known, booked};
     return known;

@@ -4,6 +4,7 @@
 #include "ui/cappedscroll.h"
 #include "ui/dayrowview.h"
 #include "ui/listmaxheight.h"
+#include "ui/rowlist.h"
 
 #include <QVBoxLayout>
 
@@ -18,7 +19,7 @@ constexpr const char *positionProperty = "resultPosition";
 SearchResultsView::SearchResultsView(PanelModel &model, DayStore &store, bool interactive,
                                      std::optional<QString> highlightedId, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_interactive(interactive),
-      m_highlightedId(std::move(highlightedId)), m_content(new QWidget), m_layout(new QVBoxLayout(m_content)),
+      m_highlightedId(std::move(highlightedId)), m_content(new RowList), m_layout(new QVBoxLayout(m_content)),
       m_scroll(nullptr)
 {
     setObjectName(QStringLiteral("searchResults"));

@@ -175,6 +175,8 @@ void TaskEditView::refresh()
 {
     const Instant now = m_store.now();
     m_title->setPlainText(title(m_row, m_kind));
+    if (accessibleName() != m_title->text())
+        setAccessibleName(m_title->text());
     m_subtitle->setPlainText(subtitle(m_row, m_kind, m_store.todayLines(), now));
     m_time->setLabel(timeFieldLabel(m_row, m_kind, now));
     m_time->refresh();

@@ -55,6 +55,7 @@ WelcomeBackView::WelcomeBackView(PanelModel &model, DayStore &store, const Away 
     auto *title = new PanelLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
                                  Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
+    setAccessibleName(title->text());
     title->setLines(PanelLabel::Lines::wrapped);
     heading->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));

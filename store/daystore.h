@@ -83,6 +83,8 @@ public:
     bool setTaskTotal(const QString &taskId, qint64 seconds);
     bool setSeconds(const Row &row, qint64 seconds);
     bool editLine(const Row &line, const Texte &input, const QString &datum);
+    // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
+    bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // Deletes the task and all its entries, inside the caller's write block.

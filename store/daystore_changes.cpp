@@ -139,44 +139,32 @@ bool DayStore::editLine(const Row &line, const Texte &input, const QString &datu
         return false;
     }
     const Texte texte = input.trimmed();
-    const LineArguments old(line);
     const Instant t = m_clock();
     bool stored = false;
     try {
+        write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
+        stored = true;
+    } catch (const std::exception &) {
+    }
+    reload();
+    return stored;
+}
+
+bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum)
+{
+    if (!line.datum || datum > m_day || !dayFormatter::readDate(datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
+    const Texte texte = input.trimmed();
+    const Instant t = m_clock();
+    setNow(t);
+    bool stored = false;
+    try {
         write([&](SQLite::Database &db) {
-            // A running entry moved off the day it started on would be split at every midnight in between,
-            // booking time nobody worked. So it stops at t and moves with the line; the timer goes on with
-            // a new entry from t. One still under 15 s stays running on its own day with the new texts.
-            QList<TimeEntry> running;
-            if (datum != old.datum) {
-                running = Sql::fetchAll<TimeEntry>(db,
-                                                   "SELECT * FROM timeEntry WHERE taskId = ? AND datum = ? AND "
-                                                   "auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ? "
-                                                   "AND ende IS NULL",
-                                                   old.taskId, old.datum, old.auftragsNr, old.kunde, old.projekt,
-                                                   old.aufgabe);
-            }
-            QList<TimeEntry> keptRunning;
-            QList<TimeEntry> continued;
-            for (TimeEntry &entry : running) {
-                if (!entry.manuell && entry.seconds(std::max(t, entry.start)) < 15) {
-                    keptRunning.append(entry);
-                    continue;
-                }
-                entry.ende = std::max(t, entry.start);
-                Sql::update(db, entry);
-                continued.append(entry);
-            }
-            Sql::execute(db,
-                         "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
-                         "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                         "aufgabe = ?",
-                         texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, old.taskId, old.datum,
-                         old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
-            for (const TimeEntry &entry : keptRunning)
-                Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
-            for (const TimeEntry &entry : continued)
-                DayWrites::insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
+            if (seconds)
+                DayWrites::correctLine(db, line, *seconds, t);
+            DayWrites::rewriteLine(db, line, texte, datum, t);
         });
         stored = true;
     } catch (const std::exception &) {

@@ -159,6 +159,52 @@ void insertCorrection(SQLite::Database &db, const QString &taskId, const QString
     Sql::insert(db, correction);
 }
 
+void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at)
+{
+    const qint64 target = std::max(seconds, qint64(0));
+    const qint64 current = line.seconds(at);
+    if (target != current)
+        insertCorrection(db, line.taskId, line.datum.value_or(QString()), line.texte, at, target, current);
+}
+
+void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at)
+{
+    const QString oldDatum = line.datum.value_or(QString());
+    const Texte &old = line.texte;
+    // A running entry moved off the day it started on would be split at every midnight in between,
+    // booking time nobody worked. So it stops at `at` and moves with the line; the timer goes on with
+    // a new entry from `at`. One still under 15 s stays running on its own day with the new texts.
+    QList<TimeEntry> running;
+    if (datum != oldDatum) {
+        running = Sql::fetchAll<TimeEntry>(db,
+                                           "SELECT * FROM timeEntry WHERE taskId = ? AND datum = ? AND "
+                                           "auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ? "
+                                           "AND ende IS NULL",
+                                           line.taskId, oldDatum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+    }
+    QList<TimeEntry> keptRunning;
+    QList<TimeEntry> continued;
+    for (TimeEntry &entry : running) {
+        if (!entry.manuell && entry.seconds(std::max(at, entry.start)) < minimumSeconds) {
+            keptRunning.append(entry);
+            continue;
+        }
+        entry.ende = std::max(at, entry.start);
+        Sql::update(db, entry);
+        continued.append(entry);
+    }
+    Sql::execute(db,
+                 "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
+                 "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
+                 "aufgabe = ?",
+                 texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, line.taskId, oldDatum,
+                 old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+    for (const TimeEntry &entry : keptRunning)
+        Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
+    for (const TimeEntry &entry : continued)
+        insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
+}
+
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
 {
     const std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);

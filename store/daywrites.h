@@ -1,6 +1,7 @@
 // The day model's write steps, run inside a write block on its database.
 #pragma once
 
+#include "store/dayrow.h"
 #include "store/records.h"
 
 #include <SQLiteCpp/Database.h>
@@ -40,6 +41,14 @@ TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte
 // The end is kept within storable instants (years 1 to 9999).
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
                       qint64 target, qint64 current);
+
+// Corrects the day line's total, measured at `at`, to `seconds` (below 0: 0) with one correction on its day
+// with its texts; nothing when the total is already that.
+void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at);
+
+// Rewrites the texts (already trimmed) and the day of every entry of the day line. A running entry moved to
+// another day stops at `at` and goes on in a new entry from `at`; one under 15 s moves on its own day.
+void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at);
 
 // Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);

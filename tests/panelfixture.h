@@ -1,6 +1,7 @@
 // A day model on a temporary database with a clock the test moves, and a panel model over it.
 #pragma once
 
+#include "keypresses.h"
 #include "panel/panelmodel.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
@@ -116,21 +117,3 @@ struct PanelFixture
         return row ? row->id : QString();
     }
 };
-
-inline KeyPress key(KeyPress::Key k, const QString &modifiers = QString())
-{
-    KeyPress press;
-    press.key = k;
-    press.shift = modifiers.contains(u'⇧');
-    press.control = modifiers.contains(u'⌃');
-    press.option = modifiers.contains(u'⌥');
-    press.command = modifiers.contains(u'⌘');
-    return press;
-}
-
-inline KeyPress typed(const QString &characters, const QString &modifiers = QString())
-{
-    KeyPress press = key(KeyPress::Key::Other, modifiers);
-    press.characters = characters;
-    return press;
-}

@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "app/settingsmodel.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
@@ -136,7 +137,7 @@ void TestAppDelegate::importStatus()
     AppDelegate delegate;
     delegate.setAlert([this](const QString &message, const QString &) { m_alerts << message; });
     QVERIFY(delegate.launch());
-    QCOMPARE(delegate.importStatus(), status);
+    QCOMPARE(delegate.settings()->importStatus(), status);
     QVERIFY(m_alerts.isEmpty());
 }
 

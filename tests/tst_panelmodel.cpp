@@ -187,6 +187,15 @@ void TestPanelModel::queryRule()
     QCOMPARE(s.model->selection(), 1);
     QCOMPARE(queries.count(), 1);
     QCOMPARE(selections.count(), 3);
+
+    // Another normal form of the same text is stored, and the selection stays.
+    s.model->setQuery(u"M\u00FCller"_s);
+    s.model->setSelection(1);
+    s.model->setQuery(u"Mu\u0308ller"_s);
+    QCOMPARE(s.model->query(), u"Mu\u0308ller"_s);
+    QCOMPARE(s.model->selection(), 1);
+    s.model->setQuery(u"Muller"_s);
+    QCOMPARE(s.model->selection(), 0);
 }
 
 void TestPanelModel::prepareForShow()

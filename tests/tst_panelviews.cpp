@@ -13,6 +13,7 @@
 #include "store/searchfolding.h"
 #include "ui/dayrowview.h"
 #include "ui/dialogbutton.h"
+#include "ui/growingtextedit.h"
 #include "ui/highlightedtitle.h"
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void dayListEmpty();
     void panelWidth_data();
     void panelWidth();
+    void footerFits_data();
+    void footerFits();
     void rowTexts_data();
     void rowTexts();
     void rowLook();
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void deleteCard_data();
     void deleteCard();
     void formFlags();
+    void taskFieldGrows();
     void leavingTheNumberCompletes();
     void timeSteps_data();
     void timeSteps();
@@ -280,6 +285,56 @@ void TestPanelViews::panelWidth()
     f.model->setMode(Mode::remove(f.b));
     f.settle();
     QCOMPARE(f.root()->sizeHint().width(), 520);
+}
+
+void TestPanelViews::footerFits_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<bool>("past");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("schmal, today") << u"schmal"_s << false << false;
+    QTest::newRow("schmal, past day") << u"schmal"_s << true << false;
+    QTest::newRow("standard, today") << u"standard"_s << false << false;
+    QTest::newRow("breit, past day") << u"breit"_s << true << true;
+}
+
+// Every hint and the totals keep their natural size inside the footer; the totals sit below the hints at
+// the trailing edge when both do not fit on one line.
+void TestPanelViews::footerFits()
+{
+    QFETCH(QString, width);
+    QFETCH(bool, past);
+    QFETCH(bool, oneLine);
+    sharedDefaults().setValue(u"panelBreite"_s, width);
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    if (past)
+        f.store->shiftViewDay(-1);
+    f.settle();
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    const QRect inside = footer->rect().marginsRemoved(QMargins(18, 12, 18, 12));
+    QList<QRect> hints;
+    for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
+        if (!hint->isVisibleTo(footer))
+            continue;
+        const QRect at(hint->mapTo(footer, QPoint(0, 0)), hint->size());
+        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QCOMPARE(hint->size().width(), hint->sizeHint().width());
+        for (const QRect &other : std::as_const(hints))
+            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+        hints.append(at);
+    }
+    QCOMPARE(hints.size(), past ? 4 : 6);
+    QWidget *totals = f.find<QWidget>(u"totals"_s);
+    const QRect totalsAt(totals->mapTo(footer, QPoint(0, 0)), totals->size());
+    QVERIFY(inside.contains(totalsAt));
+    QCOMPARE(totals->size().width(), totals->sizeHint().width());
+    int hintsBottom = 0;
+    for (const QRect &hint : std::as_const(hints))
+        hintsBottom = std::max(hintsBottom, hint.bottom());
+    QCOMPARE(totalsAt.top() > hintsBottom, !oneLine);
+    if (!oneLine)
+        QCOMPARE(totalsAt.right(), inside.right());
 }
 
 void TestPanelViews::rowTexts_data()
@@ -709,6 +764,33 @@ void TestPanelViews::formFlags()
     QCOMPARE(fields->borderColor(TaskForm::Field::projekt), Palette::fieldBorder());
     QVERIFY(f.model->form().invalid.contains(TaskForm::Field::plan));
     QCOMPARE(f.model->form().kunde, u"H"_s);
+}
+
+// The task field is two lines high at first, grows with its text up to four lines and scrolls only beyond.
+void TestPanelViews::taskFieldGrows()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    AddEntryView *card = f.openFreeLineCard(u"Neue Zeile"_s);
+    QVERIFY(card);
+    auto *field = card->findChild<GrowingTextEdit *>();
+    QVERIFY(field);
+    QList<int> heights;
+    QStringList lines;
+    for (int count = 1; count <= 5; ++count) {
+        lines.append(u"Zeile %1"_s.arg(count));
+        field->setPlainText(lines.join(u'\n'));
+        f.settle();
+        QTRY_COMPARE(field->height(), field->sizeHint().height());
+        heights.append(field->height());
+        const bool scrolls = field->verticalScrollBar()->maximum() > 0;
+        QVERIFY2(scrolls == (count > 4), qPrintable(u"%1 lines"_s.arg(count)));
+        QTRY_COMPARE(field->verticalScrollBar()->isVisible(), count > 4);
+    }
+    QCOMPARE(heights[0], heights[1]);
+    QVERIFY(heights[2] > heights[1]);
+    QVERIFY(heights[3] > heights[2]);
+    QCOMPARE(heights[4], heights[3]);
 }
 
 void TestPanelViews::leavingTheNumberCompletes()

@@ -2,6 +2,7 @@
 
 #include "store/durationtext.h"
 #include "store/saturating.h"
+#include "ui/accessibility.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
@@ -25,7 +26,7 @@ public:
     {
         setObjectName(QStringLiteral("pencil"));
         setToolTip(QStringLiteral("Bearbeiten (t)"));
-        setAccessibleName(QStringLiteral("Bearbeiten (t)"));
+        setAccessibleName(QStringLiteral("Bearbeiten"));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(36, 36);
@@ -155,6 +156,7 @@ void DayRowView::setRow(const DayRow &row, qint64 number, bool selected, Instant
     const bool running = row.isRunning();
     const bool overPlan = row.isOverPlan(now);
     const bool repaint = !m_hasRow || selected != m_selected || running != m_running || overPlan != m_overPlan;
+    const bool selectionChanged = m_hasRow && selected != m_selected;
     m_row = row;
     m_hasRow = true;
     m_number = number;
@@ -185,8 +187,26 @@ void DayRowView::setRow(const DayRow &row, qint64 number, bool selected, Instant
 
     if (m_pencil)
         static_cast<PencilButton *>(m_pencil)->setSelected(selected);
+    const QString spoken = spokenName(row, now, plan);
+    if (spoken != accessibleName())
+        setAccessibleName(spoken);
+    if (selectionChanged)
+        announceSelection(this, selected);
     if (repaint)
         update();
+}
+
+QString DayRowView::spokenName(const DayRow &row, Instant now, const std::optional<QString> &plan) const
+{
+    // Whole minutes: a running row's name changes once a minute, not with every second drawn.
+    QStringList parts{m_main->text()};
+    if (!m_detail->text().isEmpty())
+        parts << m_detail->text();
+    parts << row.title() << formatDuration(row.isRunning() ? std::max<qint64>(row.seconds(now), 0) : row.seconds(now));
+    if (plan)
+        parts << *plan;
+    parts << m_pill->text();
+    return parts.join(QStringLiteral(", "));
 }
 
 QColor DayRowView::fillColor() const

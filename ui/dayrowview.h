@@ -48,6 +48,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Title, customer and number, time and state, for screen readers.
+    QString spokenName(const DayRow &row, Instant now, const std::optional<QString> &plan) const;
+
     DayRow m_row;
     qint64 m_number = 0;
     bool m_selected = false;

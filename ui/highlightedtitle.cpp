@@ -19,6 +19,8 @@ void HighlightedTitle::setTitle(const QString &title, const QList<FuzzySearch::H
     oneLine.replace(u'\n', u' ');
     if (oneLine == m_text && matches == m_ranges)
         return;
+    if (oneLine != m_text)
+        setAccessibleName(oneLine);
     m_text = oneLine;
     m_ranges = matches;
     updateGeometry();

@@ -16,6 +16,7 @@ KeyHint::KeyHint(const QStringList &keys, const QString &caption, QWidget *paren
     for (const QString &key : keys)
         layout->addWidget(new KeyCap(platformKeyGlyph(key)), 0, Qt::AlignVCenter);
     layout->addWidget(m_caption, 0, Qt::AlignVCenter);
+    setAccessibleName(this->keys().join(u' ') + u' ' + caption);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/selectablerow.h"
 
+#include "ui/accessibility.h"
 #include "ui/palette.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ void SelectableRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    announceSelection(this, selected);
     update();
 }
 

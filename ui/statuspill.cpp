@@ -20,6 +20,7 @@ StatusPill::StatusPill(QWidget *parent) : QWidget(parent)
     setFont(PanelStyle::font(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text());
 }
 
 void StatusPill::setState(bool running, const std::optional<QString> &label)
@@ -29,8 +30,10 @@ void StatusPill::setState(bool running, const std::optional<QString> &label)
     const QString before = text();
     m_running = running;
     m_label = label;
-    if (text() != before)
+    if (text() != before) {
+        setAccessibleName(text());
         updateGeometry();
+    }
     update();
 }
 

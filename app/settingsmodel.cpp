@@ -1,0 +1,258 @@
+#include "app/settingsmodel.h"
+
+#include "app/folderdialog.h"
+#include "app/keycapture.h"
+#include "platform/keycodes.h"
+#include "platform/loginitem.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+const QString taktKey = QStringLiteral("taktMinuten");
+const QString idleKey = QStringLiteral("abwesenheitMinuten");
+const QString sortKey = QStringLiteral("sortierung");
+const QString widthKey = QStringLiteral("panelBreite");
+const QString reminderKey = QStringLiteral("erinnerungStuendlich");
+const QString folderKey = QStringLiteral("csvOrdner");
+
+// On Linux a refusal means that no notification server answers.
+const QString notificationsUnavailable =
+    QStringLiteral("Mitteilungen sind nicht verfügbar: Die Arbeitsumgebung bietet keinen Benachrichtigungsdienst.");
+
+constexpr Qt::KeyboardModifiers comboModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+Qt::KeyboardModifiers modifiersOf(const QKeyEvent &event)
+{
+    return event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+}
+
+// What the key types without Ctrl, Alt or Super; Ctrl turns letters into control characters.
+QString charactersOf(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    const bool printable = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control;
+    });
+    if (printable)
+        return text;
+    const int key = event.key();
+    if (key > 0x20 && key < 0x01000000 && QChar::isPrint(char32_t(key)))
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1);
+    return {};
+}
+
+// The combination a press makes; the key code is the Mac one of the X key code the press reports.
+std::optional<HotKeyCombo> comboOf(const QKeyEvent &event)
+{
+    const std::optional<quint32> macKeyCode = macKeyCodeFromX(event.nativeScanCode());
+    if (!macKeyCode)
+        return std::nullopt;
+    const Qt::KeyboardModifiers modifiers = modifiersOf(event);
+    return HotKeyCombo::fromKeyPress(quint16(*macKeyCode), modifiers.testFlag(Qt::ShiftModifier),
+                                     modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
+                                     modifiers.testFlag(Qt::MetaModifier), charactersOf(event));
+}
+
+// An optional sign and decimal digits, nothing else; nothing beyond 64 bits.
+std::optional<qint64> decimalInteger(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace
+
+SettingsModel::SettingsModel(FolderDialog &folderDialog, LoginItem &loginItem, Beep beep, QObject *parent)
+    : QObject(parent), m_folderDialog(folderDialog), m_loginItem(loginItem), m_beep(std::move(beep)),
+      m_folder(Preferences::configuredProjectFolder()), m_takt(Preferences::taktMinuten()),
+      m_idleText(QString::number(Preferences::abwesenheitMinuten())), m_hotKey(HotKeyCombo::stored()),
+      m_launchAtLogin(m_loginItem.isEnabled()), m_sort(TaskSorts::stored()), m_width(PanelWidths::stored()),
+      m_reminder(Preferences::erinnerungStuendlich())
+{}
+
+SettingsModel::~SettingsModel() = default;
+
+SettingsModel::Beep SettingsModel::defaultBeep()
+{
+    return [] { QApplication::beep(); };
+}
+
+void SettingsModel::setFolder(const QString &folder)
+{
+    m_folder = folder;
+    Q_EMIT folderChanged();
+}
+
+void SettingsModel::setImportStatus(const QString &status)
+{
+    m_importStatus = status;
+    Q_EMIT importStatusChanged();
+}
+
+void SettingsModel::setIdleText(const QString &text)
+{
+    m_idleText = text;
+    Q_EMIT idleTextChanged();
+}
+
+void SettingsModel::chooseFolder()
+{
+    const std::optional<QString> chosen = m_folderDialog.chooseFolder(
+        m_folder, QStringLiteral("Auswählen"), QStringLiteral("Ordner mit der Projektdatei Projekte.txt"));
+    if (!chosen || chosen->isEmpty())
+        return;
+    setFolder(*chosen);
+    sharedDefaults().setValue(folderKey, *chosen);
+    onFolderChanged(*chosen);
+}
+
+void SettingsModel::setTakt(qint64 minutes)
+{
+    m_takt = minutes;
+    Q_EMIT taktChanged();
+    sharedDefaults().setValue(taktKey, minutes);
+    onTaktChanged();
+}
+
+void SettingsModel::commitIdle()
+{
+    const std::optional<qint64> minutes = decimalInteger(trimmedBlanks(m_idleText));
+    if (minutes && *minutes >= minIdleMinutes && *minutes <= maxIdleMinutes)
+        sharedDefaults().setValue(idleKey, *minutes);
+    setIdleText(QString::number(Preferences::abwesenheitMinuten()));
+}
+
+void SettingsModel::setSort(TaskSort sort)
+{
+    m_sort = sort;
+    Q_EMIT sortChanged();
+    sharedDefaults().setValue(sortKey, TaskSorts::rawValue(sort));
+    onSortChanged();
+}
+
+void SettingsModel::setWidth(PanelWidth width)
+{
+    m_width = width;
+    Q_EMIT widthChanged();
+    sharedDefaults().setValue(widthKey, PanelWidths::rawValue(width));
+}
+
+void SettingsModel::setReminder(bool on)
+{
+    setReminderError(std::nullopt);
+    if (on) {
+        // The switch stays off until the answer arrives.
+        requestNotifications([model = QPointer(this)](bool granted) {
+            if (model)
+                model->applyNotificationPermission(granted);
+        });
+        return;
+    }
+    setReminderState(false);
+    sharedDefaults().setValue(reminderKey, false);
+}
+
+void SettingsModel::applyNotificationPermission(bool granted)
+{
+    setReminderState(granted);
+    sharedDefaults().setValue(reminderKey, granted);
+    if (!granted)
+        setReminderError(notificationsUnavailable);
+}
+
+void SettingsModel::startRecording()
+{
+    if (m_recording)
+        return;
+    setRecording(true);
+    onHotKeyChanged(std::nullopt);
+    m_monitor = std::make_unique<KeyCapture>(
+        [model = QPointer(this)](const QKeyEvent &event) { return model && model->handleRecordingKey(event); });
+}
+
+bool SettingsModel::handleRecordingKey(const QKeyEvent &event)
+{
+    if (isModifierKey(event.key()))
+        return false;
+    const bool comboModifier = bool(modifiersOf(event) & comboModifiers);
+    if (event.key() == Qt::Key_Escape && !comboModifier) {
+        finishRecording(std::nullopt);
+        return true;
+    }
+    if (const std::optional<HotKeyCombo> combo = comboOf(event))
+        finishRecording(combo);
+    else
+        m_beep();
+    return true;
+}
+
+void SettingsModel::finishRecording(const std::optional<HotKeyCombo> &combo)
+{
+    m_monitor.reset();
+    setRecording(false);
+    if (combo) {
+        m_hotKey = *combo;
+        Q_EMIT hotKeyChanged();
+        m_hotKey.save();
+    }
+    onHotKeyChanged(m_hotKey);
+}
+
+void SettingsModel::settingsHidden()
+{
+    if (m_recording)
+        finishRecording(std::nullopt);
+}
+
+void SettingsModel::setLaunchAtLogin(bool on)
+{
+    setLaunchError(std::nullopt);
+    if (const std::optional<QString> error = m_loginItem.setEnabled(on))
+        setLaunchError(error);
+    m_launchAtLogin = m_loginItem.isEnabled();
+    Q_EMIT launchAtLoginChanged();
+}
+
+void SettingsModel::setRecording(bool recording)
+{
+    m_recording = recording;
+    Q_EMIT recordingChanged();
+}
+
+void SettingsModel::setReminderState(bool on)
+{
+    m_reminder = on;
+    Q_EMIT reminderChanged();
+}
+
+void SettingsModel::setReminderError(const std::optional<QString> &error)
+{
+    m_reminderError = error;
+    Q_EMIT reminderErrorChanged();
+}
+
+void SettingsModel::setLaunchError(const std::optional<QString> &error)
+{
+    m_launchError = error;
+    Q_EMIT launchErrorChanged();
+}

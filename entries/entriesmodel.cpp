@@ -1,0 +1,226 @@
+// The entries model's state, its filter and the reading of the list.
+#include "entries/entriesmodel.h"
+
+#include "store/billing.h"
+#include "store/durationtext.h"
+#include "store/knownprojects.h"
+#include "store/parseday.h"
+#include "store/preferences.h"
+#include "store/saturating.h"
+#include "store/typedtext.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int unrestrictedLimit = 10;
+
+// The first line of `rows` that carries `id`.
+std::optional<DayStore::Row> rowWithId(const QList<DayStore::Row> &rows, const QString &id)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == id; });
+    if (it == rows.end())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+EntriesModel::EntriesModel(DayStore &store, QObject *parent) : QObject(parent), m_store(store)
+{
+    // One reload per publication, after the day model has finished its own reload.
+    connect(&m_store, &DayStore::rowsChanged, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { reload(false); }, Qt::QueuedConnection);
+    });
+    reload(false);
+}
+
+EntriesModel::~EntriesModel() = default;
+
+void EntriesModel::setMode(const Mode &mode)
+{
+    if (!std::holds_alternative<Edit>(mode))
+        setSaveError(QString());
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    Q_EMIT modeChanged();
+}
+
+void EntriesModel::setInput(QString &input, const QString &text, void (EntriesModel::*changed)())
+{
+    if (input == text)
+        return;
+    input = text;
+    Q_EMIT(this->*changed)();
+    reload(true);
+}
+
+void EntriesModel::setText(const QString &text)
+{
+    setInput(m_text, text, &EntriesModel::textChanged);
+}
+
+void EntriesModel::setFromText(const QString &text)
+{
+    setInput(m_fromText, text, &EntriesModel::fromTextChanged);
+}
+
+void EntriesModel::setToText(const QString &text)
+{
+    setInput(m_toText, text, &EntriesModel::toTextChanged);
+}
+
+void EntriesModel::setSelection(qint64 selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = selection;
+    Q_EMIT selectionChanged();
+}
+
+void EntriesModel::setSearchFocusToken(qint64 token)
+{
+    if (m_searchFocusToken == token)
+        return;
+    m_searchFocusToken = token;
+    Q_EMIT searchFocusTokenChanged();
+}
+
+void EntriesModel::setForm(const TaskForm &form)
+{
+    m_form = form;
+    Q_EMIT formChanged();
+}
+
+void EntriesModel::setSaveError(const QString &error)
+{
+    if (m_saveError == error)
+        return;
+    m_saveError = error;
+    Q_EMIT saveErrorChanged();
+}
+
+void EntriesModel::raiseSearchFocusToken()
+{
+    setSearchFocusToken(Saturating::add(m_searchFocusToken, 1));
+}
+
+std::optional<QString> EntriesModel::typedDay(const QString &text) const
+{
+    return EntryQuery::parseDay(text, m_store.now());
+}
+
+bool EntriesModel::isTypedDayInvalid(const QString &text) const
+{
+    return !TypedText::trimmedBlanks(text).isEmpty() && !typedDay(text);
+}
+
+std::optional<QString> EntriesModel::fromDay() const
+{
+    return typedDay(m_fromText);
+}
+
+std::optional<QString> EntriesModel::toDay() const
+{
+    return typedDay(m_toText);
+}
+
+bool EntriesModel::fromInvalid() const
+{
+    return isTypedDayInvalid(m_fromText);
+}
+
+bool EntriesModel::toInvalid() const
+{
+    return isTypedDayInvalid(m_toText);
+}
+
+EntryQuery::Filter EntriesModel::filter() const
+{
+    std::optional<QString> from = fromDay();
+    std::optional<QString> to = toDay();
+    // A range typed backwards still finds its days.
+    if (from && to && *to < *from)
+        std::swap(from, to);
+    return {m_text, from, to, unrestrictedLimit};
+}
+
+std::optional<QuickRange> EntriesModel::currentQuickRange() const
+{
+    // The days as typed, not as the filter orders them.
+    const std::optional<QString> from = fromDay();
+    const std::optional<QString> to = toDay();
+    if (!from || !to)
+        return std::nullopt;
+    for (const QuickRange range : QuickRanges::all) {
+        const auto [first, last] = QuickRanges::range(range, m_store.now());
+        if (first == *from && last == *to)
+            return range;
+    }
+    return std::nullopt;
+}
+
+qint64 EntriesModel::totalSeconds() const
+{
+    qint64 sum = 0;
+    for (const Row &row : m_rows)
+        sum = Saturating::add(sum, row.seconds(m_store.now()));
+    return sum;
+}
+
+qint64 EntriesModel::billedSeconds() const
+{
+    return ::billedSeconds(m_rows, m_store.now(), Preferences::taktMinuten());
+}
+
+std::optional<EntriesModel::Row> EntriesModel::selectedRow() const
+{
+    if (m_selection < 0 || m_selection >= m_rows.size())
+        return std::nullopt;
+    return m_rows[m_selection];
+}
+
+std::optional<EntriesModel::Row> EntriesModel::editingRow() const
+{
+    if (const Edit *edit = std::get_if<Edit>(&m_mode))
+        return rowWithId(m_rows, edit->id);
+    return std::nullopt;
+}
+
+std::optional<EntriesModel::Row> EntriesModel::deletingRow() const
+{
+    if (const Delete *deleting = std::get_if<Delete>(&m_mode))
+        return rowWithId(m_rows, deleting->id);
+    return std::nullopt;
+}
+
+QList<Project> EntriesModel::knownProjects() const
+{
+    return ::knownProjects(m_store.projects(), m_store.history());
+}
+
+void EntriesModel::reload(bool resetSelection)
+{
+    const EntryQuery::Filter filter = this->filter();
+    const Instant now = m_store.now();
+    try {
+        m_rows = m_store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+    } catch (const std::exception &) {
+        // A failed read (another program holds the file) keeps the last list, as the day model keeps its own.
+    }
+    Q_EMIT rowsChanged();
+    if (resetSelection)
+        setSelection(0);
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_rows.size() - 1, 0)));
+}
+
+void EntriesModel::applyQuickRange(QuickRange range)
+{
+    const auto [first, last] = QuickRanges::range(range, m_store.now());
+    setFromText(germanDate(first));
+    setToText(germanDate(last));
+}

@@ -1,0 +1,157 @@
+#include "platform/desktopnotifications.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+Q_LOGGING_CATEGORY(lcNotifications, "zeitfalter.notifications")
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// Servers with "body-markup" read the body as a subset of XML markup.
+QString escapeMarkup(QString text)
+{
+    text.replace(u'&', QStringLiteral("&amp;"));
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    return text;
+}
+
+std::optional<QString> errorOf(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+}
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(const QDBusConnection &bus, QObject *parent)
+    : NotificationCenter(parent), m_bus(bus)
+{
+    // Naming the service makes QtDBus take these signals only from the name's current owner.
+    if (!m_bus.connect(service, objectPath, service, QStringLiteral("ActionInvoked"), this,
+                       SLOT(onActionInvoked(uint, QString, QDBusMessage))))
+        qCDebug(lcNotifications) << "cannot watch ActionInvoked:" << m_bus.lastError().message();
+    if (!m_bus.connect(service, objectPath, service, QStringLiteral("NotificationClosed"), this,
+                       SLOT(onNotificationClosed(uint, uint, QDBusMessage))))
+        qCDebug(lcNotifications) << "cannot watch NotificationClosed:" << m_bus.lastError().message();
+}
+
+void DesktopNotifications::call(const QString &method, const QVariantList &arguments,
+                                std::function<void(const QDBusMessage &)> done)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, service, method);
+    message.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        done(w->reply());
+    });
+}
+
+void DesktopNotifications::requestAuthorization(
+    std::function<void(bool granted, const std::optional<QString> &error)> done)
+{
+    call(QStringLiteral("GetCapabilities"), {}, [done = std::move(done)](const QDBusMessage &reply) {
+        const std::optional<QString> error = errorOf(reply);
+        done(!error, error);
+    });
+}
+
+void DesktopNotifications::readSettings(std::function<void(const Settings &settings)> done)
+{
+    call(QStringLiteral("GetServerInformation"), {}, [this, done = std::move(done)](const QDBusMessage &reply) {
+        Settings settings;
+        settings.error = errorOf(reply);
+        const QVariantList values = reply.arguments();
+        if (settings.error || values.size() < 3) {
+            if (!settings.error)
+                settings.error = QStringLiteral("unerwartete Antwort auf GetServerInformation");
+            done(settings);
+            return;
+        }
+        settings.name = values[0].toString();
+        settings.vendor = values[1].toString();
+        settings.version = values[2].toString();
+        call(QStringLiteral("GetCapabilities"), {}, [settings, done](const QDBusMessage &reply) mutable {
+            settings.error = errorOf(reply);
+            if (!settings.error)
+                settings.capabilities = reply.arguments().value(0).toStringList();
+            done(settings);
+        });
+    });
+}
+
+void DesktopNotifications::add(const Request &request, std::function<void(const std::optional<QString> &error)> done)
+{
+    // The capabilities are asked at every delivery: the server may have been replaced since.
+    call(QStringLiteral("GetCapabilities"), {},
+         [this, request, done = std::move(done)](const QDBusMessage &reply) mutable {
+             if (const std::optional<QString> error = errorOf(reply)) {
+                 done(error);
+                 return;
+             }
+             const QStringList capabilities = reply.arguments().value(0).toStringList();
+             notify(request, capabilities.contains(QStringLiteral("body-markup")), std::move(done));
+         });
+}
+
+void DesktopNotifications::notify(const Request &request, bool bodyMarkup,
+                                  std::function<void(const std::optional<QString> &)> done)
+{
+    const uint replaces = m_onScreen.value(request.identifier, 0);
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("Liste öffnen")};
+    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    const QVariantList arguments{QStringLiteral("Zeitfalter"),
+                                 replaces,
+                                 QString(),
+                                 request.title,
+                                 bodyMarkup ? escapeMarkup(request.body) : request.body,
+                                 actions,
+                                 hints,
+                                 -1};
+    call(QStringLiteral("Notify"), arguments,
+         [this, identifier = request.identifier, done = std::move(done)](const QDBusMessage &reply) {
+             std::optional<QString> error = errorOf(reply);
+             bool valid = false;
+             const uint id = error ? 0 : reply.arguments().value(0).toUInt(&valid);
+             if (!error && !valid)
+                 error = QStringLiteral("unerwartete Antwort auf Notify");
+             if (!error) {
+                 m_ours.insert(id, reply.service());
+                 m_onScreen.insert(identifier, id);
+             }
+             done(error);
+         });
+}
+
+bool DesktopNotifications::isOurs(uint id, const QDBusMessage &message) const
+{
+    const auto server = m_ours.constFind(id);
+    return server != m_ours.cend() && *server == message.service();
+}
+
+void DesktopNotifications::onActionInvoked(uint id, const QString &action, const QDBusMessage &message)
+{
+    if (!isOurs(id, message))
+        return;
+    qCDebug(lcNotifications) << "action" << action << "on" << id;
+    Q_EMIT responded();
+}
+
+void DesktopNotifications::onNotificationClosed(uint id, uint reason, const QDBusMessage &message)
+{
+    if (!isOurs(id, message))
+        return;
+    qCDebug(lcNotifications) << "closed" << id << "reason" << reason;
+    for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
+        if (*it == id)
+            it = m_onScreen.erase(it);
+        else
+            ++it;
+    }
+}

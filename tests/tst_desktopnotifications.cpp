@@ -1,0 +1,208 @@
+// The notification service over D-Bus, against python3-dbusmock's notification daemon on a private bus.
+#include "notificationdaemon.h"
+#include "platform/desktopnotifications.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+using Error = std::optional<QString>;
+
+const NotificationCenter::Request reminder{QStringLiteral("stuendliche-erinnerung"),
+                                           QStringLiteral("Noch im richtigen Projekt?"),
+                                           QStringLiteral("Seit 1 Stunde läuft: Nordwerk · Bau & <Test>")};
+
+// Adds the request and waits for the answer; the call itself must not wait.
+Error add(DesktopNotifications &center, const NotificationCenter::Request &request = reminder)
+{
+    std::optional<Error> answer;
+    center.add(request, [&answer](const Error &error) { answer = error; });
+    if (answer)
+        return QStringLiteral("answered before the event loop ran");
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 30000))
+        return QStringLiteral("no answer");
+    return *answer;
+}
+
+} // namespace
+
+class TestDesktopNotifications : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notifyCall();
+    void bodyMarkup_data();
+    void bodyMarkup();
+    void replacesOurNotificationStillOnScreen_data();
+    void replacesOurNotificationStillOnScreen();
+    void responses_data();
+    void responses();
+    void serverInformation();
+    void noServer();
+    void serverAnsweringWithErrors();
+};
+
+void TestDesktopNotifications::notifyCall()
+{
+    NotificationDaemon daemon;
+    QVERIFY(daemon.isRunning());
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+    const QList<NotificationDaemon::NotifyCall> calls = daemon.notifyCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].appName, QStringLiteral("Zeitfalter"));
+    QCOMPARE(calls[0].replacesId, 0u);
+    QCOMPARE(calls[0].summary, QStringLiteral("Noch im richtigen Projekt?"));
+    QVERIFY2(calls[0].actions.size() == 2 && calls[0].actions[0] == "default", qPrintable(calls[0].actions.join(',')));
+    QCOMPARE(calls[0].hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+}
+
+void TestDesktopNotifications::bodyMarkup_data()
+{
+    QTest::addColumn<QString>("capabilities");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("markup escaped") << "body body-markup actions"
+                                    << "Seit 1 Stunde läuft: Nordwerk · Bau &amp; &lt;Test&gt;";
+    QTest::newRow("plain text as it is") << "body actions"
+                                         << "Seit 1 Stunde läuft: Nordwerk · Bau & <Test>";
+}
+
+void TestDesktopNotifications::bodyMarkup()
+{
+    QFETCH(QString, capabilities);
+    QFETCH(QString, body);
+    NotificationDaemon daemon(capabilities);
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+    const QList<NotificationDaemon::NotifyCall> calls = daemon.notifyCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].body, body);
+}
+
+void TestDesktopNotifications::replacesOurNotificationStillOnScreen_data()
+{
+    QTest::addColumn<QString>("closedBy");
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("still on screen") << "" << true;
+    QTest::newRow("closed by the server") << "server" << false;
+    QTest::newRow("closed by another sender: ignored") << "imposter" << true;
+}
+
+void TestDesktopNotifications::replacesOurNotificationStillOnScreen()
+{
+    QFETCH(QString, closedBy);
+    QFETCH(bool, replaces);
+    NotificationDaemon daemon;
+    NotificationDaemon imposter(QString(), QStringLiteral("org.example.Imposter"));
+    QVERIFY(imposter.isRunning());
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+    const uint first = 1; // the daemon template counts from 1
+    if (closedBy == "server")
+        QVERIFY(daemon.notificationClosed(first));
+    else if (closedBy == "imposter")
+        QVERIFY(imposter.notificationClosed(first));
+    // Another request's notification is never replaced; it also orders the signal before the next call.
+    QCOMPARE(add(center, {QStringLiteral("andere"), QStringLiteral("T"), QStringLiteral("B")}), Error());
+    QCOMPARE(add(center), Error());
+    const QList<NotificationDaemon::NotifyCall> calls = daemon.notifyCalls();
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls[1].replacesId, 0u);
+    QCOMPARE(calls[2].replacesId, replaces ? first : 0u);
+}
+
+void TestDesktopNotifications::responses_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("responds");
+    QTest::newRow("click on ours") << "server" << 1u << "default" << true;
+    QTest::newRow("any action on ours") << "server" << 1u << "weiter" << true;
+    QTest::newRow("an id we never got") << "server" << 7u << "default" << false;
+    QTest::newRow("another sender") << "imposter" << 1u << "default" << false;
+}
+
+void TestDesktopNotifications::responses()
+{
+    QFETCH(QString, sender);
+    QFETCH(uint, id);
+    QFETCH(QString, action);
+    QFETCH(bool, responds);
+    NotificationDaemon daemon;
+    NotificationDaemon imposter(QString(), QStringLiteral("org.example.Imposter"));
+    DesktopNotifications center;
+    QSignalSpy responded(&center, &NotificationCenter::responded);
+    QCOMPARE(add(center), Error());
+
+    QVERIFY((sender == "server" ? daemon : imposter).actionInvoked(id, action));
+    // The signal came before the answer to this call, so it has been handled by now.
+    QCOMPARE(add(center), Error());
+    QCOMPARE(responded.count(), responds ? 1 : 0);
+}
+
+void TestDesktopNotifications::serverInformation()
+{
+    NotificationDaemon daemon(QStringLiteral("body actions"));
+    DesktopNotifications center;
+    std::optional<NotificationCenter::Settings> settings;
+    center.readSettings([&settings](const NotificationCenter::Settings &read) { settings = read; });
+    QTRY_VERIFY(settings);
+    QCOMPARE(settings->error, Error());
+    QCOMPARE(settings->name, QStringLiteral("mock-notify"));
+    QCOMPARE(settings->vendor, QStringLiteral("test vendor"));
+    QCOMPARE(settings->version, QStringLiteral("1.0"));
+    QCOMPARE(settings->capabilities, (QStringList{"body", "actions"}));
+
+    std::optional<bool> granted;
+    center.requestAuthorization([&granted](bool answer, const Error &) { granted = answer; });
+    QTRY_COMPARE(granted, std::optional(true));
+}
+
+void TestDesktopNotifications::noServer()
+{
+    DesktopNotifications center;
+    const Error error = add(center);
+    QVERIFY(error);
+    QVERIFY(!error->isEmpty());
+
+    std::optional<std::pair<bool, Error>> permission;
+    center.requestAuthorization([&permission](bool granted, const Error &error) { permission = {granted, error}; });
+    QVERIFY(!permission);
+    QTRY_VERIFY(permission);
+    QCOMPARE(permission->first, false);
+    QVERIFY(permission->second);
+
+    std::optional<NotificationCenter::Settings> settings;
+    center.readSettings([&settings](const NotificationCenter::Settings &read) { settings = read; });
+    QTRY_VERIFY(settings);
+    QVERIFY(settings->error);
+}
+
+void TestDesktopNotifications::serverAnsweringWithErrors()
+{
+    NotificationDaemon broken(QString(), NotificationDaemon::service + QString());
+    QVERIFY(broken.isRunning());
+    // The template was not loaded for this name: give it methods that fail.
+    QCOMPARE(broken
+                 .mock(QStringLiteral("AddMethod"), {QString(), QStringLiteral("GetCapabilities"), QString(),
+                                                     QStringLiteral("as"), QStringLiteral("ret = ['body']")})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(broken
+                 .mock(QStringLiteral("AddMethod"),
+                       {QString(), QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),
+                        QStringLiteral("raise dbus.exceptions.DBusException('Kaputt', "
+                                       "name='org.freedesktop.DBus.Error.Failed')")})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error(QStringLiteral("Kaputt")));
+}
+
+QTEST_GUILESS_MAIN(TestDesktopNotifications)
+#include "tst_desktopnotifications.moc"

@@ -1,0 +1,129 @@
+// The real application with a task running for over an hour, against python3-dbusmock's notification
+// daemon on a private session bus: one reminder, and only a click on it opens the panel.
+#include "notificationdaemon.h"
+#include "store/appdatabase.h"
+#include "store/daystore.h"
+#include "store/preferences.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <ctime>
+
+using namespace std::chrono;
+
+namespace {
+
+// The application's mapped windows; the panel is its only one.
+int visiblePanels()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+}
+
+// A zone in which it is about noon now, so the running task is not split at midnight during the test.
+QByteArray noonZone()
+{
+    const int offset = 12 - QDateTime::currentDateTimeUtc().time().hour();
+    if (offset == 0)
+        return "Etc/GMT";
+    return "Etc/GMT" + QByteArray(offset > 0 ? "-" : "+") + QByteArray::number(std::abs(offset));
+}
+
+} // namespace
+
+class TestReminderEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void oneReminderAndItsClickOpensThePanel();
+
+private:
+    void secondLaunch();
+
+    QTemporaryDir m_data;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
+
+void TestReminderEndToEnd::initTestCase()
+{
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    qputenv("TZ", noonZone());
+    tzset();
+    m_environment.insert(QStringLiteral("TZ"), QString::fromLatin1(noonZone()));
+    m_environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), m_data.path());
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zeitfalter.erinnerung.info=true"));
+
+    const Instant now = systemNow();
+    DayStore store(std::make_unique<AppDatabase>(m_data.path()), [now] { return now - 70min; });
+    const auto task = store.addTask(
+        Texte{std::nullopt, QStringLiteral("Nordwerk"), QStringLiteral("Website"), QStringLiteral("Relaunch")}, {});
+    QVERIFY(task);
+    store.start(task->id);
+    store.writeHeartbeat(now); // alive, not left stale by an earlier run
+
+    sharedDefaults().setValue(QStringLiteral("erinnerungStuendlich"), true);
+    sharedDefaults().sync();
+}
+
+void TestReminderEndToEnd::secondLaunch()
+{
+    QProcess second;
+    second.setProcessEnvironment(m_environment);
+    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+}
+
+void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
+{
+    NotificationDaemon daemon;
+    NotificationDaemon imposter(QString(), QStringLiteral("org.example.Imposter"));
+    QVERIFY(daemon.isRunning());
+    QVERIFY(imposter.isRunning());
+
+    QProcess app;
+    app.setProcessEnvironment(m_environment);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+
+    // The first check runs 15 s after launch.
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.notifyCalls().size(), 1, 40000);
+    const NotificationDaemon::NotifyCall call = daemon.notifyCalls().constFirst();
+    QCOMPARE(call.summary, QStringLiteral("Noch im richtigen Projekt?"));
+    QCOMPARE(call.body, QStringLiteral("Seit 1 Stunde läuft: Nordwerk · Website – Relaunch"));
+    const uint id = 1; // the daemon template counts from 1
+    QCOMPARE(visiblePanels(), 0);
+
+    // Neither a click from another sender nor one on an id we never got: the toggle then shows the panel.
+    QVERIFY(imposter.actionInvoked(id));
+    QVERIFY(daemon.actionInvoked(id + 41));
+    secondLaunch();
+    QTRY_COMPARE(visiblePanels(), 1);
+
+    // A click while the panel is open leaves it open: the toggle then hides it.
+    QVERIFY(daemon.actionInvoked(id));
+    secondLaunch();
+    QTRY_COMPARE(visiblePanels(), 0);
+
+    QVERIFY(daemon.actionInvoked(id));
+    QTRY_COMPARE(visiblePanels(), 1);
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(daemon.notifyCalls().size(), 1);
+    const QString log = QString::fromUtf8(app.readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("Erlaubnis angefragt: true ")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Mitteilung übergeben (1 h)")), qPrintable(log));
+}
+
+QTEST_GUILESS_MAIN(TestReminderEndToEnd)
+#include "tst_reminderendtoend.moc"

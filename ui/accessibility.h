@@ -1,0 +1,13 @@
+// What screen readers get from the panel's own widgets over AT-SPI: roles, selected states and the events
+// that let them follow the selection, which moves while the keyboard focus stays in the search field.
+#pragma once
+
+class QWidget;
+
+// Installs the roles of the panel's widgets, before the first panel widget is made: rows are list items,
+// their containers lists, pills, hints and titles static texts, cards dialogs.
+void installAccessibility();
+
+// Tells assistive technology that `row` became selected or lost the selection; a newly selected row in the
+// active panel is announced like a focused one.
+void announceSelection(QWidget *row, bool selected);
