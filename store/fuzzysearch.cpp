@@ -25,7 +25,9 @@ struct Candidate
     QString haystack;
     qsizetype titleStart = 0;
     qsizetype titleSize = 0;
-    QString notes; // folded
+    // The notes folded, once per index, when a query first needs them; the list of an index is never shared
+    // between threads.
+    mutable std::optional<QString> notes;
     std::optional<Instant> recency;
     QString nr;
 
@@ -112,9 +114,11 @@ std::optional<int> scoreWithNotes(const QStringList &tokens, QStringView haystac
 std::optional<int> strictScore(const Candidate &c, const QStringList &tokens)
 {
     std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), false);
-    if (!score && !c.notes.isEmpty())
-        score = scoreWithNotes(tokens, c.haystack, c.notes);
-    return score;
+    if (score || !c.history || c.history->notizen.isEmpty())
+        return score;
+    if (!c.notes)
+        c.notes = fold(c.history->notizen);
+    return scoreWithNotes(tokens, c.haystack, *c.notes);
 }
 
 // Many history entries share a day; read each day once.
@@ -301,16 +305,6 @@ Index::Index(const QList<Project> &projects, const QList<History> &history, cons
         }
         candidate.recency = recency(std::nullopt, &h, days);
         data->candidates.append(std::move(candidate));
-    }
-    // The notes of the projects' entries are folded once for every entry that has them.
-    QHash<const History *, QString> foldedNotes;
-    for (Candidate &candidate : data->candidates) {
-        if (!candidate.history || candidate.history->notizen.isEmpty())
-            continue;
-        auto found = foldedNotes.constFind(candidate.history);
-        if (found == foldedNotes.constEnd())
-            found = foldedNotes.insert(candidate.history, fold(candidate.history->notizen));
-        candidate.notes = *found;
     }
     d = std::move(data);
 }
