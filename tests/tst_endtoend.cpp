@@ -1,4 +1,6 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
+#include "applicationprocess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -47,16 +49,6 @@ int taskCount(const QString &database)
     } catch (const std::exception &) {
         return -1;
     }
-}
-
-// The application's mapped windows; the panel is its only one.
-int visiblePanels()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
 }
 
 } // namespace
@@ -115,11 +107,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
 
     // A second launch hands over to the running one, which hides its panel, and exits.
     QCOMPARE(visiblePanels(), 1);
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(launchAgain(environment), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visiblePanels(), 0, 5000);
 
     app.terminate();
@@ -183,10 +171,7 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QProcess second;
-            second.setProcessEnvironment(environment);
-            second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(launchAgain(environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
