@@ -51,6 +51,17 @@ int taskCount(const QString &database)
     }
 }
 
+// Starts the real program on its own data folder; the environment it got serves a second launch.
+QProcessEnvironment startProgram(QProcess &app, const QString &dataFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    return environment;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -76,11 +87,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
 
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
@@ -156,11 +163,7 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     QTemporaryDir data;
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(data.filePath(QStringLiteral("zeitfalter.sqlite"))), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
