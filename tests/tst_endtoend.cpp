@@ -1,4 +1,6 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
+#include "applicationprocess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -49,14 +51,15 @@ int taskCount(const QString &database)
     }
 }
 
-// The application's mapped windows; the panel is its only one.
-int visiblePanels()
+// Starts the real program on its own data folder; the environment it got serves a second launch.
+QProcessEnvironment startProgram(QProcess &app, const QString &dataFolder)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    return environment;
 }
 
 } // namespace
@@ -84,11 +87,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
 
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
@@ -115,11 +114,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
 
     // A second launch hands over to the running one, which hides its panel, and exits.
     QCOMPARE(visiblePanels(), 1);
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(launchAgain(environment), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visiblePanels(), 0, 5000);
 
     app.terminate();
@@ -168,11 +163,7 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     QTemporaryDir data;
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(data.filePath(QStringLiteral("zeitfalter.sqlite"))), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
@@ -183,10 +174,7 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QProcess second;
-            second.setProcessEnvironment(environment);
-            second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(launchAgain(environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
