@@ -72,7 +72,7 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
         className == u"HighlightedTitle")
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     if (className == u"AddEntryView" || className == u"DeleteEntryView" || className == u"TaskEditView" ||
-        className == u"WelcomeBackView")
+        className == u"WelcomeBackView" || className == u"HangingCard")
         return new QAccessibleWidget(widget, QAccessible::Dialog);
     return nullptr;
 }
