@@ -14,6 +14,8 @@
 
 class AppDatabase;
 class DayStore;
+class EntriesModel;
+class EntriesWindowController;
 class ExportController;
 class FolderDialog;
 class HotKey;
@@ -50,6 +52,8 @@ public:
     void willTerminate();
 
     void togglePanel();
+    // Hides the panel, then shows the entries window.
+    void showEntries();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
@@ -61,6 +65,7 @@ public:
     DayStore *store() const { return m_store.get(); }
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
+    EntriesWindowController *entries() const { return m_entries.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
     bool hasHotKey() const { return m_hotKey != nullptr; }
 
@@ -82,6 +87,7 @@ private:
     void setUpSettings();
     void setUpStatusItem();
     void setUpPanel();
+    void setUpEntries();
     void showPanel();
     void startAbsenceMonitoring();
     void setUpNotifications();
@@ -98,6 +104,8 @@ private:
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
+    std::unique_ptr<EntriesModel> m_entriesModel;
+    std::unique_ptr<EntriesWindowController> m_entries;
     std::unique_ptr<HotKey> m_hotKey;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
