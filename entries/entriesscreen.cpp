@@ -141,7 +141,7 @@ QWidget *EntriesScreen::header()
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setFixedHeight(32);
     auto *glass = new SymbolView(Symbol::magnifyingGlass, 12, QFont::Normal, Palette::tertiaryText, 12, searchBox);
-    glass->move(10, 10);
+    glass->setGeometry(10, 10, 12, 12);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_updating)
             m_model.setText(text);
