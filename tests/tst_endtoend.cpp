@@ -95,7 +95,7 @@ void writeHistory(const QString &folder)
             }
             const QDate day = today.addDays(-line.daysBack);
             const Instant start = localInstant(day, line.from);
-            const Instant end = line.id[0] == 'S' ? start + std::chrono::minutes(30)
+            const Instant end = line.id[0] == 'S'    ? start + std::chrono::minutes(30)
                                 : line.daysBack == 2 ? start + std::chrono::minutes(45)
                                                      : localInstant(day, line.to);
             entry.bind(1, line.id);
