@@ -5,14 +5,15 @@
 #include "app/hourlyreminder.h"
 #include "app/mainmenu.h"
 #include "app/settingsmodel.h"
+#include "app/settingswindowcontroller.h"
 #include "app/statusitemcontroller.h"
 #include "entries/entriesmodel.h"
 #include "entries/entrieswindowcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "platform/desktopnotifications.h"
-#include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
+#include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
 #include "platform/xdgautostart.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -37,12 +39,15 @@ void modalAlert(const QString &message, const QString &informative)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert),
+      m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
+      m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
-      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath()))
+      m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
+      m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
+                                                          QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
 }
@@ -102,6 +107,7 @@ void AppDelegate::setUpSettings()
     m_settings->requestNotifications = [reminder = m_reminder.get()](std::function<void(bool)> completion) {
         reminder->requestPermission(std::move(completion));
     };
+    m_settingsWindow = std::make_unique<SettingsWindowController>(*m_settings, *m_mainMenu);
 }
 
 void AppDelegate::setUpStatusItem()
@@ -112,9 +118,9 @@ void AppDelegate::setUpStatusItem()
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
     commands.showEntries = [this] { showEntries(); };
+    commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), std::move(commands));
+    m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()
@@ -157,8 +163,8 @@ void AppDelegate::startAbsenceMonitoring()
     connect(&m_absenceTimer, &QTimer::timeout, this, &AppDelegate::checkHourlyReminder); // after the absence check
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
-    m_sleepWatcher = std::make_unique<SleepWatcher>();
-    m_lockWatcher = std::make_unique<LockWatcher>();
+    m_sleepWatcher = m_services->sleepWatcher();
+    m_lockWatcher = m_services->lockWatcher();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
 }
@@ -200,6 +206,12 @@ void AppDelegate::togglePanel()
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
+}
+
+void AppDelegate::showSettings()
+{
+    if (m_settingsWindow)
+        m_settingsWindow->show();
 }
 
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
@@ -257,7 +269,22 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
 {
     // The old grab must go before the new one is made: both use the same X connection.
     m_hotKey.reset();
-    if (!combo)
+    if (!combo) {
+        m_sessionShortcut->release();
         return;
-    m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
+    }
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    if (route == SessionShortcut::Route::desktop)
+        return;
+    if (route == SessionShortcut::Route::none) {
+        // Said once; the tool tip keeps it.
+        const QString notice = m_sessionShortcut->notice();
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qWarning("Zeitfalter: %s", qUtf8Printable(notice));
+        if (m_statusItem)
+            m_statusItem->setNotice(notice);
+    }
+    // On a Wayland session without another route the grab still serves X11 windows.
+    m_hotKey = m_services->hotKey(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

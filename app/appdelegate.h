@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/absencemonitor.h"
+#include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
 
 #include <QObject>
@@ -18,7 +19,6 @@ class EntriesModel;
 class EntriesWindowController;
 class ExportController;
 class FolderDialog;
-class HotKey;
 class HourlyReminder;
 class LockWatcher;
 class MainMenu;
@@ -26,7 +26,9 @@ class NotificationCenter;
 class PanelController;
 class LoginItem;
 class PanelModel;
+class SessionShortcut;
 class SettingsModel;
+class SettingsWindowController;
 class SleepWatcher;
 class StatusItemController;
 
@@ -39,7 +41,8 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
-    explicit AppDelegate(QObject *parent = nullptr);
+    explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -54,6 +57,7 @@ public:
     void togglePanel();
     // Hides the panel, then shows the entries window.
     void showEntries();
+    void showSettings();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
@@ -67,7 +71,6 @@ public:
     PanelModel *panelModel() const { return m_panelModel.get(); }
     EntriesWindowController *entries() const { return m_entries.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
-    bool hasHotKey() const { return m_hotKey != nullptr; }
 
 private:
     enum class ImportResult
@@ -92,6 +95,7 @@ private:
     void startAbsenceMonitoring();
     void setUpNotifications();
 
+    std::unique_ptr<DesktopServices> m_services;
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;
@@ -101,12 +105,14 @@ private:
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<EntriesModel> m_entriesModel;
     std::unique_ptr<EntriesWindowController> m_entries;
     std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;
     std::unique_ptr<AbsenceMonitor> m_absence;
     QTimer m_absenceTimer;

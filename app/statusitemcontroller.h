@@ -45,6 +45,8 @@ public:
 
     // Applies the title, and the image when the running state changed.
     void refresh();
+    // A standing remark for the user, shown in the tool tip below the title.
+    void setNotice(const QString &notice);
 
     Commands &commands() { return m_commands; }
     StatusNotifierItem &item() { return *m_item; }
@@ -65,6 +67,7 @@ private:
     Commands m_commands;
     std::optional<QString> m_lastTitle;
     std::optional<bool> m_lastRunning;
+    QString m_notice;
     QueuedRefresh m_refresh;
     bool m_hostMenuOpen = false;
     bool m_hostCardRunning = false;

@@ -1,9 +1,9 @@
 // Prints how long the panel's views take to follow the models: a clock tick, a keystroke in the search
 // field, opening and closing a card, with many open tasks, thousands of projects and years of history.
-#include "panel/daylistview.h"
+#include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
@@ -116,19 +116,19 @@ int main(int argc, char **argv)
             clock += std::chrono::seconds(1);
             timer.restart();
             store.tick();
-            controller.rootView()->flush();
+            controller.root()->flush();
             controller.fit(false);
             tick += ms(timer);
             QCoreApplication::processEvents();
         }
 
-        QLineEdit *search = controller.rootView()->dayList()->searchField();
+        QLineEdit *search = controller.root()->dayList()->searchField();
         const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
         double typed = 0, worstTyped = 0;
         for (const QString &text : typing) {
             timer.restart();
             search->setText(text);
-            controller.rootView()->flush();
+            controller.root()->flush();
             controller.fit(false);
             const double one = ms(timer);
             typed += one;
@@ -138,13 +138,13 @@ int main(int argc, char **argv)
 
         timer.restart();
         model.beginCorrect(store.rows().constFirst());
-        controller.rootView()->flush();
+        controller.root()->flush();
         controller.fit(false);
         const double open = ms(timer);
         QCoreApplication::processEvents();
         timer.restart();
         model.cancel();
-        controller.rootView()->flush();
+        controller.root()->flush();
         controller.fit(false);
         const double back = ms(timer);
         QCoreApplication::processEvents();

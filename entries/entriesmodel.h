@@ -119,8 +119,8 @@ Q_SIGNALS:
     void saveErrorChanged();
 
 private:
-    bool handleListKey(const KeyPress &key, bool noModifiers, bool commandOnly);
-    bool handleEditKey(const KeyPress &key, bool noModifiers, bool commandOnly);
+    bool handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
+    bool handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
     bool handleDeleteKey(const KeyPress &key);
     void setInput(QString &input, const QString &text, void (EntriesModel::*changed)());
     void setSaveError(const QString &error);

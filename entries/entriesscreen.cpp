@@ -15,7 +15,7 @@
 #include "ui/palette.h"
 #include "ui/panellabel.h"
 #include "ui/sectionbar.h"
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -140,7 +140,7 @@ QWidget *EntriesScreen::header()
     auto *searchBox = new FieldBox(m_search, QMargins(28, 0, 10, 0), 7, FieldBox::Border::focusAccent);
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setFixedHeight(32);
-    auto *glass = new SymbolView(Symbol::magnifyingGlass, 12, QFont::Normal, Palette::tertiaryText, 12, searchBox);
+    auto *glass = new SymbolIcon(Symbol::magnifyingGlass, 12, QFont::Normal, Palette::tertiaryText, 12, searchBox);
     glass->setGeometry(10, 10, 12, 12);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_updating)

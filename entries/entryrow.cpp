@@ -3,7 +3,7 @@
 #include "store/durationtext.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

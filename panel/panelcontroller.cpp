@@ -1,7 +1,7 @@
 #include "panel/panelcontroller.h"
 
 #include "panel/panelplacement.h"
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,8 +13,8 @@ PanelController::~PanelController() = default;
 
 void PanelController::install(PanelModel &model, DayStore &store)
 {
-    m_root = new PanelRootView(model, store);
-    auto *host = new PanelHostingView(m_root);
+    m_root = new PanelRoot(model, store);
+    auto *host = new PanelHost(m_root);
     m_panel->setContentView(host);
     m_host = host;
     host->onContentSizeChange = [controller = QPointer<PanelController>(this)] {
@@ -25,16 +25,7 @@ void PanelController::install(PanelModel &model, DayStore &store)
 
 void PanelController::scheduleFit()
 {
-    if (m_fitScheduled)
-        return;
-    m_fitScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_fitScheduled = false;
-            fit(false);
-        },
-        Qt::QueuedConnection);
+    m_fit.request();
 }
 
 void PanelController::fit(bool recenter)

@@ -201,9 +201,11 @@ void PanelModel::setQuery(const QString &query)
 {
     if (m_query == query)
         return;
+    const bool changed = !TypedText::sameText(m_query, query);
     m_query = query;
     Q_EMIT queryChanged();
-    setSelection(0);
+    if (changed)
+        setSelection(0);
 }
 
 void PanelModel::setSelection(qint64 selection)

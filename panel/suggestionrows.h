@@ -11,7 +11,7 @@
 class HighlightedTitle;
 class KeyCap;
 class PanelLabel;
-class SymbolView;
+class SymbolIcon;
 
 class BookedMark final : public QWidget
 {
@@ -74,7 +74,7 @@ public:
     void set(const QString &title, bool selected);
 
 private:
-    SymbolView *m_plus;
+    SymbolIcon *m_plus;
     PanelLabel *m_title;
     PanelLabel *m_subtitle;
     KeyCap *m_return;

@@ -79,7 +79,9 @@ int GlobalHotKey::grab(quint32 xKeyCode, quint32 xModifiers)
 
     QList<xcb_void_cookie_t> cookies;
     for (const quint32 variant : lockVariants()) {
-        cookies.append(xcb_grab_key_checked(connection, 1, m_root, quint16(xModifiers | variant),
+        // owner_events off: while the grab is active every key goes to the root, also when our panel has
+        // the focus, so the release of the key is always seen.
+        cookies.append(xcb_grab_key_checked(connection, 0, m_root, quint16(xModifiers | variant),
                                             xcb_keycode_t(xKeyCode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     int status = grabbed;

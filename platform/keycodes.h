@@ -2,6 +2,7 @@
 // (Linux evdev codes + 8) and X modifier masks. These functions translate between the two.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -26,6 +27,9 @@ inline constexpr quint32 mod4 = 1 << 6;    // Mod4Mask (Super)
 // Nothing for a key the table does not know.
 std::optional<quint32> xKeyCodeFromMac(quint32 macKeyCode);
 std::optional<quint32> macKeyCodeFromX(quint32 xKeyCode);
+// The X keysym name of the key ("t", "F5", "Return"), as desktop shortcut settings spell keys; empty when
+// the table does not know it.
+QString keysymNameFromMac(quint32 macKeyCode);
 
 // control → Control, shift → Shift, option → Mod1, command → Mod4; other bits are dropped.
 quint32 xModifiersFromCarbon(quint32 carbonModifiers);

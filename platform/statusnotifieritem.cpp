@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <atomic>
 
@@ -28,6 +29,8 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
+// A host that dropped the item gets a moment before the item comes back.
+constexpr int registerAgainDelayMs = 1000;
 
 } // namespace
 
@@ -147,6 +150,12 @@ StatusNotifierItem::StatusNotifierItem(const QString &id, QDBusConnection bus, Q
                       this, SLOT(checkHost()));
         m_bus.connect(watcherService, watcherPath, watcherInterface, QStringLiteral("StatusNotifierHostUnregistered"),
                       this, SLOT(checkHost()));
+        m_bus.connect(watcherService, watcherPath, watcherInterface, QStringLiteral("StatusNotifierItemUnregistered"),
+                      this, SLOT(itemUnregistered(QString)));
+        m_registerAgain = new QTimer(this);
+        m_registerAgain->setSingleShot(true);
+        m_registerAgain->setInterval(registerAgainDelayMs);
+        connect(m_registerAgain, &QTimer::timeout, this, &StatusNotifierItem::checkHost);
     }
     checkHost();
 }
@@ -231,6 +240,23 @@ void StatusNotifierItem::watcherOwnerChanged(const QString &newOwner)
         // A new watcher knows nothing of us: register again.
         checkHost();
     }
+}
+
+// Watchers name an item by its service, or by its bus name followed by the object path.
+bool StatusNotifierItem::isOurs(const QString &item) const
+{
+    for (const QString &name : {m_serviceName, m_bus.baseService()}) {
+        if (item == name || item == name + itemPath)
+            return true;
+    }
+    return false;
+}
+
+void StatusNotifierItem::itemUnregistered(const QString &item)
+{
+    if (!isOurs(item))
+        return;
+    m_registerAgain->start();
 }
 
 void StatusNotifierItem::checkHost()

@@ -14,6 +14,7 @@ class DBusMenuExporter;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class StatusNotifierItemAdaptor;
 
 class StatusNotifierItem final : public QObject
@@ -74,11 +75,13 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void checkHost();
+    void itemUnregistered(const QString &item);
 
 private:
     void watcherOwnerChanged(const QString &newOwner);
     void registerWithWatcher(quint64 generation);
     void useHost(Host host);
+    bool isOurs(const QString &item) const;
     void updateTrayIcon();
 
     QString m_id;
@@ -100,5 +103,6 @@ private:
     DBusMenuExporter *m_menuExporter = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    QTimer *m_registerAgain = nullptr;
     quint64 m_checkGeneration = 0;
 };

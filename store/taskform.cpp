@@ -101,6 +101,8 @@ void TaskForm::stepTime(qint64 deltaMinutes)
 
 bool TaskForm::operator==(const TaskForm &other) const
 {
-    return nr == other.nr && kunde == other.kunde && projekt == other.projekt && aufgabe == other.aufgabe &&
-           plan == other.plan && time == other.time && date == other.date && invalid == other.invalid;
+    using TypedText::sameText;
+    return sameText(nr, other.nr) && sameText(kunde, other.kunde) && sameText(projekt, other.projekt) &&
+           sameText(aufgabe, other.aufgabe) && sameText(plan, other.plan) && sameText(time, other.time) &&
+           sameText(date, other.date) && invalid == other.invalid;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -16,5 +17,9 @@ QStringView trimmedBlanks(QStringView text);
 
 // An optional "+" or "-" followed by ASCII digits and nothing else, within the signed 64-bit range.
 std::optional<qint64> parseWholeNumber(QStringView text);
+
+// Equal as Unicode text: canonically equivalent spellings (a precomposed "ü" and "u" with a combining
+// diaeresis) count as equal.
+bool sameText(const QString &a, const QString &b);
 
 } // namespace TypedText

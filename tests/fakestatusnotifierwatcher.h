@@ -44,6 +44,16 @@ public:
                                               QStringLiteral("StatusNotifierHostRegistered")));
     }
 
+    // What a host does with an item it gave up on: forget it and say so under the given name.
+    void drop(const QString &name)
+    {
+        items.removeAll(name.section(u'/', 0, 0));
+        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(path), QString::fromLatin1(interface),
+                                                         QStringLiteral("StatusNotifierItemUnregistered"));
+        signal << name;
+        m_bus.send(signal);
+    }
+
     QDBusConnection &bus() { return m_bus; }
 
     // Blocking calls that keep the event loop running, since the item answers from this thread.

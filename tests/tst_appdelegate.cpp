@@ -4,7 +4,9 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "recordingdesktop.h"
 #include "store/daystore.h"
+#include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
     void panelOpensTheEntriesWindow();
+    void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
@@ -102,12 +106,23 @@ void TestAppDelegate::cleanup()
 void TestAppDelegate::launchImportsIntoTheDataFolder()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    AppDelegate delegate;
+    auto desktop = std::make_unique<RecordingDesktop>();
+    const QList<RecordingDesktop::HotKeyRequest> &hotKeys = desktop->hotKeys;
+    AppDelegate delegate(std::move(desktop));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
     QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
-    QVERIFY(delegate.hasHotKey());
+
+    // The stored hot key is registered, and it toggles the panel.
+    QCOMPARE(hotKeys.size(), 1);
+    const HotKeyCombo combo = HotKeyCombo::stored();
+    QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
+    QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
+    hotKeys[0].action();
+    QVERIFY(delegate.panel()->panel()->isVisible());
+    hotKeys[0].action();
+    QVERIFY(!delegate.panel()->panel()->isVisible());
 }
 
 void TestAppDelegate::importStatus_data()
@@ -279,6 +294,37 @@ void TestAppDelegate::panelOpensTheEntriesWindow()
     delegate.showEntries();
     QVERIFY(QTest::qWaitForWindowActive(entries));
     QCOMPARE(delegate.entries()->window(), entries);
+}
+
+void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    const auto settingsWindows = [] {
+        QWidgetList found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("settingsWindow"))
+                found << window;
+        }
+        return found;
+    };
+    QVERIFY(settingsWindows().isEmpty());
+    delegate.togglePanel();
+    FloatingPanel *panel = delegate.panel()->panel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(settingsWindows().size(), 1);
+    QWidget *settings = settingsWindows().constFirst();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    QCOMPARE(settings->findChild<QLabel *>(QStringLiteral("folderPath"))->text(), m_dir->path());
+
+    // The settings window answers the same commands.
+    settings->close();
+    delegate.showSettings();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!settings->isVisible());
 }
 
 void TestAppDelegate::returnWhileOpenSwitchesInPlace()

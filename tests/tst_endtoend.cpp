@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,9 @@ QString entryState(const QString &database, const QString &auftragsNr)
     }
 }
 
+// In a table of keys: start the program a second time.
+const QString secondLaunch = QStringLiteral("second launch");
+
 int taskCount(const QString &database)
 {
     try {
@@ -49,14 +53,23 @@ int taskCount(const QString &database)
     }
 }
 
-// The application's mapped windows; the panel is its only one.
-int visiblePanels()
+// The ids of the mapped windows that match the search criteria.
+QStringList visibleWindows(const QStringList &criteria)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    tool.start(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
     tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The application's mapped windows apart from the entries window: the panel.
+int visiblePanels()
+{
+    QStringList windows = visibleWindows({QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    for (const QString &entries : visibleWindows({QStringLiteral("--name"), QStringLiteral("^Einträge$")}))
+        windows.removeAll(entries);
+    return int(windows.size());
 }
 
 Instant localInstant(const QDate &day, int hour)
@@ -139,6 +152,8 @@ class TestEndToEnd : public QObject
 
 private Q_SLOTS:
     void hotKeyAddAndStartATask();
+    void hotKeyTogglesThePanel_data();
+    void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
 };
 
@@ -197,6 +212,73 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"));
+}
+
+void TestEndToEnd::hotKeyTogglesThePanel_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<int>>("shown");
+    const QString hotKey = QStringLiteral("ctrl+shift+t");
+    const QString esc = QStringLiteral("Escape");
+    const QStringList afterEsc{hotKey, hotKey, hotKey, esc, hotKey, hotKey};
+    const QList<int> alternating{1, 0, 1, 0, 1, 0};
+    QTest::newRow("no window manager") << false << afterEsc << alternating;
+    QTest::newRow("openbox") << true << afterEsc << alternating;
+    const QStringList afterEntries{hotKey, QStringLiteral("ctrl+l"), hotKey, hotKey};
+    QTest::newRow("Ctrl+L, no window manager") << false << afterEntries << QList<int>{1, 0, 1, 0};
+    QTest::newRow("Ctrl+L, openbox") << true << afterEntries << QList<int>{1, 0, 1, 0};
+    const QStringList afterLaunch{hotKey, secondLaunch, hotKey, hotKey};
+    QTest::newRow("second launch, no window manager") << false << afterLaunch << QList<int>{1, 0, 1, 0};
+    QTest::newRow("second launch, openbox") << true << afterLaunch << QList<int>{1, 0, 1, 0};
+}
+
+// Real key presses of the grabbed combination: each press follows what the user sees, also right after the
+// panel was hidden another way.
+void TestEndToEnd::hotKeyTogglesThePanel()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<int>, shown);
+
+    QProcess openbox;
+    if (windowManager) {
+        openbox.start(QStringLiteral("openbox"), {});
+        QVERIFY2(openbox.waitForStarted(), "openbox is needed (scripts/setup --tests)");
+        QTest::qWait(500);
+    }
+    const auto stopOpenbox = qScopeGuard([&] {
+        openbox.terminate();
+        openbox.waitForFinished(5000);
+    });
+
+    QTemporaryDir data;
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(taskCount(data.filePath(QStringLiteral("zeitfalter.sqlite"))), 0, 10000);
+    QTest::qWait(500); // the hot key is grabbed at the end of the launch
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys[i] == secondLaunch) {
+            QProcess second;
+            second.setProcessEnvironment(environment);
+            second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+            QVERIFY(second.waitForFinished(10000));
+        } else {
+            xdotool({QStringLiteral("key"), keys[i]});
+        }
+        QTest::qWait(500);
+        QVERIFY2(visiblePanels() == shown[i], qPrintable(QStringLiteral("after key %1 (%2)").arg(i + 1).arg(keys[i])));
+    }
 }
 
 void TestEndToEnd::entriesWindowCorrectsALine()

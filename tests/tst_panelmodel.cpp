@@ -95,6 +95,7 @@ private Q_SLOTS:
     void knownProjects();
     void rowLookupsFollowTheViewedDay();
     void activate();
+    void rowsOutOfRangeAreIgnored();
     void commitAdd_data();
     void commitAdd();
     void commitAddCompletesAKnownNumber();
@@ -187,6 +188,15 @@ void TestPanelModel::queryRule()
     QCOMPARE(s.model->selection(), 1);
     QCOMPARE(queries.count(), 1);
     QCOMPARE(selections.count(), 3);
+
+    // Another normal form of the same text is stored, and the selection stays.
+    s.model->setQuery(u"M\u00FCller"_s);
+    s.model->setSelection(1);
+    s.model->setQuery(u"Mu\u0308ller"_s);
+    QCOMPARE(s.model->query(), u"Mu\u0308ller"_s);
+    QCOMPARE(s.model->selection(), 1);
+    s.model->setQuery(u"Muller"_s);
+    QCOMPARE(s.model->selection(), 0);
 }
 
 void TestPanelModel::prepareForShow()
@@ -310,6 +320,21 @@ void TestPanelModel::activate()
     s.model->setMode(Mode::list());
     s.store->shiftViewDay(-1);
     s.model->activate(Item::ofRow(s.store->pastRows().first(), 1));
+    QCOMPARE(s.runningTask(), QString());
+}
+
+void TestPanelModel::rowsOutOfRangeAreIgnored()
+{
+    // A click may arrive for a row that a reload has just removed.
+    Scenario s;
+    s.model->setSelection(1);
+    const qint64 count = s.store->visibleRows().size();
+    for (const qint64 index : {qint64(-1), count}) {
+        s.model->pressRow(index);
+        s.model->editRow(index);
+    }
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(s.model->mode(), Mode::list());
     QCOMPARE(s.runningTask(), QString());
 }
 

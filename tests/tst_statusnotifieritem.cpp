@@ -29,6 +29,8 @@ private Q_SLOTS:
     void propertiesReachTheHost();
     void changesAreSignalledOnce();
     void registersAgainWhenTheWatcherRestarts();
+    void registersAgainWhenDropped_data();
+    void registersAgainWhenDropped();
     void standInWithoutWatcherOrHost_data();
     void standInWithoutWatcherOrHost();
     void hostClicksComeBackAsSignals();
@@ -199,6 +201,27 @@ void TestStatusNotifierItem::registersAgainWhenTheWatcherRestarts()
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
     QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
     QCOMPARE(hosts.size(), 2);
+}
+
+void TestStatusNotifierItem::registersAgainWhenDropped_data()
+{
+    QTest::addColumn<bool>("withPath");
+    QTest::newRow("by service name") << false;
+    QTest::newRow("by service name and path") << true;
+}
+
+void TestStatusNotifierItem::registersAgainWhenDropped()
+{
+    QFETCH(bool, withPath);
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    const QString suffix = withPath ? QStringLiteral("/StatusNotifierItem") : QString();
+
+    m_watcher->drop(item.serviceName() + suffix);
+    QCOMPARE(m_watcher->items, QStringList());
+    QTRY_COMPARE(m_watcher->items, QStringList{item.serviceName()});
+    QCOMPARE(m_watcher->senders.size(), 2);
+    QCOMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
 }
 
 void TestStatusNotifierItem::standInWithoutWatcherOrHost_data()

@@ -49,7 +49,9 @@ private Q_SLOTS:
     void timeLeftAsPrefilledKeepsItsSign();
     void stepTime_data();
     void stepTime();
+    void equality_data();
     void equality();
+    void equalityOfFlagsAndPrefill();
 };
 
 void TestTaskForm::prefill_data()
@@ -257,7 +259,34 @@ void TestTaskForm::stepTime()
     QTEST(form.invalid.contains(Field::time), "flagged");
 }
 
+void TestTaskForm::equality_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("same code units") << u"Müller"_s << u"Müller"_s << true;
+    QTest::newRow("precomposed and combining") << u"M\u00FCller"_s << u"Mu\u0308ller"_s << true;
+    QTest::newRow("Hangul syllable and jamo") << u"\uAC00"_s << u"\u1100\u1161"_s << true;
+    QTest::newRow("compatibility form differs") << u"\uFB01le"_s << u"file"_s << false;
+    QTest::newRow("other letter") << u"Müller"_s << u"Muller"_s << false;
+}
+
 void TestTaskForm::equality()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, equal);
+    for (QString TaskForm::*field : {&TaskForm::nr, &TaskForm::kunde, &TaskForm::projekt, &TaskForm::aufgabe,
+                                     &TaskForm::plan, &TaskForm::time, &TaskForm::date}) {
+        TaskForm a;
+        TaskForm b;
+        a.*field = first;
+        b.*field = second;
+        QCOMPARE(a == b, equal);
+    }
+}
+
+void TestTaskForm::equalityOfFlagsAndPrefill()
 {
     const TaskForm a = formOf({}, u"Müller"_s, {}, u"Meeting"_s);
     TaskForm b = a;

@@ -19,6 +19,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int laidOutLines() const;
     void linesMayHaveChanged();
 
     int m_lines = 2;

@@ -1,0 +1,40 @@
+// The hot key as a custom keybinding of GNOME's media-keys settings: the route on Wayland sessions, where an
+// X11 grab sees only the keys typed into X11 windows. The binding runs a command (a second launch toggles
+// the panel).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class GnomeKeybinding final
+{
+public:
+    // Runs gsettings with the arguments; its output, or nothing when it failed.
+    using Gsettings = std::function<std::optional<QString>(const QStringList &arguments)>;
+    static std::optional<QString> runGsettings(const QStringList &arguments);
+
+    static constexpr auto name = "Zeitfalter";
+    static constexpr auto path = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/zeitfalter/";
+
+    explicit GnomeKeybinding(Gsettings gsettings = runGsettings);
+
+    // GNOME's accelerator text ("<Control><Shift>t"); empty for a key without a known name.
+    static QString accelerator(quint32 macKeyCode, quint32 carbonModifiers);
+
+    // Whether the desktop keeps custom keybindings here (the settings schema is installed).
+    bool available() const;
+    // Writes name, command (the program, run without arguments) and binding and lists the binding; false when
+    // a write failed.
+    bool install(const QString &accelerator, const QString &program);
+    // Takes the binding out of the list and resets its keys.
+    void remove();
+
+private:
+    std::optional<QStringList> listed() const;
+    bool setListed(const QStringList &paths);
+
+    Gsettings m_gsettings;
+};

@@ -1,0 +1,57 @@
+#include "platform/sessionshortcut.h"
+
+#include <QStringList>
+
+const QString SessionShortcut::noRouteNotice = QStringLiteral(
+    "Der Hotkey kann in dieser Wayland-Sitzung nicht für alle Fenster belegt werden. Lege in den Tastatureinstellungen "
+    "der "
+    "Arbeitsumgebung ein eigenes Tastenkürzel für den Befehl „zeitfalter“ an: ein zweiter Start blendet die "
+    "Liste ein und aus.");
+
+SessionShortcut::SessionShortcut(QProcessEnvironment environment, QString program, GnomeKeybinding keybinding)
+    : m_environment(std::move(environment)), m_program(std::move(program)), m_keybinding(std::move(keybinding))
+{}
+
+SessionShortcut::~SessionShortcut()
+{
+    release();
+}
+
+bool SessionShortcut::isWaylandSession(const QProcessEnvironment &environment)
+{
+    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
+           environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
+}
+
+SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonModifiers)
+{
+    if (!isWaylandSession(m_environment)) {
+        m_route = Route::x11Grab;
+        return m_route;
+    }
+    const bool gnome = m_environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                           .split(u':')
+                           .contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+    const QString accelerator = GnomeKeybinding::accelerator(macKeyCode, carbonModifiers);
+    if (gnome && !accelerator.isEmpty() && m_keybinding.available() && m_keybinding.install(accelerator, m_program)) {
+        m_installed = true;
+        m_route = Route::desktop;
+        return m_route;
+    }
+    release();
+    m_route = Route::none;
+    return m_route;
+}
+
+void SessionShortcut::release()
+{
+    if (!m_installed)
+        return;
+    m_installed = false;
+    m_keybinding.remove();
+}
+
+QString SessionShortcut::notice() const
+{
+    return m_route == Route::none ? noRouteNotice : QString();
+}

@@ -1,0 +1,44 @@
+// The hot key on Wayland sessions: an X11 grab sees only what is typed into X11 windows there, so the
+// combination goes to the desktop instead, as GNOME's custom keybinding running the program (a second launch
+// toggles the panel). Where the desktop offers no way, the user is told once what to do.
+#pragma once
+
+#include "platform/gnomekeybinding.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+
+class SessionShortcut final
+{
+public:
+    enum class Route
+    {
+        x11Grab, // the X11 grab sees the session's keys
+        desktop, // the desktop's keybinding runs the program
+        none     // nothing sees the session's keys; see notice()
+    };
+
+    SessionShortcut(QProcessEnvironment environment, QString program, GnomeKeybinding keybinding = GnomeKeybinding());
+    ~SessionShortcut();
+    SessionShortcut(const SessionShortcut &) = delete;
+    SessionShortcut &operator=(const SessionShortcut &) = delete;
+
+    static bool isWaylandSession(const QProcessEnvironment &environment);
+
+    // Where presses of the combination come from; installs or updates the desktop's keybinding.
+    Route bind(quint32 macKeyCode, quint32 carbonModifiers);
+    // Removes the desktop's keybinding when it was installed.
+    void release();
+
+    // German words for the user when the route is none, else empty.
+    QString notice() const;
+
+    static const QString noRouteNotice;
+
+private:
+    QProcessEnvironment m_environment;
+    QString m_program;
+    GnomeKeybinding m_keybinding;
+    bool m_installed = false;
+    Route m_route = Route::x11Grab;
+};
