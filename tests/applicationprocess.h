@@ -6,14 +6,23 @@
 #include <QString>
 #include <QStringList>
 
-// The application's mapped windows; the panel is its only one.
-inline int visiblePanels()
+// The ids of the mapped windows that match the search criteria.
+inline QStringList visibleWindows(const QStringList &criteria)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    tool.start(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
     tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The application's mapped windows apart from the entries window: the panel.
+inline int visiblePanels()
+{
+    QStringList windows = visibleWindows({QStringLiteral("--class"), QStringLiteral("zeitfalter")});
+    for (const QString &entries : visibleWindows({QStringLiteral("--name"), QStringLiteral("^Einträge$")}))
+        windows.removeAll(entries);
+    return int(windows.size());
 }
 
 // Starts the program a second time, which hands over to the running one; its exit code, -1 when it did not end.
