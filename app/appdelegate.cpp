@@ -273,7 +273,7 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
         m_sessionShortcut->release();
         return;
     }
-    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers, combo->key);
     if (route == SessionShortcut::Route::desktop)
         return;
     if (route == SessionShortcut::Route::none) {
