@@ -61,10 +61,6 @@ public:
     // Connects the desktop's sleep and lock signals to block() and unblock().
     void watch(const SleepWatcher &sleep, const LockWatcher &lock);
 
-    // Between block() and unblock().
-    bool isBlocked() const { return m_blockedSince.has_value(); }
-    bool hasPending() const { return m_pending.has_value(); }
-
 Q_SIGNALS:
     // The user is back after an absence whose running task was stopped at `from`.
     void returned(const AbsenceMonitor::Away &away);

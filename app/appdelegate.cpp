@@ -5,11 +5,13 @@
 #include "app/hourlyreminder.h"
 #include "app/mainmenu.h"
 #include "app/settingsmodel.h"
+#include "app/settingswindowcontroller.h"
 #include "app/statusitemcontroller.h"
+#include "entries/entriesmodel.h"
+#include "entries/entrieswindowcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "platform/desktopnotifications.h"
-#include "platform/hotkey.h"
 #include "platform/lockwatcher.h"
 #include "platform/sessionshortcut.h"
 #include "platform/sleepwatcher.h"
@@ -37,9 +39,10 @@ void modalAlert(const QString &message, const QString &informative)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_alert(modalAlert), m_mainMenu(std::make_unique<MainMenu>()),
-      m_panel(std::make_unique<PanelController>()), m_notifications(std::make_unique<DesktopNotifications>()),
+AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert),
+      m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
+      m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
@@ -77,6 +80,7 @@ bool AppDelegate::launch()
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
     setUpPanel();
+    setUpEntries();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
@@ -103,6 +107,7 @@ void AppDelegate::setUpSettings()
     m_settings->requestNotifications = [reminder = m_reminder.get()](std::function<void(bool)> completion) {
         reminder->requestPermission(std::move(completion));
     };
+    m_settingsWindow = std::make_unique<SettingsWindowController>(*m_settings, *m_mainMenu);
 }
 
 void AppDelegate::setUpStatusItem()
@@ -112,9 +117,10 @@ void AppDelegate::setUpStatusItem()
     commands.exportToday = [this] { m_exporter->exportToday(); };
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
+    commands.showEntries = [this] { showEntries(); };
+    commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), std::move(commands));
+    m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()
@@ -122,9 +128,24 @@ void AppDelegate::setUpPanel()
     m_panelModel = std::make_unique<PanelModel>(*m_store);
     FloatingPanel *window = m_panel->panel();
     m_panelModel->hide = [window] { window->hide(); };
-    m_panelModel->openEntries = [window] { window->hide(); }; // no entries window yet
+    m_panelModel->openEntries = [this] { showEntries(); };
     m_panel->install(*m_panelModel, *m_store);
     window->onKeyDown = [model = m_panelModel.get()](const KeyPress &key) { return model->handleKeyDown(key); };
+}
+
+void AppDelegate::setUpEntries()
+{
+    m_entriesModel = std::make_unique<EntriesModel>(*m_store);
+    m_entries = std::make_unique<EntriesWindowController>(
+        *m_entriesModel, sharedDefaults(), [menu = m_mainMenu.get()](QWidget *window) { menu->attachTo(window); });
+}
+
+void AppDelegate::showEntries()
+{
+    if (!m_entries)
+        return;
+    m_panel->panel()->hide();
+    m_entries->show();
 }
 
 void AppDelegate::showPanel()
@@ -142,8 +163,8 @@ void AppDelegate::startAbsenceMonitoring()
     connect(&m_absenceTimer, &QTimer::timeout, this, &AppDelegate::checkHourlyReminder); // after the absence check
     m_absenceTimer.start();
     // Wake and unlock decide the absence before they advance the clock; the monitor does both.
-    m_sleepWatcher = std::make_unique<SleepWatcher>();
-    m_lockWatcher = std::make_unique<LockWatcher>();
+    m_sleepWatcher = m_services->sleepWatcher();
+    m_lockWatcher = m_services->lockWatcher();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
     m_absence->checkAtLaunch();
 }
@@ -185,6 +206,12 @@ void AppDelegate::togglePanel()
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
+}
+
+void AppDelegate::showSettings()
+{
+    if (m_settingsWindow)
+        m_settingsWindow->show();
 }
 
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
@@ -246,7 +273,7 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
         m_sessionShortcut->release();
         return;
     }
-    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers, combo->key);
     if (route == SessionShortcut::Route::desktop)
         return;
     if (route == SessionShortcut::Route::none) {
@@ -259,5 +286,5 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
             m_statusItem->setNotice(notice);
     }
     // On a Wayland session without another route the grab still serves X11 windows.
-    m_hotKey = std::make_unique<HotKey>(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
+    m_hotKey = m_services->hotKey(combo->keyCode, combo->carbonModifiers, [this] { togglePanel(); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/absencemonitor.h"
+#include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
 
 #include <QObject>
@@ -14,9 +15,10 @@
 
 class AppDatabase;
 class DayStore;
+class EntriesModel;
+class EntriesWindowController;
 class ExportController;
 class FolderDialog;
-class HotKey;
 class HourlyReminder;
 class LockWatcher;
 class MainMenu;
@@ -26,6 +28,7 @@ class LoginItem;
 class PanelModel;
 class SessionShortcut;
 class SettingsModel;
+class SettingsWindowController;
 class SleepWatcher;
 class StatusItemController;
 
@@ -38,7 +41,8 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
-    explicit AppDelegate(QObject *parent = nullptr);
+    explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -51,6 +55,9 @@ public:
     void willTerminate();
 
     void togglePanel();
+    // Hides the panel, then shows the entries window.
+    void showEntries();
+    void showSettings();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
@@ -62,8 +69,8 @@ public:
     DayStore *store() const { return m_store.get(); }
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
+    EntriesWindowController *entries() const { return m_entries.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
-    bool hasHotKey() const { return m_hotKey != nullptr; }
 
 private:
     enum class ImportResult
@@ -83,10 +90,12 @@ private:
     void setUpSettings();
     void setUpStatusItem();
     void setUpPanel();
+    void setUpEntries();
     void showPanel();
     void startAbsenceMonitoring();
     void setUpNotifications();
 
+    std::unique_ptr<DesktopServices> m_services;
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;
@@ -96,9 +105,12 @@ private:
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
+    std::unique_ptr<EntriesModel> m_entriesModel;
+    std::unique_ptr<EntriesWindowController> m_entries;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;

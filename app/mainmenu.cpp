@@ -4,9 +4,10 @@
 #include <QApplication>
 #include <QWidget>
 
-MainMenu::MainMenu(QObject *parent) : QObject(parent)
+MainMenu::MainMenu(std::function<void()> showSettings, QObject *parent) : QObject(parent)
 {
-    add(QStringLiteral("Einstellungen …"), QKeySequence(Qt::CTRL | Qt::Key_Comma))->setEnabled(false); // no window yet
+    QAction *settings = add(QStringLiteral("Einstellungen …"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, std::move(showSettings));
     QAction *quit = add(QStringLiteral("Zeitfalter beenden"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 class QAction;
 class QWidget;
 
@@ -14,7 +16,7 @@ class MainMenu final : public QObject
     Q_DISABLE_COPY_MOVE(MainMenu)
 
 public:
-    explicit MainMenu(QObject *parent = nullptr);
+    explicit MainMenu(std::function<void()> showSettings, QObject *parent = nullptr);
 
     // Makes the shortcuts work while `window` is active.
     void attachTo(QWidget *window) const;

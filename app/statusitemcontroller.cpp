@@ -1,6 +1,6 @@
 #include "app/statusitemcontroller.h"
 
-#include "app/menucardview.h"
+#include "app/menucard.h"
 #include "app/statusicons.h"
 #include "platform/statusnotifieritem.h"
 #include "store/durationtext.h"
@@ -19,10 +19,10 @@ namespace {
 const QString runningText = QStringLiteral("Timer läuft");
 
 // The card as text items in the card's order; the day's total and billed time close it.
-QStringList cardLines(const MenuCardView::Texts &texts)
+QStringList cardLines(const MenuCard::Texts &texts)
 {
     QStringList lines =
-        texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCardView::idleText};
+        texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCard::idleText};
     return lines << texts.total << texts.billed;
 }
 
@@ -159,7 +159,7 @@ void StatusItemController::refresh()
     if (!m_notice.isEmpty())
         description.append(m_notice);
     description.removeAll(QString());
-    m_item->setToolTip(isRunning ? runningText : MenuCardView::idleText, description.join(u'\n'));
+    m_item->setToolTip(isRunning ? runningText : MenuCard::idleText, description.join(u'\n'));
 }
 
 void StatusItemController::setNotice(const QString &notice)
@@ -199,7 +199,7 @@ void StatusItemController::fillMenu(QMenu &menu, bool forHost)
         addCardLines(menu);
     } else {
         auto *card = new QWidgetAction(&menu);
-        card->setDefaultWidget(new MenuCardView(m_store));
+        card->setDefaultWidget(new MenuCard(m_store));
         menu.addAction(card);
     }
     menu.addSeparator();
@@ -233,7 +233,7 @@ void StatusItemController::fillMenu(QMenu &menu, bool forHost)
 
 void StatusItemController::addCardLines(QMenu &menu)
 {
-    const MenuCardView::Texts texts = MenuCardView::texts(m_store);
+    const MenuCard::Texts texts = MenuCard::texts(m_store);
     m_hostCardRunning = texts.running;
     m_hostCardLines.clear();
     const auto line = [&](const QString &text) {
@@ -256,7 +256,7 @@ void StatusItemController::addCardLines(QMenu &menu)
 
 void StatusItemController::updateHostCard()
 {
-    const MenuCardView::Texts texts = MenuCardView::texts(m_store);
+    const MenuCard::Texts texts = MenuCard::texts(m_store);
     if (texts.running != m_hostCardRunning) {
         fillMenu(*m_hostMenu, true);
         return;

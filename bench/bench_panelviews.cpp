@@ -2,10 +2,10 @@
 // field, opening and closing a card, with many open tasks, thousands of projects and years of history; with
 // --years N the paths of the latency table over a generated history of N years.
 #include "bench/historygenerator.h"
-#include "panel/daylistview.h"
+#include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
@@ -131,7 +131,7 @@ int generatedHistory(int years, QTextStream &out)
         settle();
         open.push_back(ms(timer));
     }
-    QLineEdit *search = controller.rootView()->dayList()->searchField();
+    QLineEdit *search = controller.root()->dayList()->searchField();
     const QString text = u"müller bau"_s;
     for (int round = 0; round < 5; ++round) {
         for (qsizetype i = 1; i <= text.size(); ++i) {
@@ -212,19 +212,19 @@ int main(int argc, char **argv)
             clock += std::chrono::seconds(1);
             timer.restart();
             store.tick();
-            controller.rootView()->flush();
+            controller.root()->flush();
             controller.fit(false);
             tick += ms(timer);
             QCoreApplication::processEvents();
         }
 
-        QLineEdit *search = controller.rootView()->dayList()->searchField();
+        QLineEdit *search = controller.root()->dayList()->searchField();
         const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
         double typed = 0, worstTyped = 0;
         for (const QString &text : typing) {
             timer.restart();
             search->setText(text);
-            controller.rootView()->flush();
+            controller.root()->flush();
             controller.fit(false);
             const double one = ms(timer);
             typed += one;
@@ -234,13 +234,13 @@ int main(int argc, char **argv)
 
         timer.restart();
         model.beginCorrect(store.rows().constFirst());
-        controller.rootView()->flush();
+        controller.root()->flush();
         controller.fit(false);
         const double open = ms(timer);
         QCoreApplication::processEvents();
         timer.restart();
         model.cancel();
-        controller.rootView()->flush();
+        controller.root()->flush();
         controller.fit(false);
         const double back = ms(timer);
         QCoreApplication::processEvents();

@@ -101,6 +101,8 @@ public:
     void stepTime(qint64 minutes);
     void saveForm();
     void confirmDelete();
+    // Leaves an open card for the list without saving and asks for the search field's focus.
+    void closeCard();
 
     // Keys: true when the key was consumed.
     bool handleKey(const KeyPress &key);
@@ -117,8 +119,8 @@ Q_SIGNALS:
     void saveErrorChanged();
 
 private:
-    bool handleListKey(const KeyPress &key, bool noModifiers, bool commandOnly);
-    bool handleEditKey(const KeyPress &key, bool noModifiers, bool commandOnly);
+    bool handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
+    bool handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
     bool handleDeleteKey(const KeyPress &key);
     void setInput(QString &input, const QString &text, void (EntriesModel::*changed)());
     void setSaveError(const QString &error);

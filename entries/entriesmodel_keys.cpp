@@ -28,12 +28,12 @@ std::optional<QuickRange> quickRangeOf(const QString &characters)
 bool EntriesModel::handleKey(const KeyPress &key)
 {
     const bool noModifiers = key.noModifiers();
-    const bool commandOnly = key.command && !key.shift && !key.control && !key.option;
+    const bool ctrlOnly = key.ctrl && !key.shift && !key.alt && !key.meta;
     if (std::holds_alternative<Delete>(m_mode))
         return handleDeleteKey(key);
     if (std::holds_alternative<Edit>(m_mode))
-        return handleEditKey(key, noModifiers, commandOnly);
-    return handleListKey(key, noModifiers, commandOnly);
+        return handleEditKey(key, noModifiers, ctrlOnly);
+    return handleListKey(key, noModifiers, ctrlOnly);
 }
 
 bool EntriesModel::handleDeleteKey(const KeyPress &key)
@@ -41,13 +41,12 @@ bool EntriesModel::handleDeleteKey(const KeyPress &key)
     if (isReturn(key)) {
         confirmDelete();
     } else if (key.key == Key::Escape) {
-        setMode(List{});
-        raiseSearchFocusToken();
+        closeCard();
     }
     return true;
 }
 
-bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool commandOnly)
+bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
 {
     if (isReturn(key)) {
         if (key.shift)
@@ -56,15 +55,14 @@ bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool com
         return true;
     }
     if (key.key == Key::Delete) {
-        if (!commandOnly)
+        if (!ctrlOnly)
             return false;
         if (const std::optional<Row> row = editingRow())
             setMode(Delete{row->id});
         return true;
     }
     if (key.key == Key::Escape) {
-        setMode(List{});
-        raiseSearchFocusToken();
+        closeCard();
         return true;
     }
     if ((key.key == Key::Up || key.key == Key::Down) && noModifiers && editFocus == TaskForm::Field::time) {
@@ -74,7 +72,7 @@ bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool com
     return false;
 }
 
-bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool commandOnly)
+bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
 {
     if (key.key == Key::Escape) {
         setText(QString());
@@ -87,7 +85,7 @@ bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool com
         return true;
     }
     if (key.key == Key::Delete) {
-        if (!commandOnly)
+        if (!ctrlOnly)
             return false;
         if (const std::optional<Row> row = selectedRow())
             setMode(Delete{row->id});
@@ -101,7 +99,7 @@ bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool com
         }
         return true;
     }
-    if (!commandOnly)
+    if (!ctrlOnly)
         return false;
     const QString characters = key.characters.toLower();
     if (characters == u"f") {

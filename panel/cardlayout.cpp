@@ -6,7 +6,7 @@
 #include "ui/panelchrome.h"
 #include "ui/panellabel.h"
 #include "ui/sectionbar.h"
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 #include "ui/taskformfields.h"
 
 #include <QHBoxLayout>
@@ -57,7 +57,7 @@ SectionBar *searchHeader(QWidget *query, QWidget *trailing)
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(12);
-    layout->addWidget(new SymbolView(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
+    layout->addWidget(new SymbolIcon(Symbol::magnifyingGlass, 17, QFont::Medium, Palette::tertiaryText, 20), 0,
                       Qt::AlignVCenter);
     layout->addWidget(query, 1, Qt::AlignVCenter);
     layout->addWidget(trailing, 0, Qt::AlignVCenter);

@@ -1,7 +1,7 @@
 #include "panel/panelcontroller.h"
 
 #include "panel/panelplacement.h"
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,12 +13,12 @@ PanelController::~PanelController() = default;
 
 void PanelController::install(PanelModel &model, DayStore &store)
 {
-    m_root = new PanelRootView(model, store);
-    auto *host = new PanelHostingView(m_root);
+    m_root = new PanelRoot(model, store);
+    auto *host = new PanelHost(m_root);
     m_panel->setContentView(host);
     m_host = host;
     // Sized in the turn that changed the content, so the panel is painted once, at its new size.
-    connect(m_root, &PanelRootView::refreshed, this, [this] { fit(false); });
+    connect(m_root, &PanelRoot::refreshed, this, [this] { fit(false); });
     host->onContentSizeChange = [controller = QPointer<PanelController>(this)] {
         if (controller)
             controller->scheduleFit();
@@ -27,16 +27,7 @@ void PanelController::install(PanelModel &model, DayStore &store)
 
 void PanelController::scheduleFit()
 {
-    if (m_fitScheduled)
-        return;
-    m_fitScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_fitScheduled = false;
-            fit(false);
-        },
-        Qt::QueuedConnection);
+    m_fit.request();
 }
 
 void PanelController::fit(bool recenter)

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "panel/floatingpanel.h"
-#include "panel/panelhostingview.h"
+#include "panel/panelhost.h"
+#include "ui/queuedrefresh.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +12,7 @@
 
 class DayStore;
 class PanelModel;
-class PanelRootView;
+class PanelRoot;
 
 class PanelController final : public QObject
 {
@@ -23,9 +24,8 @@ public:
     ~PanelController() override;
 
     FloatingPanel *panel() const { return m_panel.get(); }
-    PanelHostingView *host() const { return m_host; }
-    PanelRootView *rootView() const { return m_root; }
-    bool fitScheduled() const { return m_fitScheduled; }
+    PanelHost *host() const { return m_host; }
+    PanelRoot *root() const { return m_root; }
 
     // Builds the root view over both models in a hosting view that becomes the panel's content; every
     // change of its natural size schedules a fit.
@@ -37,7 +37,7 @@ public:
 
 private:
     std::unique_ptr<FloatingPanel> m_panel;
-    QPointer<PanelHostingView> m_host;
-    PanelRootView *m_root = nullptr;
-    bool m_fitScheduled = false;
+    QPointer<PanelHost> m_host;
+    PanelRoot *m_root = nullptr;
+    QueuedRefresh m_fit{this, [this] { fit(false); }};
 };

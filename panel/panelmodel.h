@@ -151,6 +151,10 @@ public:
 
     // Commands.
     void activate(const Item &item);
+    // A digit key or a click on the visible row at `index`: selects it and, on today's list, starts or pauses it.
+    void pressRow(qint64 index);
+    // A click on the row's pencil: selects it and opens its correct card.
+    void editRow(qint64 index);
     void beginAdd(const AddTarget &target);
     void commitAdd();
     void cancel();
@@ -177,7 +181,7 @@ Q_SIGNALS:
 private:
     struct Caches;
 
-    bool handleListKey(const KeyPress &key, bool shift, bool commandModifier);
+    bool handleListKey(const KeyPress &key, bool shift, bool otherModifier);
     bool handleAwayKey(const KeyPress &key);
     void raiseFocusToken();
     // After a change of the day model: shows why its write failed, if it did.

@@ -5,7 +5,7 @@
 #include "ui/keycap.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
-#include "ui/symbolview.h"
+#include "ui/symbolicon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -126,7 +126,7 @@ void PastFreeRow::set(const EntryQuery::History &history, const QList<FuzzySearc
 }
 
 FreeLineRow::FreeLineRow(QWidget *parent)
-    : SelectableRow(parent), m_plus(new SymbolView(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
+    : SelectableRow(parent), m_plus(new SymbolIcon(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
       m_title(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
       m_subtitle(new PanelLabel(QStringLiteral("Neue Aufgabe ohne Projekt, der Kunde ist Pflicht"), 12, QFont::Normal,
                                 Palette::secondaryText)),

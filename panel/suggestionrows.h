@@ -12,7 +12,7 @@
 class HighlightedTitle;
 class KeyCap;
 class PanelLabel;
-class SymbolView;
+class SymbolIcon;
 
 class BookedMark final : public QWidget
 {
@@ -77,7 +77,7 @@ public:
     void set(const QString &title, bool selected);
 
 private:
-    SymbolView *m_plus;
+    SymbolIcon *m_plus;
     PanelLabel *m_title;
     PanelLabel *m_subtitle;
     KeyCap *m_return;

@@ -55,9 +55,9 @@ KeyPress keyPressFrom(const QKeyEvent &event)
     KeyPress press;
     press.key = namedKey(event.key());
     press.shift = mods.testFlag(Qt::ShiftModifier);
-    press.command = mods.testFlag(Qt::ControlModifier);
-    press.option = mods.testFlag(Qt::AltModifier);
-    press.control = mods.testFlag(Qt::MetaModifier);
+    press.ctrl = mods.testFlag(Qt::ControlModifier);
+    press.alt = mods.testFlag(Qt::AltModifier);
+    press.meta = mods.testFlag(Qt::MetaModifier);
     press.characters = charactersOf(event);
     return press;
 }

@@ -23,13 +23,13 @@ struct KeyPress
 
     Key key = Key::Other;
     bool shift = false;
-    bool control = false; // the Meta (Super) key
-    bool option = false;  // Alt
-    bool command = false; // Ctrl
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false; // the Super key
     // The key's characters ignoring modifiers, in lower case: "a" for Ctrl+A, "3" for Ctrl+3.
     QString characters;
 
-    bool noModifiers() const { return !shift && !control && !option && !command; }
+    bool noModifiers() const { return !shift && !ctrl && !alt && !meta; }
     bool operator==(const KeyPress &other) const = default;
 };
 

@@ -92,7 +92,6 @@ public:
 
     // Helpers shared by the operations and by callers inside their own blocks.
     static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static QList<Row> buildRows(SQLite::Database &db, const QList<Aufgabe> &tasks);
     static void touchHeartbeat(SQLite::Database &db, Instant at);
     static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 

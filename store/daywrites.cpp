@@ -2,9 +2,9 @@
 
 #include "store/dayformatter.h"
 #include "store/daylinecache.h"
-#include "store/daystore.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
+#include "store/taskrows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -207,10 +207,10 @@ void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, c
 
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
 {
-    const std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
+    const std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
     if (!task)
         return false;
-    const QList<DayStore::Row> rows = DayStore::buildRows(db, {*task});
+    const QList<DayRow> rows = TaskRows::build(db, {*task});
     const qint64 target = std::max(seconds, qint64(0));
     const qint64 current = rows.isEmpty() ? 0 : rows.first().seconds(at);
     if (target != current)
@@ -221,7 +221,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
 bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
                 const QString &day)
 {
-    std::optional<Aufgabe> task = DayStore::fetchTask(db, taskId);
+    std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
     if (!task)
         return false;
     const Texte old = task->texte();

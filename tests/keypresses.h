@@ -1,18 +1,20 @@
-// Key presses written as in the key tables: modifiers as the glyphs ⇧ Shift, ⌃ Meta, ⌥ Alt, ⌘ Ctrl.
+// Key presses written as in the key tables: modifiers "shift", "ctrl", "alt", "meta" joined by "+".
 #pragma once
 
 #include "platform/keypress.h"
 
 #include <QString>
+#include <QStringList>
 
 inline KeyPress key(KeyPress::Key k, const QString &modifiers = QString())
 {
+    const QStringList held = modifiers.split(u'+', Qt::SkipEmptyParts);
     KeyPress press;
     press.key = k;
-    press.shift = modifiers.contains(u'⇧');
-    press.control = modifiers.contains(u'⌃');
-    press.option = modifiers.contains(u'⌥');
-    press.command = modifiers.contains(u'⌘');
+    press.shift = held.contains(u"shift");
+    press.ctrl = held.contains(u"ctrl");
+    press.alt = held.contains(u"alt");
+    press.meta = held.contains(u"meta");
     return press;
 }
 

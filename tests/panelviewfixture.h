@@ -4,10 +4,10 @@
 
 #include "panelfixture.h"
 
-#include "panel/addentryview.h"
-#include "panel/daylistview.h"
+#include "panel/addcard.h"
+#include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
-#include "panel/panelrootview.h"
+#include "panel/panelroot.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,7 +49,7 @@ struct PanelViewFixture : PanelFixture
     }
 
     FloatingPanel *panel() const { return controller->panel(); }
-    PanelRootView *root() const { return controller->rootView(); }
+    PanelRoot *root() const { return controller->root(); }
     QLineEdit *search() const { return root()->dayList()->searchField(); }
 
     // Lets queued refreshes, fits and focus moves run.
@@ -73,13 +73,13 @@ struct PanelViewFixture : PanelFixture
     }
 
     // Types a text that matches nothing and opens the add card of that free line.
-    AddEntryView *openFreeLineCard(const QString &text)
+    AddCard *openFreeLineCard(const QString &text)
     {
         search()->setText(text);
         settle();
         model->activate(model->items().constLast());
         settle();
-        return qobject_cast<AddEntryView *>(root()->currentScreen());
+        return qobject_cast<AddCard *>(root()->currentScreen());
     }
 
     template <class T> T *find(const QString &name) const { return root()->findChild<T *>(name); }

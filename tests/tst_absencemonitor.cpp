@@ -297,7 +297,8 @@ void TestAbsenceMonitor::atLaunch()
     monitor.checkAtLaunch();
     QCOMPARE(day.log, QStringList{"close>=900"});
     QCOMPARE(reports(spy), reported);
-    QVERIFY(!monitor.hasPending());
+    monitor.check(); // nothing left to report
+    QCOMPARE(reports(spy), reported);
 }
 
 void TestAbsenceMonitor::heartbeatFailureIsDropped()

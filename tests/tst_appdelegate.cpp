@@ -1,9 +1,12 @@
 #include "app/appdelegate.h"
 #include "app/settingsmodel.h"
+#include "entries/entrieswindowcontroller.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "recordingdesktop.h"
 #include "store/daystore.h"
+#include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +76,8 @@ private Q_SLOTS:
     void signalQuitsAndWritesTheHeartbeat();
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
+    void panelOpensTheEntriesWindow();
+    void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
     void secondLaunchHandsOverAndExits();
@@ -100,12 +106,23 @@ void TestAppDelegate::cleanup()
 void TestAppDelegate::launchImportsIntoTheDataFolder()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    AppDelegate delegate;
+    auto desktop = std::make_unique<RecordingDesktop>();
+    const QList<RecordingDesktop::HotKeyRequest> &hotKeys = desktop->hotKeys;
+    AppDelegate delegate(std::move(desktop));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
     QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
-    QVERIFY(delegate.hasHotKey());
+
+    // The stored hot key is registered, and it toggles the panel.
+    QCOMPARE(hotKeys.size(), 1);
+    const HotKeyCombo combo = HotKeyCombo::stored();
+    QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
+    QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
+    hotKeys[0].action();
+    QVERIFY(delegate.panel()->panel()->isVisible());
+    hotKeys[0].action();
+    QVERIFY(!delegate.panel()->panel()->isVisible());
 }
 
 void TestAppDelegate::importStatus_data()
@@ -250,6 +267,64 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QCOMPARE(store.viewDay(), today);
     QCOMPARE(model.query(), QString());
     QCOMPARE(model.selection(), 1);
+}
+
+void TestAppDelegate::panelOpensTheEntriesWindow()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    addRunningTask(*delegate.store(), QStringLiteral("Erste"));
+    FloatingPanel *panel = delegate.panel()->panel();
+    delegate.togglePanel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QVERIFY(!delegate.entries()->window());
+
+    // Ctrl+L in the panel: the panel goes, the entries window comes to the front with the search focused.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    QWidget *entries = delegate.entries()->window();
+    QVERIFY(entries);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(entries));
+    QTRY_COMPARE(QApplication::focusWidget(), entries->findChild<QWidget *>(QStringLiteral("search")));
+
+    // The application's window commands act here too: Ctrl+W closes it like its close button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!entries->isVisible());
+    QVERIFY(sharedDefaults().contains(QStringLiteral("Einträge")));
+    delegate.showEntries();
+    QVERIFY(QTest::qWaitForWindowActive(entries));
+    QCOMPARE(delegate.entries()->window(), entries);
+}
+
+void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    const auto settingsWindows = [] {
+        QWidgetList found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("settingsWindow"))
+                found << window;
+        }
+        return found;
+    };
+    QVERIFY(settingsWindows().isEmpty());
+    delegate.togglePanel();
+    FloatingPanel *panel = delegate.panel()->panel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(settingsWindows().size(), 1);
+    QWidget *settings = settingsWindows().constFirst();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    QCOMPARE(settings->findChild<QLabel *>(QStringLiteral("folderPath"))->text(), m_dir->path());
+
+    // The settings window answers the same commands.
+    settings->close();
+    delegate.showSettings();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!settings->isVisible());
 }
 
 void TestAppDelegate::returnWhileOpenSwitchesInPlace()

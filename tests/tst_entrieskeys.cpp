@@ -87,19 +87,19 @@ void TestEntriesKeys::keys_data()
     QTest::newRow("list: Return in an empty list")
         << "list" << true << "" << false << qint64(0) << ret << true << "list" << qint64(0) << qint64(0) << "";
     QTest::newRow("list: Ctrl+Return passes on")
-        << "list" << false << "" << false << qint64(1) << key(Key::Return, u"⌘"_s) << false << "list" << qint64(1)
+        << "list" << false << "" << false << qint64(1) << key(Key::Return, u"ctrl"_s) << false << "list" << qint64(1)
         << qint64(0) << "";
     QTest::newRow("list: Ctrl+Backspace asks to delete")
-        << "list" << false << "" << false << qint64(1) << key(Key::Delete, u"⌘"_s) << true << "delete:T2" << qint64(1)
-        << qint64(0) << "";
+        << "list" << false << "" << false << qint64(1) << key(Key::Delete, u"ctrl"_s) << true << "delete:T2"
+        << qint64(1) << qint64(0) << "";
     QTest::newRow("list: Ctrl+Backspace in an empty list opens nothing")
-        << "list" << true << "" << false << qint64(0) << key(Key::Delete, u"⌘"_s) << true << "list" << qint64(0)
+        << "list" << true << "" << false << qint64(0) << key(Key::Delete, u"ctrl"_s) << true << "list" << qint64(0)
         << qint64(0) << "";
     QTest::newRow("list: Backspace edits the field")
         << "list" << false << "" << false << qint64(1) << backspace << false << "list" << qint64(1) << qint64(0) << "";
     QTest::newRow("list: Ctrl+Shift+Backspace passes on")
-        << "list" << false << "" << false << qint64(1) << key(Key::Delete, u"⌘⇧"_s) << false << "list" << qint64(1)
-        << qint64(0) << "";
+        << "list" << false << "" << false << qint64(1) << key(Key::Delete, u"ctrl+shift"_s) << false << "list"
+        << qint64(1) << qint64(0) << "";
     QTest::newRow("list: Up") << "list" << false << "" << false << qint64(1) << up << true << "list" << qint64(0)
                               << qint64(0) << "";
     QTest::newRow("list: Up on the first line stays")
@@ -110,28 +110,29 @@ void TestEntriesKeys::keys_data()
         << "list" << false << "" << false << qint64(2) << down << true << "list" << qint64(2) << qint64(0) << "";
     QTest::newRow("list: Down in an empty list")
         << "list" << true << "" << false << qint64(0) << down << true << "list" << qint64(0) << qint64(0) << "";
-    QTest::newRow("list: Ctrl+Up passes on") << "list" << false << "" << false << qint64(1) << key(Key::Up, u"⌘"_s)
+    QTest::newRow("list: Ctrl+Up passes on") << "list" << false << "" << false << qint64(1) << key(Key::Up, u"ctrl"_s)
                                              << false << "list" << qint64(1) << qint64(0) << "";
-    QTest::newRow("list: Shift+Down passes on") << "list" << false << "" << false << qint64(1) << key(Key::Down, u"⇧"_s)
-                                                << false << "list" << qint64(1) << qint64(0) << "";
+    QTest::newRow("list: Shift+Down passes on")
+        << "list" << false << "" << false << qint64(1) << key(Key::Down, u"shift"_s) << false << "list" << qint64(1)
+        << qint64(0) << "";
     QTest::newRow("list: Ctrl+F focuses the search")
-        << "list" << false << "" << false << qint64(1) << typed(u"f"_s, u"⌘"_s) << true << "list" << qint64(1)
+        << "list" << false << "" << false << qint64(1) << typed(u"f"_s, u"ctrl"_s) << true << "list" << qint64(1)
         << qint64(1) << "";
     QTest::newRow("list: Ctrl+Shift+F passes on")
-        << "list" << false << "" << false << qint64(1) << typed(u"f"_s, u"⌘⇧"_s) << false << "list" << qint64(1)
+        << "list" << false << "" << false << qint64(1) << typed(u"f"_s, u"ctrl+shift"_s) << false << "list" << qint64(1)
         << qint64(0) << "";
-    QTest::newRow("list: Ctrl+1 today") << "list" << false << "" << false << qint64(1) << typed(u"1"_s, u"⌘"_s) << true
-                                        << "list" << qint64(0) << qint64(0) << "from=12.03.2025/12.03.2025";
-    QTest::newRow("list: Ctrl+3 this week") << "list" << false << "" << false << qint64(1) << typed(u"3"_s, u"⌘"_s)
+    QTest::newRow("list: Ctrl+1 today") << "list" << false << "" << false << qint64(1) << typed(u"1"_s, u"ctrl"_s)
+                                        << true << "list" << qint64(0) << qint64(0) << "from=12.03.2025/12.03.2025";
+    QTest::newRow("list: Ctrl+3 this week") << "list" << false << "" << false << qint64(1) << typed(u"3"_s, u"ctrl"_s)
                                             << true << "list" << qint64(0) << qint64(0) << "from=10.03.2025/16.03.2025";
     QTest::newRow("list: Ctrl+6 last month")
-        << "list" << false << "" << false << qint64(1) << typed(u"6"_s, u"⌘"_s) << true << "list" << qint64(0)
+        << "list" << false << "" << false << qint64(1) << typed(u"6"_s, u"ctrl"_s) << true << "list" << qint64(0)
         << qint64(0) << "from=01.02.2025/28.02.2025";
-    QTest::newRow("list: Ctrl+7 passes on") << "list" << false << "" << false << qint64(1) << typed(u"7"_s, u"⌘"_s)
+    QTest::newRow("list: Ctrl+7 passes on") << "list" << false << "" << false << qint64(1) << typed(u"7"_s, u"ctrl"_s)
                                             << false << "list" << qint64(1) << qint64(0) << "from=/";
-    QTest::newRow("list: Ctrl+0 passes on") << "list" << false << "" << false << qint64(1) << typed(u"0"_s, u"⌘"_s)
+    QTest::newRow("list: Ctrl+0 passes on") << "list" << false << "" << false << qint64(1) << typed(u"0"_s, u"ctrl"_s)
                                             << false << "list" << qint64(1) << qint64(0) << "from=/";
-    QTest::newRow("list: Alt+1 passes on") << "list" << false << "" << false << qint64(1) << typed(u"1"_s, u"⌥"_s)
+    QTest::newRow("list: Alt+1 passes on") << "list" << false << "" << false << qint64(1) << typed(u"1"_s, u"alt"_s)
                                            << false << "list" << qint64(1) << qint64(0) << "from=/";
     QTest::newRow("list: a letter reaches the field") << "list" << false << "" << false << qint64(1) << typed(u"a"_s)
                                                       << false << "list" << qint64(1) << qint64(0) << "";
@@ -139,18 +140,19 @@ void TestEntriesKeys::keys_data()
     // Edit card.
     QTest::newRow("edit: Return saves") << "edit" << false << "" << false << qint64(0) << ret << true << "list"
                                         << qint64(1) << qint64(1) << "";
-    QTest::newRow("edit: Ctrl+Return saves") << "edit" << false << "" << false << qint64(0) << key(Key::Return, u"⌘"_s)
-                                             << true << "list" << qint64(1) << qint64(1) << "";
-    QTest::newRow("edit: Alt+Enter saves") << "edit" << false << "" << false << qint64(0) << key(Key::Enter, u"⌥"_s)
+    QTest::newRow("edit: Ctrl+Return saves")
+        << "edit" << false << "" << false << qint64(0) << key(Key::Return, u"ctrl"_s) << true << "list" << qint64(1)
+        << qint64(1) << "";
+    QTest::newRow("edit: Alt+Enter saves") << "edit" << false << "" << false << qint64(0) << key(Key::Enter, u"alt"_s)
                                            << true << "list" << qint64(1) << qint64(1) << "";
     QTest::newRow("edit: Shift+Return is a new line")
-        << "edit" << false << "" << false << qint64(0) << key(Key::Return, u"⇧"_s) << false << "edit:T2" << qint64(1)
-        << qint64(0) << "";
+        << "edit" << false << "" << false << qint64(0) << key(Key::Return, u"shift"_s) << false << "edit:T2"
+        << qint64(1) << qint64(0) << "";
     QTest::newRow("edit: Ctrl+Backspace asks to delete")
-        << "edit" << false << "" << false << qint64(0) << key(Key::Delete, u"⌘"_s) << true << "delete:T2" << qint64(1)
-        << qint64(0) << "";
+        << "edit" << false << "" << false << qint64(0) << key(Key::Delete, u"ctrl"_s) << true << "delete:T2"
+        << qint64(1) << qint64(0) << "";
     QTest::newRow("edit: Ctrl+Backspace without the line")
-        << "edit-gone" << false << "" << false << qint64(0) << key(Key::Delete, u"⌘"_s) << true << "edit:gone"
+        << "edit-gone" << false << "" << false << qint64(0) << key(Key::Delete, u"ctrl"_s) << true << "edit:gone"
         << qint64(1) << qint64(0) << "";
     QTest::newRow("edit: Backspace deletes a character") << "edit" << false << "" << false << qint64(0) << backspace
                                                          << false << "edit:T2" << qint64(1) << qint64(0) << "";
@@ -163,7 +165,7 @@ void TestEntriesKeys::keys_data()
     QTest::newRow("edit: Up in another field passes on") << "edit" << false << "" << false << qint64(0) << up << false
                                                          << "edit:T2" << qint64(1) << qint64(0) << "time=1:00";
     QTest::newRow("edit: Shift+Up in the time passes on")
-        << "edit" << false << "" << true << qint64(0) << key(Key::Up, u"⇧"_s) << false << "edit:T2" << qint64(1)
+        << "edit" << false << "" << true << qint64(0) << key(Key::Up, u"shift"_s) << false << "edit:T2" << qint64(1)
         << qint64(0) << "time=1:00";
     QTest::newRow("edit: a letter reaches the field") << "edit" << false << "" << true << qint64(0) << typed(u"a"_s)
                                                       << false << "edit:T2" << qint64(1) << qint64(0) << "";
@@ -178,7 +180,7 @@ void TestEntriesKeys::keys_data()
     QTest::newRow("delete: a letter does nothing") << "delete" << false << "" << false << qint64(1) << typed(u"a"_s)
                                                    << true << "delete:T2" << qint64(1) << qint64(0) << "lines=3";
     QTest::newRow("delete: Ctrl+F does nothing")
-        << "delete" << false << "" << false << qint64(1) << typed(u"f"_s, u"⌘"_s) << true << "delete:T2" << qint64(1)
+        << "delete" << false << "" << false << qint64(1) << typed(u"f"_s, u"ctrl"_s) << true << "delete:T2" << qint64(1)
         << qint64(0) << "lines=3";
 }
 

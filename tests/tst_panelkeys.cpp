@@ -156,7 +156,7 @@ void TestPanelKeys::keys_data()
     // List mode: moving the selection, whatever the modifiers.
     row("up on the first row", "list", key(Key::Up), true, "");
     row("down", "list", key(Key::Down), true, "sel=1");
-    row("command-down moves like down", "list", key(Key::Down, u"⌘"_s), true, "sel=1");
+    row("ctrl-down moves like down", "list", key(Key::Down, u"ctrl"_s), true, "sel=1");
     row("down on the last row", "list 2", key(Key::Down), true, "");
     row("up", "list 2", key(Key::Up), true, "sel=1");
     row("up without items", "past empty", key(Key::Up), true, "");
@@ -165,11 +165,11 @@ void TestPanelKeys::keys_data()
     // Return.
     row("return starts the selected task", "list", key(Key::Return), true, "run=A");
     row("keypad enter starts the selected task", "list 2", key(Key::Enter), true, "run=C");
-    row("command-return activates too", "list 1", key(Key::Return, u"⌘"_s), true, "run=B");
-    row("shift-return closes a task row", "list 1", key(Key::Return, u"⇧"_s), true, "mode=close:B time=1:00");
-    row("shift-return on a suggestion does nothing", "search dach", key(Key::Return, u"⇧"_s), true, "");
-    row("shift-return on the free item does nothing", "search dach 1", key(Key::Return, u"⇧"_s), true, "");
-    row("shift-return on a past line does nothing", "past", key(Key::Return, u"⇧"_s), true, "");
+    row("ctrl-return activates too", "list 1", key(Key::Return, u"ctrl"_s), true, "run=B");
+    row("shift-return closes a task row", "list 1", key(Key::Return, u"shift"_s), true, "mode=close:B time=1:00");
+    row("shift-return on a suggestion does nothing", "search dach", key(Key::Return, u"shift"_s), true, "");
+    row("shift-return on the free item does nothing", "search dach 1", key(Key::Return, u"shift"_s), true, "");
+    row("shift-return on a past line does nothing", "past", key(Key::Return, u"shift"_s), true, "");
     row("return on a past line does nothing", "past", key(Key::Return), true, "");
     row("return on a suggestion opens the add card", "search dach", key(Key::Return), true, "mode=add");
     row("return without a valid selection", "past empty", key(Key::Return), true, "");
@@ -180,26 +180,26 @@ void TestPanelKeys::keys_data()
     row("escape on an empty search hides", "list", key(Key::Escape), true, "hide=1");
 
     // Command-L.
-    row("command-l opens the entries", "list", typed(u"l"_s, u"⌘"_s), true, "entries=1");
-    row("command-l while searching", "search dach", typed(u"l"_s, u"⌘"_s), true, "entries=1");
-    row("command-shift-l passes", "list", typed(u"l"_s, u"⌘⇧"_s), false, "");
-    row("option-l passes", "list", typed(u"l"_s, u"⌥"_s), false, "");
+    row("ctrl-l opens the entries", "list", typed(u"l"_s, u"ctrl"_s), true, "entries=1");
+    row("ctrl-l while searching", "search dach", typed(u"l"_s, u"ctrl"_s), true, "entries=1");
+    row("ctrl-shift-l passes", "list", typed(u"l"_s, u"ctrl+shift"_s), false, "");
+    row("alt-l passes", "list", typed(u"l"_s, u"alt"_s), false, "");
 
     // Command-Delete.
-    row("command-delete asks to delete a row", "list", key(Key::Delete, u"⌘"_s), true, "mode=remove:A");
-    row("command-option-delete too", "list 1", key(Key::Delete, u"⌘⌥"_s), true, "mode=remove:B");
-    row("command-shift-delete on a past line", "past", key(Key::Delete, u"⌘⇧"_s), true, "mode=remove:A-line");
-    row("command-delete on a suggestion passes", "search dach", key(Key::Delete, u"⌘"_s), false, "");
-    row("command-delete without a selection passes", "past empty", key(Key::Delete, u"⌘"_s), false, "");
+    row("ctrl-delete asks to delete a row", "list", key(Key::Delete, u"ctrl"_s), true, "mode=remove:A");
+    row("ctrl-alt-delete too", "list 1", key(Key::Delete, u"ctrl+alt"_s), true, "mode=remove:B");
+    row("ctrl-shift-delete on a past line", "past", key(Key::Delete, u"ctrl+shift"_s), true, "mode=remove:A-line");
+    row("ctrl-delete on a suggestion passes", "search dach", key(Key::Delete, u"ctrl"_s), false, "");
+    row("ctrl-delete without a selection passes", "past empty", key(Key::Delete, u"ctrl"_s), false, "");
     row("delete alone passes", "list", key(Key::Delete), false, "");
 
     // Left and right change the day while the search is empty.
     row("left goes back a day", "list 2", key(Key::Left), true, "day=2025-03-04 sel=0");
-    row("shift-left too", "list", key(Key::Left, u"⇧"_s), true, "day=2025-03-04");
+    row("shift-left too", "list", key(Key::Left, u"shift"_s), true, "day=2025-03-04");
     row("right never passes today", "list 1", key(Key::Right), true, "sel=0");
-    row("right comes back to today", "past", key(Key::Right, u"⇧"_s), true, "day=today");
-    row("control-left passes", "list", key(Key::Left, u"⌃"_s), false, "");
-    row("command-left passes", "list", key(Key::Left, u"⌘"_s), false, "");
+    row("right comes back to today", "past", key(Key::Right, u"shift"_s), true, "day=today");
+    row("meta-left passes", "list", key(Key::Left, u"meta"_s), false, "");
+    row("ctrl-left passes", "list", key(Key::Left, u"ctrl"_s), false, "");
     row("left while searching passes", "search dach", key(Key::Left), false, "");
     row("left with a blank search passes", "search __", key(Key::Left), false, "");
 
@@ -208,7 +208,7 @@ void TestPanelKeys::keys_data()
     row("t corrects a past line", "past 1", typed(u"t"_s), true, "mode=correct:B-line time=1:00");
     row("t without a selection", "past empty", typed(u"t"_s), true, "");
     row("t on a suggestion would search", "search dach", typed(u"t"_s), false, "");
-    row("shift-t types a capital", "list", typed(u"t"_s, u"⇧"_s), false, "");
+    row("shift-t types a capital", "list", typed(u"t"_s, u"shift"_s), false, "");
 
     // Digits toggle the open tasks of today.
     row("2 starts the second task", "list", typed(u"2"_s), true, "run=B sel=1");
@@ -216,21 +216,21 @@ void TestPanelKeys::keys_data()
     row("0 starts a search", "list", typed(u"0"_s), false, "");
     row("2 on a past day starts a search", "past", typed(u"2"_s), false, "");
     row("2 while searching", "search dach", typed(u"2"_s), false, "");
-    row("command-2 passes", "list", typed(u"2"_s, u"⌘"_s), false, "");
+    row("ctrl-2 passes", "list", typed(u"2"_s, u"ctrl"_s), false, "");
     row("a letter passes", "list", typed(u"a"_s), false, "");
     row("tab passes", "list", key(Key::Tab), false, "");
 
     // Add card: the task text takes Shift-Return; "x" alone lacks a customer.
     row("add: return commits", "add", key(Key::Return), true, "invalid=3");
-    row("add: command-return commits", "add", key(Key::Return, u"⌘"_s), true, "invalid=3");
-    row("add: shift-return is a line break", "add", key(Key::Return, u"⇧"_s), false, "");
+    row("add: ctrl-return commits", "add", key(Key::Return, u"ctrl"_s), true, "invalid=3");
+    row("add: shift-return is a line break", "add", key(Key::Return, u"shift"_s), false, "");
     row("add: escape cancels", "add", key(Key::Escape), true, "focus=1 mode=list");
     row("add: up passes", "add", key(Key::Up), false, "");
     row("add: letters pass", "add", typed(u"t"_s), false, "");
 
     // Close card.
     row("close: return closes", "close", key(Key::Return), true, "focus=1 mode=list open=2");
-    row("close: shift-return passes", "close", key(Key::Return, u"⇧"_s), false, "");
+    row("close: shift-return passes", "close", key(Key::Return, u"shift"_s), false, "");
     row("close: escape cancels", "close", key(Key::Escape), true, "focus=1 mode=list");
     row("close: up outside the time field passes", "close", key(Key::Up), false, "");
     row("close: up steps the time", "close time", key(Key::Up), true, "time=1:15");
@@ -238,17 +238,17 @@ void TestPanelKeys::keys_data()
 
     // Edit card.
     row("correct: up steps the time", "correct", key(Key::Up), true, "time=1:15");
-    row("correct: down steps the time", "correct", key(Key::Down, u"⌘"_s), true, "time=0:45");
+    row("correct: down steps the time", "correct", key(Key::Down, u"ctrl"_s), true, "time=0:45");
     row("correct: up in the customer field passes", "correct field", key(Key::Up), false, "");
     row("correct: down in the customer field passes", "correct field", key(Key::Down), false, "");
     row("correct: return commits", "correct", key(Key::Return), true, "focus=1 mode=list");
-    row("correct: shift-return passes", "correct", key(Key::Return, u"⇧"_s), false, "");
+    row("correct: shift-return passes", "correct", key(Key::Return, u"shift"_s), false, "");
     row("correct: escape cancels", "correct", key(Key::Escape), true, "focus=1 mode=list");
     row("correct: letters pass", "correct", typed(u"1"_s), false, "");
 
     // Delete confirmation swallows every key.
     row("delete: return deletes", "delete", key(Key::Return), true, "focus=1 mode=list open=2");
-    row("delete: enter deletes", "delete", key(Key::Enter, u"⇧"_s), true, "focus=1 mode=list open=2");
+    row("delete: enter deletes", "delete", key(Key::Enter, u"shift"_s), true, "focus=1 mode=list open=2");
     row("delete: escape cancels", "delete", key(Key::Escape), true, "focus=1 mode=list");
     row("delete: letters are swallowed", "delete", typed(u"a"_s), true, "");
     row("delete: arrows are swallowed", "delete", key(Key::Down), true, "");
@@ -260,9 +260,9 @@ void TestPanelKeys::keys_data()
     row("away: down stays on start nothing", "away 3", key(Key::Down), true, "");
     row("away: return resumes the selection", "away", key(Key::Return), true, "hide=1 mode=list run=B");
     row("away: return on start nothing", "away 3", key(Key::Return), true, "hide=1 mode=list");
-    row("away: escape", "away", key(Key::Escape, u"⌘"_s), true, "hide=1 mode=list");
+    row("away: escape", "away", key(Key::Escape, u"ctrl"_s), true, "hide=1 mode=list");
     row("away: 0 starts nothing", "away", typed(u"0"_s), true, "hide=1 mode=list");
-    row("away: 3 starts the third", "away", typed(u"3"_s, u"⇧"_s), true, "hide=1 mode=list run=C");
+    row("away: 3 starts the third", "away", typed(u"3"_s, u"shift"_s), true, "hide=1 mode=list run=C");
     row("away: 4 beyond the tasks", "away", typed(u"4"_s), true, "");
     row("away: letters are swallowed", "away", typed(u"t"_s), true, "");
 }

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void knownProjects();
     void rowLookupsFollowTheViewedDay();
     void activate();
+    void rowsOutOfRangeAreIgnored();
     void commitAdd_data();
     void commitAdd();
     void commitAddCompletesAKnownNumber();
@@ -319,6 +320,21 @@ void TestPanelModel::activate()
     s.model->setMode(Mode::list());
     s.store->shiftViewDay(-1);
     s.model->activate(Item::ofRow(s.store->pastRows().first(), 1));
+    QCOMPARE(s.runningTask(), QString());
+}
+
+void TestPanelModel::rowsOutOfRangeAreIgnored()
+{
+    // A click may arrive for a row that a reload has just removed.
+    Scenario s;
+    s.model->setSelection(1);
+    const qint64 count = s.store->visibleRows().size();
+    for (const qint64 index : {qint64(-1), count}) {
+        s.model->pressRow(index);
+        s.model->editRow(index);
+    }
+    QCOMPARE(s.model->selection(), 1);
+    QCOMPARE(s.model->mode(), Mode::list());
     QCOMPARE(s.runningTask(), QString());
 }
 

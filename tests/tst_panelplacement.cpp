@@ -148,9 +148,8 @@ void TestPanelPlacement::burstsFitOnce()
     f.model->setMode(Mode::remove(f.c));
     f.controller->scheduleFit();
     f.controller->scheduleFit();
-    QVERIFY(f.controller->fitScheduled());
+    QCOMPARE(resizes.count, 0); // not within this turn
     f.settle(100);
-    QVERIFY(!f.controller->fitScheduled());
     QCOMPARE(resizes.count, 1);
     QCOMPARE(f.panel()->width(), 520);
     // A fit that changes nothing leaves the window alone.
@@ -213,7 +212,7 @@ void TestPanelPlacement::consumedKeysBeatShortcuts()
     bool consume = true;
     int offered = 0;
     panel.onKeyDown = [&](const KeyPress &key) {
-        if (key.command && key.characters == u"l") {
+        if (key.ctrl && key.characters == u"l") {
             ++offered;
             return consume;
         }

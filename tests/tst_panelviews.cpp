@@ -1,17 +1,17 @@
 #include "panelviewfixture.h"
 
-#include "panel/addentryview.h"
-#include "panel/deleteentryview.h"
-#include "panel/searchresultsview.h"
+#include "panel/addcard.h"
+#include "panel/deletecard.h"
+#include "panel/searchresults.h"
 #include "panel/suggestionrows.h"
-#include "panel/taskeditview.h"
-#include "panel/welcomebackview.h"
+#include "panel/taskeditcard.h"
+#include "panel/welcomebackscreen.h"
 #include "platform/appearance.h"
 #include "store/durationtext.h"
 #include "store/highlightmatches.h"
 #include "store/preferences.h"
 #include "store/searchfolding.h"
-#include "ui/dayrowview.h"
+#include "ui/dayrowwidget.h"
 #include "ui/dialogbutton.h"
 #include "ui/growingtextedit.h"
 #include "ui/highlightedtitle.h"
@@ -19,6 +19,7 @@
 #include "ui/keyhint.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
+#include "ui/selectablerow.h"
 #include "ui/statuspill.h"
 #include "ui/taskformfields.h"
 #include "ui/tasktimefield.h"
@@ -139,7 +140,7 @@ void TestPanelViews::dayListToday()
     QCOMPARE(f.find<QWidget>(u"columnHeaders"_s)->findChild<QLabel *>()->font().capitalization(), QFont::AllUppercase);
     QCOMPARE(textOf(list, u"headerText"_s), u"Mi, 5. Mär"_s);
 
-    const QList<DayRowView *> rows = f.visible<DayRowView>();
+    const QList<DayRowWidget *> rows = f.visible<DayRowWidget>();
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0]->number(), 1);
     QCOMPARE(textOf(rows[0], u"title"_s), u"Müller & Söhne · P00000007"_s);
@@ -152,7 +153,7 @@ void TestPanelViews::dayListToday()
     QCOMPARE(textOf(rows[2], u"detail"_s), QString());
     QCOMPARE(textOf(rows[3], u"title"_s), u"Huber KG"_s);
     QVERIFY(rows[0]->isSelected());
-    QVERIFY(rows[0]->isEditable());
+    QVERIFY(rows[0]->findChild<QWidget *>(u"pencil"_s));
 
     QWidget *footer = f.find<QWidget>(u"footer"_s);
     QCOMPARE(hintsOf(footer), (QStringList{u"↑ ↓ wählen"_s, u"↩ Start/Pause"_s, u"1–9 direkt"_s, u"t bearbeiten"_s,
@@ -203,7 +204,7 @@ void TestPanelViews::dayListPastDay()
     QCOMPARE(header->role()(), Palette::warning());
     QCOMPARE(header->font().weight(), QFont::DemiBold);
 
-    const QList<DayRowView *> rows = f.visible<DayRowView>();
+    const QList<DayRowWidget *> rows = f.visible<DayRowWidget>();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(textOf(rows[0], u"main"_s), u"Umbau Halle 3"_s);
     QCOMPARE(rows[0]->findChild<StatusPill *>()->text(), u"offen"_s);
@@ -370,10 +371,10 @@ void TestPanelViews::rowTexts()
     QFETCH(bool, overPlan);
     const Instant now = berlin(2025, 3, 5, 12, 0);
     const DayStore::Row row = makeRow(seconds, plan, running, now);
-    QCOMPARE(DayRowView::workedText(row, now), worked);
-    QCOMPARE(DayRowView::planText(row, now, past), planLine);
+    QCOMPARE(DayRowWidget::workedText(row, now), worked);
+    QCOMPARE(DayRowWidget::planText(row, now, past), planLine);
 
-    DayRowView view(true);
+    DayRowWidget view(true);
     view.setRow(row, 1, false, now, past);
     auto *workedLabel = view.findChild<PanelLabel *>(u"worked"_s);
     QCOMPARE(workedLabel->text(), worked);
@@ -385,7 +386,7 @@ void TestPanelViews::rowTexts()
 void TestPanelViews::rowLook()
 {
     const Instant now = berlin(2025, 3, 5, 12, 0);
-    DayRowView view(true);
+    DayRowWidget view(true);
     // A selected running row keeps the running fill with the strong border.
     view.setRow(makeRow(60, std::nullopt, true, now), 1, true, now, false);
     QCOMPARE(view.fillColor(), Palette::accentFill());
@@ -408,8 +409,7 @@ void TestPanelViews::rowLook()
     QVERIFY(!cap->isVisibleTo(&view));
 
     // Search results draw rows without the pencil.
-    DayRowView plain(false);
-    QVERIFY(!plain.isEditable());
+    DayRowWidget plain(false);
     QVERIFY(!plain.findChild<QWidget *>(u"pencil"_s));
     QCOMPARE(view.findChild<QWidget *>(u"pencil"_s)->toolTip(), u"Bearbeiten (t)"_s);
 }
@@ -445,7 +445,7 @@ void TestPanelViews::rowClicks()
     PanelViewFixture f;
     QVERIFY(f.showPanel());
     f.settle();
-    QList<DayRowView *> rows = f.visible<DayRowView>();
+    QList<DayRowWidget *> rows = f.visible<DayRowWidget>();
     QTRY_COMPARE(QApplication::focusWidget(), f.search());
     // A click on a paused task selects and starts it; a second click pauses it.
     click(rows[2]);
@@ -470,7 +470,7 @@ void TestPanelViews::rowClicks()
     // On a past day a click only selects.
     f.store->shiftViewDay(-1);
     f.settle();
-    rows = f.visible<DayRowView>();
+    rows = f.visible<DayRowWidget>();
     f.model->setSelection(5);
     click(rows[0]);
     f.settle();
@@ -490,7 +490,7 @@ void TestPanelViews::searchResults()
 
     f.search()->setText(u"u"_s);
     f.settle();
-    auto *results = f.find<SearchResultsView>(u"searchResults"_s);
+    auto *results = f.find<SearchResults>(u"searchResults"_s);
     QStringList kinds;
     for (QWidget *row : results->rows())
         kinds << row->objectName();
@@ -596,7 +596,7 @@ void TestPanelViews::addCard()
     f.model->setSelection(it - items.begin());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     f.settle();
-    auto *card = qobject_cast<AddEntryView *>(f.root()->currentScreen());
+    auto *card = qobject_cast<AddCard *>(f.root()->currentScreen());
     QVERIFY(card);
     QCOMPARE(textOf(card, u"heading"_s), heading);
     QCOMPARE(card->findChild<QLabel *>(u"heading"_s)->font().capitalization(), QFont::AllUppercase);
@@ -604,7 +604,7 @@ void TestPanelViews::addCard()
     QCOMPARE(textOf(card, u"count"_s), u"1 von 3 Projekten"_s);
 
     // The chosen item is drawn selected whatever the selection says, and clicks do nothing.
-    auto *results = card->findChild<SearchResultsView *>();
+    auto *results = card->findChild<SearchResults *>();
     const qsizetype at = it - items.begin();
     f.model->setSelection(0);
     f.settle();
@@ -715,7 +715,7 @@ void TestPanelViews::deleteCard()
     const QString rowId = pastLine ? f.store->pastRows().constFirst().id : withTime ? f.b : f.c;
     f.model->setMode(Mode::remove(rowId));
     f.settle();
-    auto *card = qobject_cast<DeleteEntryView *>(f.root()->currentScreen());
+    auto *card = qobject_cast<DeleteCard *>(f.root()->currentScreen());
     QVERIFY(card);
     QCOMPARE(textOf(card, u"title"_s), title);
     QCOMPARE(textOf(card, u"subtitle"_s), subtitle);
@@ -743,7 +743,7 @@ void TestPanelViews::formFlags()
     f.model->setForm(form);
     f.model->commitCorrect();
     f.settle();
-    auto *card = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(card);
     TaskFormFields *fields = card->fields();
     QCOMPARE(fields->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
@@ -771,7 +771,7 @@ void TestPanelViews::taskFieldGrows()
 {
     PanelViewFixture f;
     QVERIFY(f.showPanel());
-    AddEntryView *card = f.openFreeLineCard(u"Neue Zeile"_s);
+    AddCard *card = f.openFreeLineCard(u"Neue Zeile"_s);
     QVERIFY(card);
     auto *field = card->findChild<GrowingTextEdit *>();
     QVERIFY(field);
@@ -853,14 +853,15 @@ void TestPanelViews::timeSteps()
     TaskTimeField field(u"Ist-Zeit gesamt (h:mm)"_s,
                         {[&] { return form; }, [&](const TaskForm &changed) { form = changed; }});
     QCOMPARE(field.captionColor(), Palette::warning());
-    click(step < 0 ? field.minusButton() : field.plusButton());
+    auto *minus = field.findChild<QAbstractButton *>(u"timeMinus"_s);
+    click(step < 0 ? minus : field.findChild<QAbstractButton *>(u"timePlus"_s));
     QCOMPARE(form.time, expected);
     QVERIFY(form.invalid.isEmpty());
     field.refresh();
     QCOMPARE(field.input()->text(), expected);
     QCOMPARE(field.borderColor(), Palette::accent());
-    QCOMPARE(field.minusButton()->text(), u"−15"_s);
-    QCOMPARE(field.minusButton()->accessibleName(), u"15 Minuten weniger"_s);
+    QCOMPARE(minus->text(), u"−15"_s);
+    QCOMPARE(minus->accessibleName(), u"15 Minuten weniger"_s);
 }
 
 void TestPanelViews::editCards()
@@ -871,26 +872,26 @@ void TestPanelViews::editCards()
     // Close card: the task text takes the focus; the arrows leave the time alone until the time field has it.
     f.model->beginClose(*f.taskRow(f.b));
     f.settle();
-    auto *close = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    auto *close = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(close);
     QCOMPARE(textOf(close, u"title"_s), u"Aufgabe schließen"_s);
     QCOMPARE(textOf(close, u"subtitle"_s), u"Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten."_s);
-    QCOMPARE(close->timeField()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
+    QCOMPARE(close->findChild<TaskTimeField *>()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
     QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
     QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
     QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::aufgabe);
     QVERIFY(!f.model->timeFocused());
-    close->timeField()->input()->setFocus();
+    close->findChild<TaskTimeField *>()->input()->setFocus();
     QVERIFY(f.model->timeFocused());
     // Typing a higher total shows its billed share of today at once.
-    close->timeField()->input()->selectAll();
-    QTest::keyClicks(close->timeField()->input(), u"1:20"_s);
+    close->findChild<TaskTimeField *>()->input()->selectAll();
+    QTest::keyClicks(close->findChild<TaskTimeField *>()->input(), u"1:20"_s);
     f.settle();
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:30"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     f.settle();
-    QCOMPARE(close->timeField()->input()->text(), u"1:35"_s);
+    QCOMPARE(close->findChild<TaskTimeField *>()->input()->text(), u"1:35"_s);
     click(close->findChild<DialogButton *>(u"cancel"_s));
     f.settle();
     QCOMPARE(f.model->mode(), Mode::list());
@@ -898,29 +899,29 @@ void TestPanelViews::editCards()
     // Task edit card: the time field takes the focus; the subtitle follows the clock.
     f.model->beginCorrect(*f.taskRow(f.a));
     f.settle();
-    auto *edit = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    auto *edit = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(edit);
     QCOMPARE(textOf(edit, u"title"_s), u"Aufgabe bearbeiten"_s);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:00 · gesamt 1:00"_s);
     QVERIFY(edit->fields()->input(TaskForm::Field::plan)->isVisibleTo(edit));
-    QTRY_COMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    QTRY_COMPARE(QApplication::focusWidget(), edit->findChild<TaskTimeField *>()->input());
     QVERIFY(f.model->timeFocused());
     f.advance(5min);
     f.settle();
     QCOMPARE(f.root()->currentScreen(), edit);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:05 · gesamt 1:05"_s);
-    QCOMPARE(QApplication::focusWidget(), edit->timeField()->input());
+    QCOMPARE(QApplication::focusWidget(), edit->findChild<TaskTimeField *>()->input());
     f.model->cancel();
 
     // Day-line edit card of a past day.
     f.store->shiftViewDay(-1);
     f.model->beginCorrect(f.store->pastRows().constFirst());
     f.settle();
-    auto *line = qobject_cast<TaskEditView *>(f.root()->currentScreen());
+    auto *line = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(line);
     QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
     QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
-    QCOMPARE(line->timeField()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
+    QCOMPARE(line->findChild<TaskTimeField *>()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
     QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
@@ -966,15 +967,15 @@ void TestPanelViews::billingToday()
     older.doneSeconds = 5 * 60;
     TaskForm form(task.texte, std::nullopt, task.doneSeconds);
     form.time = typed;
-    const qint64 seconds = TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {current, older}, now,
+    const qint64 seconds = TaskEditCard::billingTodaySeconds(task, TaskEditCard::Kind::close, {current, older}, now,
                                                              form.timeMinutes(), takt);
     QCOMPARE(formatDuration(seconds), billed);
     // The edit card does not move today's lines.
-    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::edit, {current, older}, now, 600, takt),
-             TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {current, older}, now, 25, takt));
+    QCOMPARE(TaskEditCard::billingTodaySeconds(task, TaskEditCard::Kind::edit, {current, older}, now, 600, takt),
+             TaskEditCard::billingTodaySeconds(task, TaskEditCard::Kind::close, {current, older}, now, 25, takt));
     // Without a line today the change stands on its own.
-    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {}, now, 40, 15), 15 * 60);
-    QCOMPARE(TaskEditView::billingTodaySeconds(task, TaskEditView::Kind::close, {}, now, 10, 15), 0);
+    QCOMPARE(TaskEditCard::billingTodaySeconds(task, TaskEditCard::Kind::close, {}, now, 40, 15), 15 * 60);
+    QCOMPARE(TaskEditCard::billingTodaySeconds(task, TaskEditCard::Kind::close, {}, now, 10, 15), 0);
 }
 
 void TestPanelViews::welcomeBack()
@@ -982,25 +983,25 @@ void TestPanelViews::welcomeBack()
     PanelViewFixture f;
     f.store->stop();
     const Away away{berlin(2025, 3, 5, 9, 5), berlin(2025, 3, 5, 9, 47, 59), f.b};
-    QCOMPARE(WelcomeBackView::subtitle(away, u"Müller"_s),
+    QCOMPARE(WelcomeBackScreen::subtitle(away, u"Müller"_s),
              u"Du warst 42 Min weg (9:05–9:47). Der Timer für Müller wurde um 9:05 pausiert – die Zeit dazwischen "
              u"wird verworfen."_s);
-    QVERIFY(WelcomeBackView::subtitle(away, std::nullopt).contains(u"Der Timer für die Aufgabe wurde"_s));
+    QVERIFY(WelcomeBackScreen::subtitle(away, std::nullopt).contains(u"Der Timer für die Aufgabe wurde"_s));
 
     f.model->showAway(away);
     f.controller->fit(true);
     f.panel()->present();
     QVERIFY(QTest::qWaitForWindowActive(f.panel()));
     f.settle();
-    auto *screen = qobject_cast<WelcomeBackView *>(f.root()->currentScreen());
+    auto *screen = qobject_cast<WelcomeBackScreen *>(f.root()->currentScreen());
     QVERIFY(screen);
     QCOMPARE(textOf(screen, u"subtitle"_s).left(36), u"Du warst 42 Min weg (9:05–9:47). Der"_s);
     QVERIFY(textOf(screen, u"subtitle"_s).contains(u"Der Timer für Straße GmbH wurde um 9:05"_s));
-    const QList<QWidget *> rows = screen->taskRows();
+    const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(textOf(rows[1], u"time"_s), u"zuletzt aktiv · 1:00"_s);
     QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->role()(), Palette::accentStrongText());
-    QCOMPARE(rows[1]->property("highlighted").toBool(), true);
+    QVERIFY(rows[1]->isSelected());
     QCOMPARE(textOf(rows[0], u"time"_s), u"1:00"_s);
     QCOMPARE(textOf(rows[0], u"upper"_s), u"Müller & Söhne · P00000007"_s);
     QCOMPARE(textOf(rows[0], u"lower"_s), u"Website Relaunch"_s);
@@ -1009,8 +1010,8 @@ void TestPanelViews::welcomeBack()
     for (int i = 0; i < 4; ++i)
         QVERIFY(f.model->handleKeyDown(key(KeyPress::Key::Down)));
     f.settle();
-    QCOMPARE(screen->nothingRow()->property("highlighted").toBool(), true);
-    QCOMPARE(rows[3]->property("highlighted").toBool(), false);
+    QVERIFY(f.find<SelectableRow>(u"nothingRow"_s)->isSelected());
+    QVERIFY(!rows[3]->isSelected());
 
     // A click on a task starts it and hides the panel.
     click(rows[2]);
@@ -1043,7 +1044,7 @@ void TestPanelViews::unsavedChangeIsSaid()
     QVERIFY(line->geometry().bottom() < f.find<QWidget>(u"hints"_s)->mapTo(footer, QPoint(0, 0)).y());
     QCOMPARE(hintsOf(footer), hints);
     QCOMPARE(f.store->runningRow()->id, f.a);
-    QCOMPARE(f.visible<DayRowView>().first()->findChild<StatusPill *>()->text(), u"läuft"_s);
+    QCOMPARE(f.visible<DayRowWidget>().first()->findChild<StatusPill *>()->text(), u"läuft"_s);
 
     other.exec("ROLLBACK");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -1092,8 +1093,8 @@ void TestPanelViews::reloadKeepsFocusedFields()
 
     f.model->beginCorrect(*f.taskRow(f.d));
     f.settle();
-    auto *card = qobject_cast<TaskEditView *>(f.root()->currentScreen());
-    QTRY_COMPARE(QApplication::focusWidget(), card->timeField()->input());
+    auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
+    QTRY_COMPARE(QApplication::focusWidget(), card->findChild<TaskTimeField *>()->input());
     QWidget *aufgabe = card->fields()->input(TaskForm::Field::aufgabe);
     aufgabe->setFocus();
     static_cast<QPlainTextEdit *>(aufgabe)->moveCursor(QTextCursor::End);

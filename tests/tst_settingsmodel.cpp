@@ -1,7 +1,7 @@
 #include "app/settingsmodel.h"
 #include "fakefolderdialog.h"
+#include "fakeloginitem.h"
 #include "platform/keycodes.h"
-#include "platform/loginitem.h"
 #include "store/preferences.h"
 
 #include <QFileDialog>
@@ -14,22 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-class FakeLoginItem final : public LoginItem
-{
-public:
-    bool isEnabled() const override { return enabled; }
-    std::optional<QString> setEnabled(bool on) override
-    {
-        if (failure)
-            return failure;
-        enabled = on;
-        return std::nullopt;
-    }
-
-    bool enabled = false;
-    std::optional<QString> failure;
-};
 
 // Counts the key presses that get past the model's capture.
 class KeyTarget final : public QWidget

@@ -3,6 +3,7 @@
 #include "fakefolderdialog.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
+#include "recordingdesktop.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
 
@@ -138,7 +139,9 @@ void TestSettingsWiring::changedFolderReimportsOnce()
 void TestSettingsWiring::recordedKeyMovesTheGrab()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    AppDelegate delegate;
+    auto services = std::make_unique<RecordingDesktop>();
+    const RecordingDesktop &desktop = *services;
+    AppDelegate delegate(std::move(services));
     QVERIFY(delegate.launch());
     SettingsModel &settings = *delegate.settings();
     FloatingPanel *panel = delegate.panel()->panel();
@@ -149,14 +152,14 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     settings.startRecording();
-    QVERIFY(!delegate.hasHotKey());
+    QVERIFY(!desktop.holdsHotKey());
     xdotoolKey(QStringLiteral("ctrl+alt+k"));
     QTRY_VERIFY(!settings.recording());
     const HotKeyCombo controlOptionK{40, 6144, QStringLiteral("K")};
     QCOMPARE(settings.hotKey(), controlOptionK);
     QCOMPARE(HotKeyCombo::stored(), controlOptionK);
     QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
-    QVERIFY(delegate.hasHotKey());
+    QVERIFY(desktop.holdsHotKey());
 
     xdotoolKey(QStringLiteral("ctrl+shift+t"));
     QTRY_COMPARE(window.presses, QList{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T)});

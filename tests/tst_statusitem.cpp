@@ -1,4 +1,4 @@
-#include "app/menucardview.h"
+#include "app/menucard.h"
 #include "app/statusitemcontroller.h"
 #include "platform/dbusmenutypes.h"
 #include "platform/statusnotifieritem.h"
@@ -232,7 +232,7 @@ void TestStatusItem::statusTitle()
 
 void TestStatusItem::cardTexts()
 {
-    MenuCardView::Texts idle = MenuCardView::texts(*m_store);
+    MenuCard::Texts idle = MenuCard::texts(*m_store);
     QCOMPARE(idle.running, false);
     QCOMPARE(idle.total, QStringLiteral("Heute gesamt 0:00"));
     QCOMPARE(idle.billed, QStringLiteral("Abrechnung 0:00"));
@@ -241,7 +241,7 @@ void TestStatusItem::cardTexts()
         addTask({QStringLiteral("P12345678"), QStringLiteral("Kunde A"), {}, QStringLiteral("Texte")});
     m_store->start(numbered);
     advance(3725s);
-    MenuCardView::Texts running = MenuCardView::texts(*m_store);
+    MenuCard::Texts running = MenuCard::texts(*m_store);
     QCOMPARE(running.running, true);
     QCOMPARE(running.status, QStringLiteral("läuft · P12345678"));
     QCOMPARE(running.customer, QStringLiteral("Kunde A · Texte"));
@@ -256,7 +256,7 @@ void TestStatusItem::cardTexts()
         DayWrites::insertCorrection(db, corrected, m_store->day(), relaunch, m_now, -300, 0);
     });
     m_store->start(corrected);
-    running = MenuCardView::texts(*m_store);
+    running = MenuCard::texts(*m_store);
     QCOMPARE(running.status, QStringLiteral("läuft"));
     QCOMPARE(running.customer, QStringLiteral("Relaunch"));
     QCOMPARE(running.time, QStringLiteral("0:00:00"));
@@ -539,7 +539,7 @@ void TestStatusItem::popupCardIsLive()
     m_store->start(addTask({QStringLiteral("P12345678"), QStringLiteral("Kunde <b>A</b>"), QStringLiteral("Web"), {}}));
     advance(3725s);
     Q_EMIT menu->aboutToShow();
-    auto *card = menu->findChild<MenuCardView *>();
+    auto *card = menu->findChild<MenuCard *>();
     QVERIFY(card);
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("cardStatus"))->text(), QStringLiteral("läuft · P12345678"));
     auto *customer = card->findChild<QLabel *>(QStringLiteral("cardCustomer"));

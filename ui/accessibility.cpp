@@ -1,6 +1,6 @@
 #include "ui/accessibility.h"
 
-#include "ui/dayrowview.h"
+#include "ui/dayrowwidget.h"
 #include "ui/selectablerow.h"
 
 #include <QAccessible>
@@ -11,7 +11,7 @@ namespace {
 
 bool rowSelected(const QWidget *row)
 {
-    if (const auto *day = qobject_cast<const DayRowView *>(row))
+    if (const auto *day = qobject_cast<const DayRowWidget *>(row))
         return day->isSelected();
     if (const auto *selectable = qobject_cast<const SelectableRow *>(row))
         return selectable->isSelected();
@@ -64,15 +64,15 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    if (className == u"DayRowView" || className == u"SelectableRow")
+    if (className == u"DayRowWidget" || className == u"SelectableRow")
         return new RowAccessible(widget);
     if (className == u"RowList")
         return new QAccessibleWidget(widget, QAccessible::List);
     if (className == u"StatusPill" || className == u"KeyHint" || className == u"KeyCap" ||
         className == u"HighlightedTitle")
         return new QAccessibleWidget(widget, QAccessible::StaticText);
-    if (className == u"AddEntryView" || className == u"DeleteEntryView" || className == u"TaskEditView" ||
-        className == u"WelcomeBackView")
+    if (className == u"AddCard" || className == u"DeleteCard" || className == u"TaskEditCard" ||
+        className == u"WelcomeBackScreen" || className == u"HangingCard")
         return new QAccessibleWidget(widget, QAccessible::Dialog);
     return nullptr;
 }

@@ -21,12 +21,16 @@ public:
             return;
         m_queued = true;
         QMetaObject::invokeMethod(
-            m_context,
-            [this] {
-                m_queued = false;
-                m_refresh();
-            },
-            Qt::QueuedConnection);
+            m_context, [this] { flush(); }, Qt::QueuedConnection);
+    }
+
+    // Runs a waiting refresh now; its queued turn then finds nothing left to do.
+    void flush()
+    {
+        if (!m_queued)
+            return;
+        m_queued = false;
+        m_refresh();
     }
 
 private:

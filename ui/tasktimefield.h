@@ -25,8 +25,6 @@ public:
     void step(qint64 minutes);
 
     QLineEdit *input() const { return m_time; }
-    QAbstractButton *minusButton() const { return m_minus; }
-    QAbstractButton *plusButton() const { return m_plus; }
     QColor borderColor() const;
     QColor captionColor() const;
 

@@ -1,0 +1,104 @@
+#include "panel/addcard.h"
+
+#include "panel/cardlayout.h"
+#include "panel/searchresults.h"
+#include "store/preferences.h"
+#include "ui/afterlayout.h"
+#include "ui/dialogbutton.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/sectionbar.h"
+#include "ui/taskformfields.h"
+
+#include <QVBoxLayout>
+
+QString AddCard::title(const PanelModel::AddTarget &target)
+{
+    const QString dot = QStringLiteral(" \u00B7 ");
+    switch (target.kind) {
+    case PanelModel::AddTarget::Kind::project:
+        return QStringLiteral("Neue Aufgabe") + dot + target.project.kunde + dot + target.project.auftragsNr;
+    case PanelModel::AddTarget::Kind::free:
+        return QStringLiteral("Neue Aufgabe") + dot + QStringLiteral("freie Zeile");
+    case PanelModel::AddTarget::Kind::pastFree: {
+        QString text = QStringLiteral("Neue Aufgabe") + dot + target.history.kunde;
+        if (!target.history.bezeichnung.isEmpty())
+            text += dot + target.history.bezeichnung;
+        return text;
+    }
+    }
+    return {};
+}
+
+QString AddCard::highlightedId(const PanelModel::AddTarget &target)
+{
+    switch (target.kind) {
+    case PanelModel::AddTarget::Kind::project:
+        return QStringLiteral("project-") + target.project.auftragsNr;
+    case PanelModel::AddTarget::Kind::free:
+        return QStringLiteral("free");
+    case PanelModel::AddTarget::Kind::pastFree:
+        return QStringLiteral("past-") + target.history.key;
+    }
+    return {};
+}
+
+AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store),
+      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))),
+      m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
+      m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_results(new SearchResults(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
+{
+    setObjectName(QStringLiteral("addCard"));
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_query->setObjectName(QStringLiteral("query"));
+    m_query->setLines(PanelLabel::Lines::elided);
+    m_count->setObjectName(QStringLiteral("count"));
+    stack->addWidget(searchHeader(m_query, m_count));
+
+    stack->addWidget(m_results);
+
+    auto *form = new SectionBar(SectionBar::Line::top, Palette::barBackground);
+    form->setObjectName(QStringLiteral("formSection"));
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(18, 16, 18, 18);
+    formLayout->setSpacing(14);
+    auto *heading = new PanelLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
+    heading->setObjectName(QStringLiteral("heading"));
+    setAccessibleName(heading->text());
+    heading->setSpacedCapitals(0.48);
+    heading->setLines(PanelLabel::Lines::elided);
+    formLayout->addWidget(heading);
+    formLayout->addWidget(m_fields);
+
+    auto *hint = new PanelLabel(QStringLiteral("⇥ nächstes Feld \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
+                                Palette::tertiaryText);
+    auto *add = new DialogButton(QStringLiteral("Anlegen"), QStringLiteral("↩"), true, Palette::accent,
+                                 [&model] { model.commitAdd(); });
+    formLayout->addLayout(dialogButtonRow(hint, cancelButton(model), add));
+    stack->addWidget(form);
+
+    m_chrome->setContent(content);
+    refresh();
+
+    // The field is chosen now, while the form still holds what the card opened with.
+    const TaskForm::Field initial = model.initialAddFocus();
+    afterLayout(this, [this, initial] { m_fields->focusField(initial); });
+}
+
+void AddCard::refresh()
+{
+    m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
+    m_query->setPlainText(m_model.query());
+    m_count->setPlainText(QString::number(m_model.matchingProjectCount()) + QStringLiteral(" von ") +
+                          QString::number(m_store.projects().size()) + QStringLiteral(" Projekten"));
+    m_results->refresh();
+    m_fields->refresh();
+}

@@ -1,0 +1,357 @@
+#include "panel/daylistscreen.h"
+
+#include "panel/cardlayout.h"
+#include "panel/searchresults.h"
+#include "store/dayformatter.h"
+#include "store/durationtext.h"
+#include "store/preferences.h"
+#include "ui/afterlayout.h"
+#include "ui/cappedscroll.h"
+#include "ui/dayrowwidget.h"
+#include "ui/keyhint.h"
+#include "ui/listmaxheight.h"
+#include "ui/palette.h"
+#include "ui/panelchrome.h"
+#include "ui/panellabel.h"
+#include "ui/rowlist.h"
+#include "ui/sectionbar.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+PanelLabel *columnCaption(const QString &text, int width, Qt::Alignment alignment)
+{
+    auto *label = new PanelLabel(text, 11, QFont::DemiBold, Palette::tertiaryText);
+    label->setSpacedCapitals(0.44);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+// A caption and its value in bold; both keep equal-width digits.
+QWidget *total(PanelLabel *caption, PanelLabel *value)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(caption, 0, Qt::AlignVCenter);
+    layout->addWidget(value, 0, Qt::AlignVCenter);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
+QString homeRelative(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && (path == home || path.startsWith(home + u'/')))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+} // namespace
+
+QString DayListScreen::missingProjectsText()
+{
+    const QString file = QDir::cleanPath(Preferences::projectFolder() + QStringLiteral("/Projekte.txt"));
+    return QStringLiteral("Keine Projektliste gefunden. Lege ") + homeRelative(file) + QStringLiteral(" ab.");
+}
+
+DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store),
+      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))), m_search(new QLineEdit),
+      m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_results(new SearchResults(model, store, true)),
+      m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
+      m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
+      m_footerLayout(nullptr), m_hints(new QWidget), m_totals(new QWidget),
+      m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
+      m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
+      m_billedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
+      m_plannedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
+      m_writeError(new PanelLabel(12, QFont::Normal, Palette::warning)), m_focusToken(model.focusToken())
+{
+    setObjectName(QStringLiteral("dayList"));
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // Header: search field, then the date or the count.
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(QStringLiteral("Tippen zum Suchen oder neues Projekt …"));
+    m_search->setAccessibleName(m_search->placeholderText());
+    PanelStyle::styleTextField(m_search, PanelStyle::font(17));
+    m_headerText->setObjectName(QStringLiteral("headerText"));
+    SectionBar *header = searchHeader(m_search, m_headerText);
+    header->setObjectName(QStringLiteral("header"));
+    stack->addWidget(header);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
+
+    // Body: search results, an empty-state text, or the column captions over the rows.
+    stack->addWidget(m_results);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setLines(PanelLabel::Lines::wrapped);
+    m_emptyText->setContentsMargins(18, 22, 18, 22);
+    m_emptyText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stack->addWidget(m_emptyText);
+
+    m_columnHeaders->setObjectName(QStringLiteral("columnHeaders"));
+    auto *captions = new QHBoxLayout(m_columnHeaders);
+    captions->setContentsMargins(18, 10, 64, 6);
+    captions->setSpacing(12);
+    captions->addWidget(columnCaption(QStringLiteral("Nr"), 28, Qt::AlignLeft));
+    captions->addWidget(columnCaption(QStringLiteral("Aufgabe"), 0, Qt::AlignLeft), 1);
+    captions->addWidget(columnCaption(QStringLiteral("Ist / Plan"), 128, Qt::AlignRight));
+    captions->addWidget(columnCaption(QStringLiteral("Status"), 92, Qt::AlignRight));
+    stack->addWidget(m_columnHeaders);
+
+    m_rowsContent->setObjectName(QStringLiteral("dayRows"));
+    m_rowsLayout->setContentsMargins(8, 0, 8, 8);
+    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch();
+    m_rowsScroll = new CappedScroll(listMaxHeight(this), m_rowsContent);
+    stack->addWidget(m_rowsScroll);
+
+    // Footer: key hints, then the totals on the same line or below them.
+    auto *footer = new SectionBar(SectionBar::Line::top, Palette::barBackground);
+    footer->setObjectName(QStringLiteral("footer"));
+    m_footer = footer;
+    m_footerLayout = new QVBoxLayout(footer);
+    m_footerLayout->setContentsMargins(18, 12, 18, 12);
+    m_footerLayout->setSpacing(10);
+    m_footerFirstLine = new QHBoxLayout;
+    m_footerFirstLine->setSpacing(16);
+    m_footerSecondLine = new QHBoxLayout;
+    m_footerSecondLine->setSpacing(0);
+    m_writeError->setObjectName(QStringLiteral("writeError"));
+    m_writeError->setLines(PanelLabel::Lines::elided);
+    m_footerLayout->addWidget(m_writeError);
+    m_footerLayout->addLayout(m_footerFirstLine);
+    m_footerLayout->addLayout(m_footerSecondLine);
+
+    m_hints->setObjectName(QStringLiteral("hints"));
+    m_hintLines = new QVBoxLayout(m_hints);
+    m_hintLines->setContentsMargins(0, 0, 0, 0);
+    m_hintLines->setSpacing(10);
+    m_todayHints = {new KeyHint({QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("wählen")),
+                    new KeyHint({QStringLiteral("↩")}, QStringLiteral("Start/Pause")),
+                    new KeyHint({QStringLiteral("1–9")}, QStringLiteral("direkt")),
+                    new KeyHint({QStringLiteral("t")}, QStringLiteral("bearbeiten")),
+                    new KeyHint({QStringLiteral("⌘⌫")}, QStringLiteral("löschen")),
+                    new KeyHint({QStringLiteral("⇧↩")}, QStringLiteral("schließen"))};
+    m_dayHint = new KeyHint({QStringLiteral("←"), QStringLiteral("→")}, QStringLiteral("Tag"));
+    for (KeyHint *hint : m_todayHints)
+        hint->setParent(m_hints);
+    m_dayHint->setParent(m_hints);
+    m_hints->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_totals->setObjectName(QStringLiteral("totals"));
+    auto *totals = new QHBoxLayout(m_totals);
+    totals->setContentsMargins(0, 0, 0, 0);
+    totals->setSpacing(14);
+    m_viewCaption->setObjectName(QStringLiteral("viewCaption"));
+    m_viewValue->setObjectName(QStringLiteral("viewTotal"));
+    m_billedValue->setObjectName(QStringLiteral("billedTotal"));
+    m_plannedValue->setObjectName(QStringLiteral("plannedTotal"));
+    totals->addWidget(total(m_viewCaption, m_viewValue));
+    totals->addWidget(
+        total(new PanelLabel(QStringLiteral("Abrechnung"), 12, QFont::Normal, Palette::secondaryText), m_billedValue));
+    m_plannedTotal =
+        total(new PanelLabel(QStringLiteral("Planung"), 12, QFont::Normal, Palette::secondaryText), m_plannedValue);
+    totals->addWidget(m_plannedTotal);
+    m_totals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_footerFirstLine->addWidget(m_hints, 0, Qt::AlignVCenter);
+    m_footerFirstLine->addStretch(1);
+    m_footerFirstLine->addWidget(m_totals, 0, Qt::AlignVCenter);
+    stack->addWidget(footer);
+
+    m_chrome->setContent(content);
+    refresh();
+    appeared();
+}
+
+void DayListScreen::appeared()
+{
+    focusSearchSoon();
+}
+
+void DayListScreen::focusSearchSoon()
+{
+    afterLayout(this, [this] {
+        if (isVisible())
+            m_search->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void DayListScreen::refresh()
+{
+    m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
+    const bool today = m_model.isTodayShown();
+    const bool searching = m_model.hasQuery();
+
+    if (m_search->text() != m_model.query()) {
+        // The model's own query comes back to it only when the user types.
+        const QSignalBlocker blocker(m_search);
+        m_search->setText(m_model.query());
+    }
+
+    // Header text: the count while searching today, the shown day's label otherwise.
+    if (searching && today) {
+        m_headerText->setPlainText(QString::number(m_model.matchingProjectCount()) + QStringLiteral(" von ") +
+                                   QString::number(m_store.projects().size()) + QStringLiteral(" Projekten"));
+        m_headerText->setRole(Palette::secondaryText);
+        m_headerText->setWeight(QFont::Normal);
+    } else if (!today) {
+        const std::optional<Instant> shown = dayFormatter::read(m_store.viewDay());
+        m_headerText->setPlainText(shortDateLabel(shown.value_or(m_store.now())));
+        m_headerText->setRole(Palette::warning);
+        m_headerText->setWeight(QFont::DemiBold);
+    } else {
+        m_headerText->setPlainText(shortDateLabel(m_store.now()));
+        m_headerText->setRole(Palette::secondaryText);
+        m_headerText->setWeight(QFont::Normal);
+    }
+
+    // Body. A past day with lines shows them even while no task is open.
+    const QList<DayStore::Row> &visible = m_store.visibleRows();
+    QString empty;
+    if (!searching) {
+        if (!today && visible.isEmpty())
+            empty = QStringLiteral("An diesem Tag wurde nichts erfasst.");
+        else if (today && m_store.rows().isEmpty())
+            empty = m_store.projects().isEmpty()
+                        ? missingProjectsText()
+                        : QStringLiteral("Keine offenen Aufgaben. Tippe einen Kunden, ein Projekt oder eine P-Nr. "
+                                         "(mit „P“).");
+    }
+    const bool showRows = !searching && empty.isEmpty();
+    m_results->setVisible(searching);
+    if (searching)
+        m_results->refresh();
+    m_emptyText->setVisible(!searching && !empty.isEmpty());
+    m_emptyText->setPlainText(empty);
+    m_columnHeaders->setVisible(showRows);
+    m_rowsScroll->setVisible(showRows);
+    if (showRows)
+        updateRows(visible, !today);
+
+    updateFooter(today);
+
+    if (m_model.focusToken() != m_focusToken) {
+        m_focusToken = m_model.focusToken();
+        focusSearchSoon();
+    }
+}
+
+void DayListScreen::updateRows(const QList<DayStore::Row> &rows, bool past)
+{
+    m_rowsScroll->setMaxHeight(listMaxHeight(this));
+    const Instant now = m_store.now();
+    const qint64 selection = m_model.selection();
+    while (m_rows.size() < rows.size()) {
+        auto *view = new DayRowWidget(true);
+        const qsizetype index = m_rows.size();
+        view->setProperty(CappedScroll::identityProperty, int(index));
+        connect(view, &DayRowWidget::clicked, this, [this, index] { m_model.pressRow(index); });
+        connect(view, &DayRowWidget::editRequested, this, [this, index] { m_model.editRow(index); });
+        m_rowsLayout->insertWidget(int(index), view);
+        m_rows.append(view);
+    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        DayRowWidget *view = m_rows[i];
+        if (i < rows.size()) {
+            view->setRow(rows[i], i + 1, i == selection, now, past);
+            view->setVisible(true);
+        } else {
+            view->setVisible(false);
+        }
+    }
+    m_rowsContent->layout()->activate();
+    // Measured now, not when the content's layout request comes round, so the panel is sized right away.
+    m_rowsScroll->fitToContent();
+    m_rowsScroll->setSelection(int(selection));
+}
+
+void DayListScreen::updateFooter(bool today)
+{
+    m_writeError->setPlainText(m_model.writeError());
+    m_writeError->setVisible(!m_model.writeError().isEmpty());
+
+    for (qsizetype i = 0; i < m_todayHints.size(); ++i) {
+        // "wählen", "bearbeiten" and "löschen" stay on a past day.
+        const bool always = i == 0 || i == 3 || i == 4;
+        m_todayHints[i]->setVisible(today || always);
+    }
+    m_dayHint->setVisible(!today);
+
+    m_viewCaption->setPlainText(today ? QStringLiteral("Heute") : QStringLiteral("Tag"));
+    m_viewValue->setPlainText(formatDuration(m_store.viewSeconds()));
+    m_billedValue->setPlainText(formatDuration(m_store.viewBilledSeconds()));
+    m_plannedTotal->setVisible(today);
+    m_plannedValue->setPlainText(formatDuration(m_store.plannedSeconds()));
+
+    // One line when hints and totals fit side by side at their natural widths, else the totals go below.
+    const int available = m_chrome->chromeWidth() - 36;
+    placeHints(available);
+    m_hints->adjustSize();
+    m_totals->adjustSize();
+    const bool oneLine =
+        m_hintPlacement.size() == 1 && m_hints->sizeHint().width() + 16 + m_totals->sizeHint().width() <= available;
+    const bool onFirst = m_footerFirstLine->indexOf(m_totals) >= 0;
+    if (oneLine != onFirst) {
+        if (oneLine) {
+            m_footerSecondLine->removeWidget(m_totals);
+            while (QLayoutItem *item = m_footerSecondLine->takeAt(0))
+                delete item;
+            m_footerFirstLine->addWidget(m_totals, 0, Qt::AlignVCenter);
+        } else {
+            m_footerFirstLine->removeWidget(m_totals);
+            m_footerSecondLine->addStretch(1);
+            m_footerSecondLine->addWidget(m_totals, 0, Qt::AlignVCenter);
+        }
+    }
+}
+
+// A hint is never cut: the hints fill lines of the available width, breaking only between two hints (a
+// line holds at least one).
+void DayListScreen::placeHints(int available)
+{
+    QList<QList<KeyHint *>> placement;
+    int width = 0;
+    QList<KeyHint *> hints = m_todayHints;
+    hints.append(m_dayHint);
+    for (KeyHint *hint : hints) {
+        if (hint->isHidden())
+            continue;
+        const int hintWidth = hint->sizeHint().width();
+        if (!placement.isEmpty() && width + 14 + hintWidth <= available) {
+            placement.last().append(hint);
+            width += 14 + hintWidth;
+        } else {
+            placement.append({hint});
+            width = hintWidth;
+        }
+    }
+    if (placement == m_hintPlacement)
+        return;
+    m_hintPlacement = placement;
+    while (QLayoutItem *line = m_hintLines->takeAt(0))
+        delete line;
+    for (const QList<KeyHint *> &hintsOfLine : placement) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(14);
+        for (KeyHint *hint : hintsOfLine)
+            line->addWidget(hint, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        m_hintLines->addLayout(line);
+    }
+}

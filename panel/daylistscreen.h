@@ -1,0 +1,71 @@
+// The panel's main screen: the search field, the rows of the shown day or the search results, and a footer
+// with key hints and the day's totals. Built once and updated in place.
+#pragma once
+
+#include "panel/panelmodel.h"
+
+#include <QWidget>
+
+class CappedScroll;
+class DayRowWidget;
+class KeyHint;
+class PanelChrome;
+class PanelLabel;
+class QHBoxLayout;
+class QLineEdit;
+class QVBoxLayout;
+class SearchResults;
+
+class DayListScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DayListScreen)
+
+public:
+    DayListScreen(PanelModel &model, DayStore &store, QWidget *parent = nullptr);
+
+    // Brings every part up to the two models; never rebuilds the search field.
+    void refresh();
+    // The screen has just been shown: the search field takes the focus once it is laid out.
+    void appeared();
+
+    QLineEdit *searchField() const { return m_search; }
+    // The empty-state text for a missing project list, naming the real project folder.
+    static QString missingProjectsText();
+
+private:
+    void focusSearchSoon();
+    void updateRows(const QList<DayStore::Row> &rows, bool past);
+    void updateFooter(bool today);
+    void placeHints(int available);
+
+    PanelModel &m_model;
+    DayStore &m_store;
+    PanelChrome *m_chrome;
+    QLineEdit *m_search;
+    PanelLabel *m_headerText;
+    SearchResults *m_results;
+    PanelLabel *m_emptyText;
+    QWidget *m_columnHeaders;
+    CappedScroll *m_rowsScroll;
+    QWidget *m_rowsContent;
+    QVBoxLayout *m_rowsLayout;
+    QList<DayRowWidget *> m_rows;
+    QWidget *m_footer;
+    QVBoxLayout *m_footerLayout;
+    QHBoxLayout *m_footerFirstLine;
+    QHBoxLayout *m_footerSecondLine;
+    QWidget *m_hints;
+    QVBoxLayout *m_hintLines;
+    QList<QList<KeyHint *>> m_hintPlacement;
+    QWidget *m_totals;
+    QList<KeyHint *> m_todayHints;
+    KeyHint *m_dayHint;
+    PanelLabel *m_viewCaption;
+    PanelLabel *m_viewValue;
+    PanelLabel *m_billedValue;
+    QWidget *m_plannedTotal;
+    PanelLabel *m_plannedValue;
+    PanelLabel *m_writeError;
+    qint64 m_focusToken;
+};

@@ -1,0 +1,28 @@
+// The panel window's content: hosts the root view and reports every change of its natural size.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class PanelHost final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PanelHost)
+
+public:
+    explicit PanelHost(QWidget *root, QWidget *parent = nullptr);
+
+    QWidget *root() const { return m_root; }
+    // The size the content asks for: its width, and its height at that width.
+    QSize fittingSize() const;
+
+    // Called after every change of the content's layout; absent at first.
+    std::function<void()> onContentSizeChange;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    QWidget *m_root;
+};

@@ -1,0 +1,229 @@
+// The panel's commands: starting tasks, opening, committing and cancelling its cards.
+#include "panel/panelmodel.h"
+
+#include "store/failuretext.h"
+
+#include <algorithm>
+
+namespace {
+
+// Completes the open card's form from the known projects and checks it; the form then shows what failed.
+std::optional<TaskForm::Result> checkedForm(PanelModel &model, bool requireTime, bool checkPlan)
+{
+    TaskForm form = model.form();
+    form.applyProject(model.knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(requireTime, checkPlan);
+    model.setForm(form);
+    return result;
+}
+
+} // namespace
+
+qint64 PanelModel::currentMinutes(const Row &row) const
+{
+    return row.seconds(m_store.now()) / 60;
+}
+
+// Only a different number of whole minutes, measured now, is written.
+std::optional<qint64> PanelModel::timeToWrite(const Row &row, qint64 minutes) const
+{
+    if (minutes == currentMinutes(row))
+        return std::nullopt;
+    return minutes * 60;
+}
+
+void PanelModel::activate(const Item &item)
+{
+    switch (item.kind) {
+    case Item::Kind::row:
+        if (isTodayShown()) {
+            m_store.toggle(item.row.id);
+            noteWrite();
+        }
+        break;
+    case Item::Kind::project:
+        beginAdd(AddTarget::ofProject(item.project));
+        break;
+    case Item::Kind::past:
+        beginAdd(AddTarget::ofPastFree(item.history));
+        break;
+    case Item::Kind::free:
+        if (!item.text.isEmpty())
+            beginAdd(AddTarget::ofFree(item.text));
+        break;
+    }
+}
+
+void PanelModel::pressRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    activate(Item::ofRow(rows[index], index + 1));
+}
+
+void PanelModel::editRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    beginCorrect(rows[index]);
+}
+
+void PanelModel::beginAdd(const AddTarget &target)
+{
+    TaskForm form;
+    switch (target.kind) {
+    case AddTarget::Kind::project:
+        form.nr = target.project.auftragsNr;
+        form.kunde = target.project.kunde;
+        form.projekt = target.project.bezeichnung;
+        break;
+    case AddTarget::Kind::free:
+        form.aufgabe = target.text;
+        break;
+    case AddTarget::Kind::pastFree:
+        form.kunde = target.history.kunde;
+        form.projekt = target.history.bezeichnung;
+        break;
+    }
+    setForm(form);
+    setMode(Mode::add(target));
+}
+
+void PanelModel::commitAdd()
+{
+    if (m_mode.kind != Mode::Kind::add)
+        return;
+    const std::optional<TaskForm::Result> result = checkedForm(*this, false, true);
+    if (!result)
+        return;
+
+    const std::optional<Aufgabe> task = m_store.addTask(result->texte, result->planMinuten);
+    noteWrite();
+    setMode(Mode::list());
+    setQuery(QString());
+    const QList<Row> &rows = m_store.rows();
+    const auto it =
+        task ? std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.id == task->id; }) : rows.end();
+    setSelection(it == rows.end() ? 0 : it - rows.begin());
+    raiseFocusToken();
+}
+
+void PanelModel::cancel()
+{
+    setMode(Mode::list());
+    raiseFocusToken();
+}
+
+void PanelModel::beginClose(const Row &row)
+{
+    if (row.datum)
+        return;
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = false;
+    setMode(Mode::close(row.id));
+}
+
+void PanelModel::commitClose()
+{
+    const std::optional<Row> row = closingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, false);
+    if (!result || !result->minutes)
+        return;
+
+    m_store.completeTask(row->id, result->texte, row->planMinuten, timeToWrite(*row, *result->minutes));
+    noteWrite();
+    setMode(Mode::list());
+    setQuery(QString());
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_store.rows().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::beginCorrect(const Row &row)
+{
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = true;
+    setMode(Mode::correct(row.id));
+}
+
+void PanelModel::commitCorrect()
+{
+    const std::optional<Row> row = correctingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    const bool isTaskRow = !row->datum.has_value();
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, isTaskRow);
+    if (!result || !result->minutes)
+        return;
+
+    const std::optional<qint64> seconds = timeToWrite(*row, *result->minutes);
+    if (isTaskRow) {
+        if (seconds) {
+            m_store.setTaskTotal(row->id, *seconds);
+            noteWrite();
+        }
+        m_store.updateTask(row->id, result->texte, result->planMinuten);
+    } else {
+        if (seconds) {
+            m_store.setSeconds(*row, *seconds);
+            noteWrite();
+        }
+        m_store.editLine(*row, result->texte, *row->datum);
+    }
+    noteWrite();
+    setMode(Mode::list());
+    raiseFocusToken();
+}
+
+void PanelModel::confirmDelete()
+{
+    const std::optional<Row> row = deletingRow();
+    if (!row) {
+        setMode(Mode::list());
+        return;
+    }
+    m_store.remove(*row);
+    noteWrite();
+    setMode(Mode::list());
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::adjustFormTime(qint64 deltaMinutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(deltaMinutes);
+    setForm(form);
+}
+
+void PanelModel::leaveAway(const std::optional<QString> &taskId)
+{
+    if (taskId) {
+        m_store.start(*taskId);
+        noteWrite();
+    }
+    setMode(Mode::list());
+    hide();
+}
+
+void PanelModel::noteWrite()
+{
+    // Several writes of one command: the first failure stays.
+    if (const std::optional<QString> &cause = m_store.lastWriteError())
+        setWriteError(FailureText::notSaved(*cause));
+}
+
+void PanelModel::setWriteError(const QString &text)
+{
+    m_writeError = text;
+    Q_EMIT writeErrorChanged();
+}

@@ -1,0 +1,170 @@
+#include "panel/searchresults.h"
+
+#include "panel/suggestionrows.h"
+#include "ui/cappedscroll.h"
+#include "ui/dayrowwidget.h"
+#include "ui/listmaxheight.h"
+#include "ui/rowlist.h"
+
+#include <QVBoxLayout>
+
+#include <type_traits>
+
+namespace {
+
+constexpr const char *positionProperty = "resultPosition";
+
+} // namespace
+
+SearchResults::SearchResults(PanelModel &model, DayStore &store, bool interactive, std::optional<QString> highlightedId,
+                             QWidget *parent)
+    : QWidget(parent), m_model(model), m_store(store), m_interactive(interactive),
+      m_highlightedId(std::move(highlightedId)), m_content(new RowList), m_layout(new QVBoxLayout(m_content)),
+      m_scroll(nullptr)
+{
+    setObjectName(QStringLiteral("searchResults"));
+    m_layout->setContentsMargins(8, 8, 8, 8);
+    m_layout->setSpacing(2);
+    m_layout->addStretch();
+    m_scroll = new CappedScroll(listMaxHeight(this), m_content, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    refresh();
+}
+
+std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,
+                                                       const std::optional<QString> &highlightedId, qint64 *scrollTo)
+{
+    if (scrollTo)
+        *scrollTo = selection;
+    if (highlightedId) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].id() == *highlightedId) {
+                if (scrollTo)
+                    *scrollTo = i;
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    if (selection >= 0 && selection < items.size())
+        return qsizetype(selection);
+    return std::nullopt;
+}
+
+QWidget *SearchResults::pooledRow(PanelModel::Item::Kind kind, qsizetype index)
+{
+    QList<QWidget *> &pool = m_pools[size_t(kind)];
+    if (index < pool.size())
+        return pool[index];
+
+    const auto clickable = [this](auto *view) -> QWidget * {
+        connect(view, &std::remove_pointer_t<decltype(view)>::clicked, this,
+                [this, view] { rowClicked(view->property(positionProperty).toLongLong()); });
+        return view;
+    };
+    QWidget *row = nullptr;
+    switch (kind) {
+    case PanelModel::Item::Kind::row:
+        row = clickable(new DayRowWidget(false));
+        break;
+    case PanelModel::Item::Kind::project:
+        row = clickable(new ProjectSuggestionRow);
+        break;
+    case PanelModel::Item::Kind::past:
+        row = clickable(new PastFreeRow);
+        break;
+    case PanelModel::Item::Kind::free:
+        row = clickable(new FreeLineRow);
+        break;
+    }
+    row->hide();
+    m_layout->insertWidget(m_layout->count() - 1, row); // before the closing stretch
+    pool.append(row);
+    return row;
+}
+
+// The rows in item order at the top of the layout; rows not shown stay hidden below them. A row moves only
+// when another kind now stands in its place.
+void SearchResults::placeRows(const QList<QWidget *> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QLayoutItem *item = m_layout->itemAt(int(i));
+        if (item && item->widget() == rows[i])
+            continue;
+        m_layout->removeWidget(rows[i]);
+        m_layout->insertWidget(int(i), rows[i]);
+    }
+    for (const QList<QWidget *> &pool : m_pools) {
+        for (QWidget *row : pool) {
+            if (!rows.contains(row) && !row->isHidden()) {
+                row->hide();
+                row->setProperty(CappedScroll::identityProperty, QVariant());
+            }
+        }
+    }
+    for (QWidget *row : rows) {
+        if (row->isHidden())
+            row->show();
+    }
+    m_rows = rows;
+}
+
+void SearchResults::refresh()
+{
+    m_scroll->setMaxHeight(listMaxHeight(this));
+    const QList<PanelModel::Item> items = m_model.items();
+    qint64 scrollTo = 0;
+    const std::optional<qsizetype> selected = drawnSelection(items, m_model.selection(), m_highlightedId, &scrollTo);
+    const QSet<QString> booked = m_model.bookedOrderNumbers();
+    const Instant now = m_store.now();
+
+    std::array<qsizetype, 4> used{};
+    QList<QWidget *> rows;
+    rows.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PanelModel::Item &item = items[i];
+        QWidget *row = pooledRow(item.kind, used[size_t(item.kind)]++);
+        const bool isSelected = selected == i;
+        row->setProperty(positionProperty, qlonglong(i));
+        row->setProperty(CappedScroll::identityProperty, int(i));
+        switch (item.kind) {
+        case PanelModel::Item::Kind::row:
+            static_cast<DayRowWidget *>(row)->setRow(item.row, item.number, isSelected, now, false);
+            break;
+        case PanelModel::Item::Kind::project:
+            static_cast<ProjectSuggestionRow *>(row)->set(item.project, item.titleMatches, isSelected,
+                                                          booked.contains(item.project.auftragsNr));
+            break;
+        case PanelModel::Item::Kind::past:
+            static_cast<PastFreeRow *>(row)->set(item.history, item.titleMatches, isSelected);
+            break;
+        case PanelModel::Item::Kind::free:
+            static_cast<FreeLineRow *>(row)->set(item.text, isSelected);
+            break;
+        }
+        rows.append(row);
+    }
+    placeRows(rows);
+    m_content->layout()->activate();
+    // Measured now, not when the content's layout request comes round, so the panel is sized right away.
+    m_scroll->fitToContent();
+    m_scroll->setSelection(int(scrollTo));
+}
+
+QList<QWidget *> SearchResults::rows() const
+{
+    return m_rows;
+}
+
+void SearchResults::rowClicked(qsizetype position)
+{
+    if (!m_interactive)
+        return;
+    const QList<PanelModel::Item> items = m_model.items();
+    if (position < 0 || position >= items.size())
+        return;
+    m_model.setSelection(position);
+    m_model.activate(items[position]);
+}
