@@ -27,6 +27,7 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindow
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    keepColoursWhenInactive();
     new KeyMonitor(
         this, [this](const KeyPress &key) { return onKeyDown && onKeyDown(key); }, this);
 }
@@ -57,9 +58,23 @@ void FloatingPanel::present()
         handle->requestActivate();
 }
 
+// The panel is only ever seen active (it hides when it stops being the active window): with the same colours in
+// both states, becoming active right after it is shown does not paint it all again.
+void FloatingPanel::keepColoursWhenInactive()
+{
+    QPalette colours = QGuiApplication::palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        colours.setBrush(QPalette::Inactive, r, colours.brush(QPalette::Active, r));
+    }
+    setPalette(colours);
+}
+
 void FloatingPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        keepColoursWhenInactive();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         hide();
 }

@@ -5,6 +5,7 @@
 #include "platform/keypress.h"
 #include "store/away.h"
 #include "store/daystore.h"
+#include "store/highlightmatches.h"
 #include "store/taskform.h"
 
 #include <QList>
@@ -89,10 +90,13 @@ public:
         Project project;             // project
         EntryQuery::History history; // past
         QString text;                // free
+        // project, past: where the search words matched the title the row shows
+        QList<FuzzySearch::HighlightRange> titleMatches;
 
         static Item ofRow(const Row &row, qint64 number);
-        static Item ofProject(const Project &project);
-        static Item ofPast(const EntryQuery::History &history);
+        static Item ofProject(const Project &project, const QList<FuzzySearch::HighlightRange> &titleMatches = {});
+        static Item ofPast(const EntryQuery::History &history,
+                           const QList<FuzzySearch::HighlightRange> &titleMatches = {});
         static Item ofFree(const QString &text);
         // "row-…", "project-…", "past-…" or "free".
         QString id() const;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class CappedScroll;
@@ -32,7 +33,9 @@ public:
                                                    qint64 *scrollTo = nullptr);
 
 private:
-    QWidget *rowFor(qsizetype position, PanelModel::Item::Kind kind);
+    // The `index`th row of a kind, made once and kept for later keystrokes.
+    QWidget *pooledRow(PanelModel::Item::Kind kind, qsizetype index);
+    void placeRows(const QList<QWidget *> &rows);
     void rowClicked(qsizetype position);
 
     PanelModel &m_model;
@@ -42,6 +45,6 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_layout;
     CappedScroll *m_scroll;
-    QList<QWidget *> m_rows;
-    qsizetype m_shown = 0;
+    std::array<QList<QWidget *>, 4> m_pools; // by kind
+    QList<QWidget *> m_rows;                 // shown, in item order
 };
