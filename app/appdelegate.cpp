@@ -7,6 +7,8 @@
 #include "app/settingsmodel.h"
 #include "app/settingswindowcontroller.h"
 #include "app/statusitemcontroller.h"
+#include "entries/entriesmodel.h"
+#include "entries/entrieswindowcontroller.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "platform/desktopnotifications.h"
@@ -78,6 +80,7 @@ bool AppDelegate::launch()
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
     setUpPanel();
+    setUpEntries();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
@@ -114,6 +117,7 @@ void AppDelegate::setUpStatusItem()
     commands.exportToday = [this] { m_exporter->exportToday(); };
     commands.exportRange = [this] { m_exporter->exportRange(); };
     commands.reimportProjects = [this] { reimportProjects(); };
+    commands.showEntries = [this] { showEntries(); };
     commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
     m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
@@ -124,9 +128,24 @@ void AppDelegate::setUpPanel()
     m_panelModel = std::make_unique<PanelModel>(*m_store);
     FloatingPanel *window = m_panel->panel();
     m_panelModel->hide = [window] { window->hide(); };
-    m_panelModel->openEntries = [window] { window->hide(); }; // no entries window yet
+    m_panelModel->openEntries = [this] { showEntries(); };
     m_panel->install(*m_panelModel, *m_store);
     window->onKeyDown = [model = m_panelModel.get()](const KeyPress &key) { return model->handleKeyDown(key); };
+}
+
+void AppDelegate::setUpEntries()
+{
+    m_entriesModel = std::make_unique<EntriesModel>(*m_store);
+    m_entries = std::make_unique<EntriesWindowController>(
+        *m_entriesModel, sharedDefaults(), [menu = m_mainMenu.get()](QWidget *window) { menu->attachTo(window); });
+}
+
+void AppDelegate::showEntries()
+{
+    if (!m_entries)
+        return;
+    m_panel->panel()->hide();
+    m_entries->show();
 }
 
 void AppDelegate::showPanel()
@@ -254,7 +273,7 @@ void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)
         m_sessionShortcut->release();
         return;
     }
-    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers);
+    const SessionShortcut::Route route = m_sessionShortcut->bind(combo->keyCode, combo->carbonModifiers, combo->key);
     if (route == SessionShortcut::Route::desktop)
         return;
     if (route == SessionShortcut::Route::none) {

@@ -15,6 +15,8 @@
 
 class AppDatabase;
 class DayStore;
+class EntriesModel;
+class EntriesWindowController;
 class ExportController;
 class FolderDialog;
 class HourlyReminder;
@@ -53,6 +55,8 @@ public:
     void willTerminate();
 
     void togglePanel();
+    // Hides the panel, then shows the entries window.
+    void showEntries();
     void showSettings();
     void handleReturn(const AbsenceMonitor::Away &away);
     void reimportProjects();
@@ -65,6 +69,7 @@ public:
     DayStore *store() const { return m_store.get(); }
     PanelController *panel() const { return m_panel.get(); }
     PanelModel *panelModel() const { return m_panelModel.get(); }
+    EntriesWindowController *entries() const { return m_entries.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
 
 private:
@@ -85,6 +90,7 @@ private:
     void setUpSettings();
     void setUpStatusItem();
     void setUpPanel();
+    void setUpEntries();
     void showPanel();
     void startAbsenceMonitoring();
     void setUpNotifications();
@@ -103,6 +109,8 @@ private:
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<PanelModel> m_panelModel;
+    std::unique_ptr<EntriesModel> m_entriesModel;
+    std::unique_ptr<EntriesWindowController> m_entries;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<SessionShortcut> m_sessionShortcut;
     QTimer m_ticker;

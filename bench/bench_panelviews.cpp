@@ -1,5 +1,7 @@
 // Prints how long the panel's views take to follow the models: a clock tick, a keystroke in the search
-// field, opening and closing a card, with many open tasks, thousands of projects and years of history.
+// field, opening and closing a card, with many open tasks, thousands of projects and years of history; with
+// --years N the paths of the latency table over a generated history of N years.
+#include "bench/historygenerator.h"
 #include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
@@ -10,6 +12,7 @@
 #include "store/projectimport.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -17,6 +20,9 @@
 #include <QTextStream>
 
 #include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +83,81 @@ double ms(QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Median and 90th percentile, in milliseconds.
+QString spread(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return QString::asprintf("%.2f / %.2f", times[times.size() / 2], times[times.size() * 9 / 10]);
+}
+
+KeyPress digit(int n)
+{
+    KeyPress key;
+    key.characters = QString::number(n);
+    return key;
+}
+
+// The paths of the latency table over a generated history: the hot key (today's list shown, sized and
+// painted), a typed search key and a digit key (start or pause: write, reload, repaint), each until the
+// event loop has nothing left to do.
+int generatedHistory(int years, QTextStream &out)
+{
+    QTemporaryDir dir;
+    qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
+    Instant clock = dayFormatter::startOfDay(QDate(2025, 6, 4)) + std::chrono::hours(10) + std::chrono::minutes(30);
+    try {
+        AppDatabase db(dir.path());
+        HistoryGenerator(20250604, years, 2000, clock).fill(dir.path(), db);
+    } catch (const std::exception &error) {
+        out << "could not make the history: " << error.what() << "\n";
+        return 1;
+    }
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&clock] { return clock; });
+    PanelModel model(store);
+    PanelController controller;
+    controller.install(model, store);
+    QElapsedTimer timer;
+    const auto settle = [] { QCoreApplication::processEvents(); };
+
+    std::vector<double> open, typed, digits;
+    for (int i = 0; i < 21; ++i) {
+        controller.panel()->hide();
+        settle();
+        timer.start();
+        store.tick();
+        model.prepareForShow();
+        controller.fit(true);
+        controller.panel()->present();
+        settle();
+        open.push_back(ms(timer));
+    }
+    QLineEdit *search = controller.root()->dayList()->searchField();
+    const QString text = u"müller bau"_s;
+    for (int round = 0; round < 5; ++round) {
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            timer.start();
+            search->setText(text.first(i));
+            settle();
+            typed.push_back(ms(timer));
+        }
+        search->clear();
+        settle();
+    }
+    for (int i = 0; i < 21; ++i) {
+        clock += std::chrono::seconds(90);
+        timer.start();
+        model.handleKeyDown(digit(1));
+        settle();
+        digits.push_back(ms(timer));
+    }
+    out << years << " years (" << store.projects().size() << " projects, " << store.history().size()
+        << " history entries), milliseconds, median / p90:\n"
+        << "  hot key -> panel shown and painted  " << spread(open) << "\n"
+        << "  typed search key -> painted         " << spread(typed) << "\n"
+        << "  digit key (write + reload) -> painted " << spread(digits) << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,6 +166,21 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Times the panel's views."_s);
+    parser.addHelpOption();
+    const QCommandLineOption yearsOption(u"years"_s, u"Over a generated history of N years instead."_s, u"N"_s);
+    parser.addOption(yearsOption);
+    parser.process(app);
+    if (parser.isSet(yearsOption)) {
+        bool ok = false;
+        const int years = parser.value(yearsOption).toInt(&ok);
+        if (!ok || years < 1 || years > 50) {
+            out << "--years takes 1 to 50\n";
+            return 2;
+        }
+        return generatedHistory(years, out);
+    }
     for (const int openTasks : {10, 60, 250}) {
         QTemporaryDir dir;
         qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());

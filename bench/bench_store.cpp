@@ -16,7 +16,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -118,8 +120,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption yearsOption(u"years"_s, u"Years of history (default 5)."_s, u"N"_s, u"5"_s);
     const QCommandLineOption runsOption(u"runs"_s, u"Timed runs of each step (default 21)."_s, u"N"_s, u"21"_s);
+    const QCommandLineOption keepOption(
+        u"keep"_s, u"Write the history up to now into DIR (made if missing, must hold no database) and keep it."_s,
+        u"DIR"_s);
     parser.addOption(yearsOption);
     parser.addOption(runsOption);
+    parser.addOption(keepOption);
     parser.process(app);
     bool yearsOk = false, runsOk = false;
     const int years = parser.value(yearsOption).toInt(&yearsOk);
@@ -129,17 +135,25 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
+    QTemporaryDir temporary;
+    if (!temporary.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(temporary.errorString()));
         return 1;
     }
+    const bool keep = parser.isSet(keepOption);
+    const QDir kept(parser.value(keepOption));
+    if (keep && (!QDir().mkpath(kept.path()) || kept.exists(u"zeitfalter.sqlite"_s))) {
+        std::fprintf(stderr, "--keep needs a folder without a database: %s\n", qPrintable(kept.path()));
+        return 2;
+    }
+    const QDir dir(temporary.path());
     // Never the user's settings or data.
-    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (temporary.path() + u"/config").toUtf8());
     qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
 
-    // A Wednesday morning, with a task running since the last switch.
-    Instant now = dayFormatter::startOfDay(QDate(2025, 6, 4)) + hours(10) + minutes(30);
+    // A Wednesday morning, with a task running since the last switch; a kept history ends now, so that the
+    // program can be started on it.
+    Instant now = keep ? systemNow() : dayFormatter::startOfDay(QDate(2025, 6, 4)) + hours(10) + minutes(30);
     QElapsedTimer timer;
     timer.start();
     HistoryGenerator::Summary summary;
@@ -151,14 +165,22 @@ int main(int argc, char **argv)
         return 1;
     }
     const double generated = timer.nsecsElapsed() / 1e6;
+    // Copied before the benchmark's own writes, which move the clock on.
+    for (const QString &name : {u"zeitfalter.sqlite"_s, u"Projekte.txt"_s}) {
+        if (keep && !QFile::copy(dir.filePath(name), kept.filePath(name))) {
+            std::fprintf(stderr, "could not keep %s in %s\n", qPrintable(name), qPrintable(kept.path()));
+            return 1;
+        }
+    }
 
     Table table;
     std::printf("History of %d years (seed %u), written in %.0f ms, %.1f MB:\n", years, seed, generated,
                 QFileInfo(dir.filePath(u"zeitfalter.sqlite"_s)).size() / 1048576.0);
     std::printf("  %lld projects listed, %lld working days, %lld tasks (%lld open), %lld time entries,\n"
-                "  %lld corrections (%lld negative), %lld evenings split at midnight\n",
+                "  %lld corrections (%lld negative), %lld evenings split at midnight%s\n",
                 summary.projects, summary.workingDays, summary.tasks, summary.openTasks, summary.entries,
-                summary.corrections, summary.negativeCorrections, summary.midnightPieces);
+                summary.corrections, summary.negativeCorrections, summary.midnightPieces,
+                keep ? qPrintable(u"\n  kept in "_s + kept.path()) : "");
 
     table.header(runs);
     table.section("Launch");

@@ -153,12 +153,15 @@ Texte Generator::taskTexts(qsizetype day, qsizetype days)
     if (chance(0.15))
         texte.aufgabe += u" Ticket #"_s + QString::number(pick(1000, 99999));
     if (chance(0.15)) {
-        texte.kunde = any(freeCustomers);
+        // Free lines: internal work, or a customer's work without an order number yet.
+        texte.kunde = chance(0.4) ? any(freeCustomers) : any(m_customers);
         texte.projekt = any(freeProjects);
+        if (chance(0.4))
+            texte.projekt = any(actions) + u' ' + any(objects);
         return texte;
     }
     const Project *project = nullptr;
-    if (chance(0.5) && m_tasks.size() > 10) {
+    if (chance(0.3) && m_tasks.size() > 10) {
         // Back to a customer of recent weeks.
         const qsizetype recent = std::min<qsizetype>(60, m_tasks.size());
         const Task &earlier = m_tasks[m_tasks.size() - 1 - m_random.bounded(int(recent))];
@@ -193,7 +196,7 @@ qsizetype Generator::newTask(qsizetype day, Instant at)
     if (chance(0.2))
         task.planMinuten = QList<qint64>{60, 120, 240, 480, 960}[m_random.bounded(5)];
     // Most tasks are done within a few weeks, a few run for a year.
-    task.lastDay = day + (chance(0.05) ? pick(100, 400) : qsizetype(-std::log(1.0 - m_random.generateDouble()) * 12.0));
+    task.lastDay = day + (chance(0.01) ? pick(60, 250) : qsizetype(-std::log(1.0 - m_random.generateDouble()) * 4.0));
     m_tasks.push_back(task);
     m_open.push_back(m_tasks.size() - 1);
     return m_tasks.size() - 1;
@@ -245,7 +248,7 @@ void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenera
     for (const qsizetype t : chosen) {
         if (chance(0.01)) // renamed in the panel; later lines carry the new text
             m_tasks[t].texte.aufgabe = any(activities) + u" (überarbeitet)"_s;
-        const int times = chance(0.5) ? 1 : chance(0.7) ? 2 : 3;
+        const int times = chance(0.3) ? 1 : chance(0.5) ? 2 : chance(0.6) ? 3 : 4;
         for (int i = 0; i < times; ++i)
             pieces.push_back(t);
     }

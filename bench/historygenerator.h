@@ -1,6 +1,7 @@
 // Writes years of made-up but lifelike working time into a database, the same for the same seed: a project
-// list imported through "Projekte.txt", tasks opened and closed over time, 6 to 12 day lines on every
-// working day, corrections (some negative), evenings split at midnight and one task running now.
+// list imported through "Projekte.txt", tasks opened and closed over time (a few new ones a day, so the history
+// holds as many entries as real use leaves), 6 to 12 day lines on every working day, corrections (some
+// negative), evenings split at midnight and one task running now.
 #pragma once
 
 #include "store/instant.h"

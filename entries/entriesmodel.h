@@ -101,6 +101,8 @@ public:
     void stepTime(qint64 minutes);
     void saveForm();
     void confirmDelete();
+    // Leaves an open card for the list without saving and asks for the search field's focus.
+    void closeCard();
 
     // Keys: true when the key was consumed.
     bool handleKey(const KeyPress &key);

@@ -78,3 +78,9 @@ void EntriesModel::confirmDelete()
     reload(false);
     raiseSearchFocusToken();
 }
+
+void EntriesModel::closeCard()
+{
+    setMode(List{});
+    raiseSearchFocusToken();
+}

@@ -41,8 +41,7 @@ bool EntriesModel::handleDeleteKey(const KeyPress &key)
     if (isReturn(key)) {
         confirmDelete();
     } else if (key.key == Key::Escape) {
-        setMode(List{});
-        raiseSearchFocusToken();
+        closeCard();
     }
     return true;
 }
@@ -63,8 +62,7 @@ bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool ctr
         return true;
     }
     if (key.key == Key::Escape) {
-        setMode(List{});
-        raiseSearchFocusToken();
+        closeCard();
         return true;
     }
     if ((key.key == Key::Up || key.key == Key::Down) && noModifiers && editFocus == TaskForm::Field::time) {

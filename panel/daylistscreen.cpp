@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,10 +93,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     SectionBar *header = searchHeader(m_search, m_headerText);
     header->setObjectName(QStringLiteral("header"));
     stack->addWidget(header);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_settingSearch)
-            m_model.setQuery(text);
-    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
 
     // Body: search results, an empty-state text, or the column captions over the rows.
     stack->addWidget(m_results);
@@ -201,9 +199,9 @@ void DayListScreen::refresh()
     const bool searching = m_model.hasQuery();
 
     if (m_search->text() != m_model.query()) {
-        m_settingSearch = true;
+        // The model's own query comes back to it only when the user types.
+        const QSignalBlocker blocker(m_search);
         m_search->setText(m_model.query());
-        m_settingSearch = false;
     }
 
     // Header text: the count while searching today, the shown day's label otherwise.
@@ -279,7 +277,7 @@ void DayListScreen::updateRows(const QList<DayStore::Row> &rows, bool past)
     }
     m_rowsContent->layout()->activate();
     // Measured now, not when the content's layout request comes round, so the panel is sized right away.
-    m_rowsScroll->setFixedHeight(m_rowsScroll->sizeHint().height());
+    m_rowsScroll->fitToContent();
     m_rowsScroll->setSelection(int(selection));
 }
 

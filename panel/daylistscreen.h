@@ -68,5 +68,4 @@ private:
     PanelLabel *m_plannedValue;
     PanelLabel *m_writeError;
     qint64 m_focusToken;
-    bool m_settingSearch = false;
 };

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class FloatingPanel final : public QWidget
 {
@@ -31,32 +30,15 @@ public:
     bool usesMask() const { return m_useMask; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct KeySignature
-    {
-        int key = 0;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        quint64 timestamp = 0;
-        bool autoRepeat = false;
-        bool operator==(const KeySignature &other) const = default;
-    };
-    struct OfferedKey
-    {
-        KeySignature signature;
-        bool consumed = false;
-    };
-
-    bool isFirstReceiver(QObject *watched) const;
+    void keepColoursWhenInactive();
     void checkCompositor();
     void applyShape();
 
     QWidget *m_content = nullptr;
     bool m_useMask = true;
-    std::optional<OfferedKey> m_offered;
 };

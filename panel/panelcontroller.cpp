@@ -17,6 +17,8 @@ void PanelController::install(PanelModel &model, DayStore &store)
     auto *host = new PanelHost(m_root);
     m_panel->setContentView(host);
     m_host = host;
+    // Sized in the turn that changed the content, so the panel is painted once, at its new size.
+    connect(m_root, &PanelRoot::refreshed, this, [this] { fit(false); });
     host->onContentSizeChange = [controller = QPointer<PanelController>(this)] {
         if (controller)
             controller->scheduleFit();

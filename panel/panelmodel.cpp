@@ -42,6 +42,19 @@ struct PanelModel::Caches
     QList<Row> foldedFor;
     QStringList folded;
 
+    // The query split into search words, once per query.
+    std::optional<QString> splitQuery;
+    QStringList queryWords;
+
+    const QStringList &words(const QString &query)
+    {
+        if (splitQuery != query) {
+            splitQuery = query;
+            queryWords = FuzzySearch::words(query);
+        }
+        return queryWords;
+    }
+
     struct Items
     {
         bool valid = false;
@@ -162,18 +175,19 @@ QList<PanelModel::Item> PanelModel::items() const
             for (const Row &row : rows)
                 m_caches->folded.append(FuzzySearch::foldedTexts(row.texte));
         }
-        const QStringList words = FuzzySearch::words(m_query);
+        const QStringList &words = m_caches->words(m_query);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
                 items.append(RowItem{rows[i], i + 1});
         }
         if (today) {
-            const auto suggestions = m_caches->searchIndex(m_store).suggestions(m_query, suggestionLimit);
-            for (const FuzzySearch::Suggestion &suggestion : suggestions) {
-                if (suggestion.kind == FuzzySearch::Suggestion::Kind::project)
-                    items.append(ProjectItem{suggestion.project});
+            const auto ranked = m_caches->searchIndex(m_store).rank(words, suggestionLimit);
+            for (const FuzzySearch::RankedSuggestion &found : ranked) {
+                if (const auto *project = std::get_if<FuzzySearch::ProjectSuggestion>(&found.suggestion))
+                    items.append(ProjectItem{project->project, found.titleMatches});
                 else
-                    items.append(PastItem{suggestion.history.value()});
+                    items.append(
+                        PastItem{std::get<FuzzySearch::FreeSuggestion>(found.suggestion).history, found.titleMatches});
             }
             items.append(FreeItem{TypedText::trimmedBlanks(m_query).toString()});
         }
@@ -188,7 +202,7 @@ qint64 PanelModel::matchingProjectCount() const
     Caches::Matching &cache = m_caches->matching;
     if (!cache.valid || cache.query != m_query || !sameList(cache.projects, m_store.projects())) {
         cache = {true, m_query, m_store.projects(),
-                 qint64(m_caches->searchIndex(m_store).projectMatches(m_query).size())};
+                 qint64(m_caches->searchIndex(m_store).projectMatchCount(m_caches->words(m_query)))};
     }
     return cache.count;
 }

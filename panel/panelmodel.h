@@ -5,6 +5,7 @@
 #include "platform/keypress.h"
 #include "store/away.h"
 #include "store/daystore.h"
+#include "store/highlightmatches.h"
 #include "store/taskform.h"
 
 #include <QList>
@@ -87,11 +88,13 @@ public:
     struct ProjectItem
     {
         Project project;
+        QList<FuzzySearch::HighlightRange> titleMatches; // where the search words matched the title the row shows
         bool operator==(const ProjectItem &other) const = default;
     };
     struct PastItem
     {
         EntryQuery::History history;
+        QList<FuzzySearch::HighlightRange> titleMatches; // where the search words matched the title the row shows
         bool operator==(const PastItem &other) const = default;
     };
     struct FreeItem

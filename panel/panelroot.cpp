@@ -7,6 +7,7 @@
 #include "panel/welcomebackscreen.h"
 #include "platform/appearance.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -120,6 +121,10 @@ void PanelRoot::refresh()
 {
     update(m_model.mode());
     settleLayouts(currentScreen());
+    // What the layouts asked for in passing (scroll bars, row geometry) is done now, not in a later turn
+    // that would paint the panel a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Q_EMIT refreshed();
 }
 
 void PanelRoot::update(const PanelModel::Mode &mode)

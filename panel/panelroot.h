@@ -35,6 +35,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+Q_SIGNALS:
+    // The shown screen is up to date and laid out: the panel can be measured and painted once.
+    void refreshed();
+
 private:
     void scheduleRefresh();
     void refresh();

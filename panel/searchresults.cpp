@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char *positionProperty = "resultPosition";
-constexpr const char *kindProperty = "resultKind";
 
 } // namespace
 
@@ -54,11 +53,11 @@ std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::I
     return std::nullopt;
 }
 
-QWidget *SearchResults::rowFor(qsizetype position, const PanelModel::Item &item)
+QWidget *SearchResults::pooledRow(const PanelModel::Item &item, qsizetype index)
 {
-    const int kind = int(item.index());
-    if (position < m_rows.size() && m_rows[position]->property(kindProperty).toInt() == kind)
-        return m_rows[position];
+    QList<QWidget *> &pool = m_pools[item.index()];
+    if (index < pool.size())
+        return pool[index];
 
     const auto clickable = [this](auto *view) -> QWidget * {
         connect(view, &std::remove_pointer_t<decltype(view)>::clicked, this,
@@ -74,19 +73,36 @@ QWidget *SearchResults::rowFor(qsizetype position, const PanelModel::Item &item)
         row = clickable(new PastFreeRow);
     else
         row = clickable(new FreeLineRow);
-    row->setProperty(kindProperty, kind);
-    if (position < m_rows.size()) {
-        // Another kind now stands here: replace the widget in its place.
-        QWidget *old = m_rows[position];
-        m_layout->replaceWidget(old, row);
-        old->hide();
-        old->deleteLater();
-        m_rows[position] = row;
-    } else {
-        m_layout->insertWidget(int(position), row);
-        m_rows.append(row);
-    }
+    row->hide();
+    m_layout->insertWidget(m_layout->count() - 1, row); // before the closing stretch
+    pool.append(row);
     return row;
+}
+
+// The rows in item order at the top of the layout; rows not shown stay hidden below them. A row moves only
+// when another kind now stands in its place.
+void SearchResults::placeRows(const QList<QWidget *> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QLayoutItem *item = m_layout->itemAt(int(i));
+        if (item && item->widget() == rows[i])
+            continue;
+        m_layout->removeWidget(rows[i]);
+        m_layout->insertWidget(int(i), rows[i]);
+    }
+    for (const QList<QWidget *> &pool : m_pools) {
+        for (QWidget *row : pool) {
+            if (!rows.contains(row) && !row->isHidden()) {
+                row->hide();
+                row->setProperty(CappedScroll::identityProperty, QVariant());
+            }
+        }
+    }
+    for (QWidget *row : rows) {
+        if (row->isHidden())
+            row->show();
+    }
+    m_rows = rows;
 }
 
 void SearchResults::refresh()
@@ -95,43 +111,40 @@ void SearchResults::refresh()
     const QList<PanelModel::Item> items = m_model.items();
     qint64 scrollTo = 0;
     const std::optional<qsizetype> selected = drawnSelection(items, m_model.selection(), m_highlightedId, &scrollTo);
-    const QString &query = m_model.query();
     const QSet<QString> booked = m_model.bookedOrderNumbers();
     const Instant now = m_store.now();
 
+    std::array<qsizetype, std::variant_size_v<PanelModel::Item>> used{};
+    QList<QWidget *> rows;
+    rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PanelModel::Item &item = items[i];
-        QWidget *row = rowFor(i, item);
+        QWidget *row = pooledRow(item, used[item.index()]++);
         const bool isSelected = selected == i;
         row->setProperty(positionProperty, qlonglong(i));
         row->setProperty(CappedScroll::identityProperty, int(i));
         if (const auto *line = std::get_if<PanelModel::RowItem>(&item)) {
             static_cast<DayRowWidget *>(row)->setRow(line->row, line->number, isSelected, now, false);
         } else if (const auto *project = std::get_if<PanelModel::ProjectItem>(&item)) {
-            static_cast<ProjectSuggestionRow *>(row)->set(project->project, query, isSelected,
+            static_cast<ProjectSuggestionRow *>(row)->set(project->project, project->titleMatches, isSelected,
                                                           booked.contains(project->project.auftragsNr));
         } else if (const auto *past = std::get_if<PanelModel::PastItem>(&item)) {
-            static_cast<PastFreeRow *>(row)->set(past->history, query, isSelected);
+            static_cast<PastFreeRow *>(row)->set(past->history, past->titleMatches, isSelected);
         } else if (const auto *freeLine = std::get_if<PanelModel::FreeItem>(&item)) {
             static_cast<FreeLineRow *>(row)->set(freeLine->text, isSelected);
         }
-        row->setVisible(true);
+        rows.append(row);
     }
-    // Spare rows stay for the next keystroke, hidden and out of the scroll identities.
-    for (qsizetype i = items.size(); i < m_rows.size(); ++i) {
-        m_rows[i]->setVisible(false);
-        m_rows[i]->setProperty(CappedScroll::identityProperty, QVariant());
-    }
-    m_shown = items.size();
+    placeRows(rows);
     m_content->layout()->activate();
     // Measured now, not when the content's layout request comes round, so the panel is sized right away.
-    m_scroll->setFixedHeight(m_scroll->sizeHint().height());
+    m_scroll->fitToContent();
     m_scroll->setSelection(int(scrollTo));
 }
 
 QList<QWidget *> SearchResults::rows() const
 {
-    return m_rows.first(m_shown);
+    return m_rows;
 }
 
 void SearchResults::rowClicked(qsizetype position)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class CappedScroll;
@@ -32,7 +33,9 @@ public:
                                                    qint64 *scrollTo = nullptr);
 
 private:
-    QWidget *rowFor(qsizetype position, const PanelModel::Item &item);
+    // The `index`th row of the item's kind, made once and kept for later keystrokes.
+    QWidget *pooledRow(const PanelModel::Item &item, qsizetype index);
+    void placeRows(const QList<QWidget *> &rows);
     void rowClicked(qsizetype position);
 
     PanelModel &m_model;
@@ -42,6 +45,7 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_layout;
     CappedScroll *m_scroll;
-    QList<QWidget *> m_rows;
-    qsizetype m_shown = 0;
+    // One pool per alternative of the item.
+    std::array<QList<QWidget *>, std::variant_size_v<PanelModel::Item>> m_pools;
+    QList<QWidget *> m_rows; // shown, in item order
 };

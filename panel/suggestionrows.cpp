@@ -81,11 +81,12 @@ ProjectSuggestionRow::ProjectSuggestionRow(QWidget *parent)
     layout->addWidget(m_return, 0, Qt::AlignVCenter);
 }
 
-void ProjectSuggestionRow::set(const Project &project, const QString &query, bool selected, bool booked)
+void ProjectSuggestionRow::set(const Project &project, const QList<FuzzySearch::HighlightRange> &titleMatches,
+                               bool selected, bool booked)
 {
     m_number->setPlainText(project.auftragsNr);
     m_number->setRole(selected ? Palette::accentStrongText : Palette::secondaryText);
-    m_title->setTitle(project.bezeichnung, query);
+    m_title->setTitle(project.bezeichnung, titleMatches);
     m_kunde->setPlainText(QStringLiteral("Kunde: ") + project.kunde);
     m_booked->setVisible(booked);
     m_booked->setSelected(selected);
@@ -108,14 +109,15 @@ PastFreeRow::PastFreeRow(QWidget *parent)
     layout->addWidget(m_return, 0, Qt::AlignVCenter);
 }
 
-void PastFreeRow::set(const EntryQuery::History &history, const QString &query, bool selected)
+void PastFreeRow::set(const EntryQuery::History &history, const QList<FuzzySearch::HighlightRange> &titleMatches,
+                      bool selected)
 {
     m_dash->setRole(selected ? Palette::accentStrongText : Palette::tertiaryText);
     if (history.bezeichnung.isEmpty()) {
-        m_title->setTitle(history.kunde, query);
+        m_title->setTitle(history.kunde, titleMatches);
         m_second->setPlainText(QStringLiteral("Ohne Projekt"));
     } else {
-        m_title->setTitle(history.bezeichnung, query);
+        m_title->setTitle(history.bezeichnung, titleMatches);
         m_second->setPlainText(QStringLiteral("Kunde: ") + history.kunde);
     }
     m_booked->setSelected(selected);

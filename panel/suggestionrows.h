@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/entryquery.h"
+#include "store/highlightmatches.h"
 #include "store/records.h"
 #include "ui/selectablerow.h"
 
@@ -37,7 +38,9 @@ class ProjectSuggestionRow final : public SelectableRow
 
 public:
     explicit ProjectSuggestionRow(QWidget *parent = nullptr);
-    void set(const Project &project, const QString &query, bool selected, bool booked);
+    // `titleMatches`: where the search words matched the title.
+    void set(const Project &project, const QList<FuzzySearch::HighlightRange> &titleMatches, bool selected,
+             bool booked);
 
 private:
     PanelLabel *m_number;
@@ -54,7 +57,7 @@ class PastFreeRow final : public SelectableRow
 
 public:
     explicit PastFreeRow(QWidget *parent = nullptr);
-    void set(const EntryQuery::History &history, const QString &query, bool selected);
+    void set(const EntryQuery::History &history, const QList<FuzzySearch::HighlightRange> &titleMatches, bool selected);
 
 private:
     PanelLabel *m_dash;

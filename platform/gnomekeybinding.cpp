@@ -54,9 +54,11 @@ std::optional<QString> GnomeKeybinding::runGsettings(const QStringList &argument
 GnomeKeybinding::GnomeKeybinding(Gsettings gsettings) : m_gsettings(std::move(gsettings))
 {}
 
-QString GnomeKeybinding::accelerator(quint32 macKeyCode, quint32 carbonModifiers)
+QString GnomeKeybinding::accelerator(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel)
 {
-    const QString key = keysymNameFromMac(macKeyCode);
+    const bool typedByLayout =
+        keyLabel.size() == 1 && keyLabel.front().isLetterOrNumber() && keyLabel.front().unicode() < 0x80;
+    const QString key = typedByLayout ? keyLabel.toLower() : keysymNameFromMac(macKeyCode);
     if (key.isEmpty())
         return {};
     QString text;

@@ -21,8 +21,9 @@ public:
 
     explicit GnomeKeybinding(Gsettings gsettings = runGsettings);
 
-    // GNOME's accelerator text ("<Control><Shift>t"); empty for a key without a known name.
-    static QString accelerator(quint32 macKeyCode, quint32 carbonModifiers);
+    // GNOME's accelerator text ("<Control><Shift>t"); empty for a key without a known name. A letter or digit
+    // is named by the recorded label: GNOME finds keys by what the layout types, the key code is a position.
+    static QString accelerator(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel = {});
 
     // Whether the desktop keeps custom keybindings here (the settings schema is installed).
     bool available() const;

@@ -23,7 +23,7 @@ bool SessionShortcut::isWaylandSession(const QProcessEnvironment &environment)
            environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
 }
 
-SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonModifiers)
+SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel)
 {
     if (!isWaylandSession(m_environment)) {
         m_route = Route::x11Grab;
@@ -32,7 +32,7 @@ SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonM
     const bool gnome = m_environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
                            .split(u':')
                            .contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
-    const QString accelerator = GnomeKeybinding::accelerator(macKeyCode, carbonModifiers);
+    const QString accelerator = GnomeKeybinding::accelerator(macKeyCode, carbonModifiers, keyLabel);
     if (gnome && !accelerator.isEmpty() && m_keybinding.available() && m_keybinding.install(accelerator, m_program)) {
         m_installed = true;
         m_route = Route::desktop;

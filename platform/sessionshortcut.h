@@ -26,7 +26,7 @@ public:
     static bool isWaylandSession(const QProcessEnvironment &environment);
 
     // Where presses of the combination come from; installs or updates the desktop's keybinding.
-    Route bind(quint32 macKeyCode, quint32 carbonModifiers);
+    Route bind(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel = {});
     // Removes the desktop's keybinding when it was installed.
     void release();
 

@@ -1,6 +1,6 @@
 #include "store/daylinecache.h"
 
-#include "store/historylines.h"
+#include "store/historytally.h"
 #include "store/linereader.h"
 #include "store/sqlvalues.h"
 
@@ -47,6 +47,11 @@ bool keepAll(const Texte &)
     return true;
 }
 
+HistoryTally::Rank rankOf(const LineReader::Line &line)
+{
+    return {line.datum, *line.row.firstStart, line.firstMetStart, line.firstMetId};
+}
+
 bool isPlainDay(const SQLite::Column &column)
 {
     if (!column.isText())
@@ -75,10 +80,11 @@ struct DayLineCache::State
 
     std::map<QByteArray, Day> days; // by the day as stored
     QHash<qint64, QByteArray> dayOfEntry;
+    std::set<qint64> openEntries;
+    qint64 projectGeneration = 0;
     QHash<QString, TaskFields> tasks;
     QHash<Texte, qsizetype> groupOf; // grows until all days are read again
-    bool historyValid = false;
-    QList<History> history; // the list handed out last, kept while equal
+    HistoryTally history;
 
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
@@ -109,6 +115,7 @@ void DayLineCache::State::keep(LineReader::Lines &&lines)
         day->entries.push_back(id);
         dayOfEntry.insert(id, entryDay);
     }
+    openEntries.insert(lines.openEntries.begin(), lines.openEntries.end());
     day = nullptr;
     for (LineReader::Line &line : lines.lines) {
         setTaskFields(line.row);
@@ -120,6 +127,7 @@ void DayLineCache::State::keep(LineReader::Lines &&lines)
         if (group == groupOf.constEnd())
             group = groupOf.insert(line.row.texte, groupOf.size());
         day->groups.push_back(*group);
+        history.add(*group, line.row.texte, rankOf(line));
         day->lines.push_back(std::move(line));
     }
 }
@@ -128,7 +136,9 @@ void DayLineCache::State::readAll(SQLite::Database &db)
 {
     days.clear();
     dayOfEntry.clear();
+    openEntries.clear();
     groupOf.clear();
+    history.clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
     plain = all.plain;
     if (plain)
@@ -161,8 +171,13 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
         const auto found = days.find(day);
         if (found == days.end())
             continue;
-        for (const qint64 id : found->second.entries)
+        for (const qint64 id : found->second.entries) {
             dayOfEntry.remove(id);
+            openEntries.erase(id);
+        }
+        const Day &gone = found->second;
+        for (size_t i = 0; i < gone.lines.size(); ++i)
+            history.remove(gone.groups[i], rankOf(gone.lines[i]));
         days.erase(found);
     }
     for (const QByteArray &day : changedDays) {
@@ -219,7 +234,9 @@ void DayLineCache::noteChange(void *cache, int, const char *database, const char
     ++d.hookCalls;
     if (std::strcmp(database, "main") != 0)
         return;
-    if (std::strcmp(table, "task") == 0) {
+    if (std::strcmp(table, "project") == 0) {
+        ++d.projectGeneration;
+    } else if (std::strcmp(table, "task") == 0) {
         d.tasksChanged = true;
     } else if (std::strcmp(table, "timeEntry") == 0 && !d.overflow) {
         if (d.changed.size() == changeLimit) {
@@ -244,6 +261,8 @@ bool DayLineCache::refresh(SQLite::Database &db)
     d->totalChanges = totalChanges;
     d->hookCalls = 0;
     const bool sameData = d->valid && version == d->dataVersion;
+    if (!sameData || d->overflow)
+        ++d->projectGeneration;
     if (sameData && !d->plain)
         return false; // this connection only ever writes plain data
     if (sameData && !d->overflow && d->changed.empty() && !d->tasksChanged)
@@ -252,7 +271,6 @@ bool DayLineCache::refresh(SQLite::Database &db)
     const bool daysChange = !sameData || d->overflow || !d->changed.empty();
     d->valid = false;
     if (daysChange) {
-        d->historyValid = false;
         if (!sameData || d->overflow || !d->readChangedDays(db)) {
             d->readAll(db);
             d->tasksChanged = true;
@@ -300,24 +318,27 @@ std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 {
     if (!refresh(db))
         return std::nullopt;
-    if (!d->historyValid) {
-        std::vector<EntryQuery::HistoryLine> lines;
-        for (const auto &[datum, day] : d->days) {
-            for (size_t i = 0; i < day.lines.size(); ++i) {
-                const LineReader::Line &line = day.lines[i];
-                const Texte &t = line.row.texte;
-                // Lines that name neither order number, customer nor project are no part of the history.
-                if (t.auftragsNr || !t.kunde.isEmpty() || !t.projekt.isEmpty()) {
-                    lines.push_back(
-                        {day.groups[i], &t, &line.datum, *line.row.firstStart, &line.firstMetStart, line.firstMetId});
-                }
-            }
-        }
-        QList<History> fresh = EntryQuery::historyOf(lines, d->groupOf.size());
-        // An equal history stays the same list, so those who keep it (the panel's search) need not start over.
-        if (fresh != d->history)
-            d->history = std::move(fresh);
-        d->historyValid = true;
-    }
-    return d->history;
+    return d->history.history();
+}
+
+std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
+{
+    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+        return std::nullopt;
+    refresh(db);
+    return d->projectGeneration;
+}
+
+std::optional<std::vector<qint64>> DayLineCache::openEntryCandidates(SQLite::Database &db)
+{
+    // The days held are those of the last read, and every change since went through the update hook.
+    if (!d->valid || !d->plain || d->overflow)
+        return std::nullopt;
+    if (Sql::fetchInt(db, "PRAGMA data_version").value_or(0) != d->dataVersion)
+        return std::nullopt;
+    if (sqlite3_total_changes64(m_watched) - d->totalChanges > d->hookCalls)
+        return std::nullopt;
+    std::vector<qint64> ids(d->openEntries.begin(), d->openEntries.end());
+    ids.insert(ids.end(), d->changed.begin(), d->changed.end());
+    return ids;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -33,6 +34,13 @@ public:
     std::optional<QList<DayRow>> rows(SQLite::Database &db, const std::optional<QString> &from,
                                       const std::optional<QString> &to, const std::function<bool(const Texte &)> &keep);
     std::optional<QList<EntryQuery::History>> history(SQLite::Database &db);
+
+    // Moves whenever the project table may have changed since; nothing inside a write block.
+    std::optional<qint64> projectGeneration(SQLite::Database &db);
+    // Ids among which every open entry is, also inside a write block (the entries open at the last read and
+    // every entry changed since), so that the open entries are found without reading every entry. Nothing
+    // when the cache cannot tell.
+    std::optional<std::vector<qint64>> openEntryCandidates(SQLite::Database &db);
 
 private:
     struct State;

@@ -27,6 +27,7 @@ struct Snapshot
     QList<DayStore::Row> todayLines;
     QList<DayStore::Row> pastRows;
     QList<Project> projects;
+    std::optional<qint64> projectGeneration;
     QList<EntryQuery::History> history;
 };
 
@@ -129,7 +130,10 @@ void DayStore::reload()
             read.todayLines = EntryQuery::rows(db, day, day, now);
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
-            read.projects = listedProjects(db);
+            DayLineCache *cache = DayLineCache::of(db);
+            read.projectGeneration = cache ? cache->projectGeneration(db) : std::nullopt;
+            const bool projectsKept = read.projectGeneration && read.projectGeneration == m_projectGeneration;
+            read.projects = projectsKept ? m_projects : listedProjects(db);
             // Through the day lines kept for the connection: only days written since are read again.
             read.history = EntryQuery::history(db);
             return read;
@@ -147,6 +151,7 @@ void DayStore::reload()
     m_pastRows = std::move(snapshot.pastRows);
     Q_EMIT pastRowsChanged();
     m_projects = std::move(snapshot.projects);
+    m_projectGeneration = snapshot.projectGeneration;
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
     Q_EMIT historyChanged();

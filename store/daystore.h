@@ -128,6 +128,8 @@ private:
     QString m_viewDay;
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
+    // What the project table was when m_projects was read; a reload reads the projects again only after a change.
+    std::optional<qint64> m_projectGeneration;
     bool m_needsMidnightCheck = true;
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;

@@ -148,7 +148,8 @@ void DayStore::writeHeartbeat(Instant at)
 
 void DayStore::touchHeartbeat(SQLite::Database &db, Instant at)
 {
-    Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE ende IS NULL", at);
+    for (const TimeEntry &entry : DayWrites::openEntries(db, std::nullopt))
+        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
 }
 
 void DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)

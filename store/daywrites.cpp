@@ -1,12 +1,14 @@
 #include "store/daywrites.h"
 
 #include "store/dayformatter.h"
+#include "store/daylinecache.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
 #include "store/taskrows.h"
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -39,14 +41,37 @@ std::optional<TimeEntry> pieceBefore(SQLite::Database &db, const TimeEntry &piec
                                     piece.taskId, piece.start, piece.datum);
 }
 
+// The ids as one bound JSON array, whatever their number.
+QString idArray(const std::vector<qint64> &ids)
+{
+    QString array = QStringLiteral("[");
+    for (const qint64 id : ids) {
+        if (array.size() > 1)
+            array += u',';
+        array += QString::number(id);
+    }
+    return array + u']';
+}
+
+} // namespace
+
 QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
 {
+    // No index holds the open entries; the day-line cache knows where they can be.
+    if (DayLineCache *cache = DayLineCache::of(db)) {
+        if (const std::optional<std::vector<qint64>> candidates = cache->openEntryCandidates(db)) {
+            QList<TimeEntry> open = Sql::fetchAll<TimeEntry>(
+                db, "SELECT * FROM timeEntry WHERE id IN (SELECT value FROM json_each(?)) AND ende IS NULL ORDER BY id",
+                idArray(*candidates));
+            if (taskId)
+                open.removeIf([&](const TimeEntry &entry) { return entry.taskId != *taskId; });
+            return open;
+        }
+    }
     if (taskId)
         return Sql::fetchAll<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND taskId = ?", *taskId);
     return Sql::fetchAll<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL");
 }
-
-} // namespace
 
 void close(SQLite::Database &db, TimeEntry &entry, Instant at)
 {

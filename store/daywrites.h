@@ -16,6 +16,9 @@ namespace DayWrites {
 // length, any other is deleted when it is 14 whole seconds or shorter.
 void close(SQLite::Database &db, TimeEntry &entry, Instant at);
 
+// The open entries, of `taskId` only when given, in the order of their ids.
+QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId);
+
 // Closes every open entry, of `taskId` only when given, at `at` by the stopping rule.
 void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId);
 

@@ -14,9 +14,9 @@ namespace {
 
 using EntryQuery::History;
 
-// One thing that can be offered, with its folded texts. Folding is per character and " " joins
-// nothing, so fold(a + " " + b) is fold(a) + " " + fold(b): each text is folded once and the title
-// is a slice of the haystack.
+// One thing that can be offered, with its folded texts and the keys of its ranking. Folding is per
+// character and " " joins nothing, so fold(a + " " + b) is fold(a) + " " + fold(b): each text is folded
+// once and the title is a slice of the haystack.
 struct Candidate
 {
     const Project *project = nullptr; // a given project; absent for a free line or one made from history
@@ -25,13 +25,19 @@ struct Candidate
     QString haystack;
     qsizetype titleStart = 0;
     qsizetype titleSize = 0;
+    // The notes folded, once per index, when a query first needs them; the list of an index is never shared
+    // between threads.
+    mutable std::optional<QString> notes;
+    std::optional<Instant> recency;
+    QString nr;
 
     QStringView title() const { return QStringView(haystack).sliced(titleStart, titleSize); }
-    QString nr() const
+    // The title as stored, as the suggestion rows show it.
+    const QString &shownTitle() const
     {
         if (project)
-            return project->auftragsNr;
-        return free ? QString() : history->auftragsNr.value_or(QString());
+            return project->bezeichnung;
+        return free && history->bezeichnung.isEmpty() ? history->kunde : history->bezeichnung;
     }
 };
 
@@ -39,9 +45,6 @@ struct Scored
 {
     qsizetype candidate;
     int score;
-    bool hasHistory;
-    std::optional<Instant> recency;
-    QString nr;
 };
 
 // Folded "a b c" with the slice of the part at `titleIndex`.
@@ -108,51 +111,17 @@ std::optional<int> scoreWithNotes(const QStringList &tokens, QStringView haystac
     return total - 1;
 }
 
-// The folded notes of the previous call. The panel asks again on every keystroke with the same
-// published history, whose long notes would otherwise be folded anew each time. A text is found again
-// only while it still shares its buffer with the kept copy; a shared buffer is never written to, so
-// the folded form is still right. Entries not used by a call are dropped at its end.
-class NotesCache
+std::optional<int> strictScore(const Candidate &c, const QStringList &tokens)
 {
-public:
-    QString folded(const QString &text)
-    {
-        if (text.size() < 64)
-            return fold(text);
-        const auto found = m_entries.find(text.constData());
-        if (found != m_entries.end() && found->text.isSharedWith(text) && found->text.size() == text.size()) {
-            found->generation = m_generation;
-            return found->folded;
-        }
-        const QString result = fold(text);
-        if (text.data_ptr().isMutable()) // not a raw buffer that its owner may rewrite
-            m_entries.insert(text.constData(), Entry{text, result, m_generation});
-        return result;
-    }
-
-    void endCall()
-    {
-        m_entries.removeIf([this](const auto &item) { return item.value().generation != m_generation; });
-        ++m_generation;
-    }
-
-private:
-    struct Entry
-    {
-        QString text;
-        QString folded;
-        quint64 generation;
-    };
-    QHash<const QChar *, Entry> m_entries;
-    quint64 m_generation = 0;
-};
-
-std::optional<Instant> dayStart(const History &history)
-{
-    return dayFormatter::read(history.lastDatum);
+    std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), false);
+    if (score || !c.history || c.history->notizen.isEmpty())
+        return score;
+    if (!c.notes)
+        c.notes = fold(c.history->notizen);
+    return scoreWithNotes(tokens, c.haystack, *c.notes);
 }
 
-// Many history entries share a day; read each day once per call.
+// Many history entries share a day; read each day once.
 class DayStarts
 {
 public:
@@ -161,7 +130,7 @@ public:
         const auto found = m_days.constFind(history.lastDatum);
         if (found != m_days.constEnd())
             return *found;
-        const std::optional<Instant> start = dayStart(history);
+        const std::optional<Instant> start = dayFormatter::read(history.lastDatum);
         m_days.insert(history.lastDatum, start);
         return start;
     }
@@ -178,57 +147,89 @@ std::optional<Instant> recency(const std::optional<Instant> &lastUse, const Hist
     return lastUse ? lastUse : day;
 }
 
-bool ranking(const Scored &a, const Scored &b)
+// The ranking; candidates equal in every key keep their order, so the candidate's place is the last key.
+bool ranking(const Scored &x, const Scored &y, const QList<Candidate> &candidates)
 {
-    if (a.score != b.score)
-        return a.score > b.score;
-    if (a.hasHistory != b.hasHistory)
-        return a.hasHistory;
+    if (x.score != y.score)
+        return x.score > y.score;
+    const Candidate &a = candidates[x.candidate];
+    const Candidate &b = candidates[y.candidate];
+    const bool aHistory = a.history != nullptr;
+    const bool bHistory = b.history != nullptr;
+    if (aHistory != bHistory)
+        return aHistory;
     if (a.recency != b.recency) {
         if (!a.recency || !b.recency)
             return a.recency.has_value();
         return *a.recency > *b.recency;
     }
-    return a.nr > b.nr;
+    if (a.nr != b.nr)
+        return a.nr > b.nr;
+    return x.candidate < y.candidate;
 }
 
 Suggestion suggestionOf(const Candidate &candidate)
 {
     if (candidate.free)
-        return Suggestion::fromFree(*candidate.history);
-    if (candidate.project) {
-        return Suggestion::fromProject(*candidate.project,
-                                       candidate.history ? std::optional(*candidate.history) : std::nullopt);
-    }
+        return FreeSuggestion{*candidate.history};
+    if (candidate.project)
+        return ProjectSuggestion{*candidate.project,
+                                 candidate.history ? std::optional(*candidate.history) : std::nullopt};
     const History &h = *candidate.history;
-    return Suggestion::fromProject(Project{*h.auftragsNr, h.bezeichnung, h.kunde, dayStart(h), false}, h);
+    return ProjectSuggestion{Project{*h.auftragsNr, h.bezeichnung, h.kunde, dayFormatter::read(h.lastDatum), false}, h};
+}
+
+// What the last query of one kind matched strictly. Every candidate that matches a query strictly also
+// matches, strictly, a query whose words are each contained in the word at the same place (a match is
+// found through occurrences of the words): a longer query is checked against those only. A query whose
+// strict pass found nothing went on to the fuzzy pass, which can find what a shorter query dropped.
+struct StrictMatches
+{
+    QStringList words;
+    std::vector<qsizetype> candidates;
+
+    const std::vector<qsizetype> *narrowing(const QStringList &grown) const
+    {
+        if (candidates.empty() || grown.size() < words.size())
+            return nullptr;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (!grown[i].contains(words[i]))
+                return nullptr;
+        }
+        return &candidates;
+    }
+};
+
+// Visits the strict matches among `from` (all when absent), else every fuzzy match; remembers the strict ones.
+template <class Score, class Visit>
+void matchPass(qsizetype count, const QStringList &words, StrictMatches &last, Score &&score, Visit &&visit)
+{
+    const std::vector<qsizetype> *from = last.narrowing(words);
+    std::vector<qsizetype> strict;
+    const auto tryStrict = [&](qsizetype i) {
+        if (const std::optional<int> s = score(i, false)) {
+            strict.push_back(i);
+            visit(i, *s);
+        }
+    };
+    if (from) {
+        for (const qsizetype i : *from)
+            tryStrict(i);
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            tryStrict(i);
+    }
+    last.words = words;
+    last.candidates = std::move(strict);
+    if (!last.candidates.empty())
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const std::optional<int> s = score(i, true))
+            visit(i, *s);
+    }
 }
 
 } // namespace
-
-Suggestion Suggestion::fromProject(Project project, std::optional<EntryQuery::History> history)
-{
-    Suggestion suggestion;
-    suggestion.kind = Kind::project;
-    suggestion.project = std::move(project);
-    suggestion.history = std::move(history);
-    return suggestion;
-}
-
-Suggestion Suggestion::fromFree(EntryQuery::History history)
-{
-    Suggestion suggestion;
-    suggestion.kind = Kind::free;
-    suggestion.history = std::move(history);
-    return suggestion;
-}
-
-QString Suggestion::id() const
-{
-    if (kind == Kind::project)
-        return QStringLiteral("project-") + project.auftragsNr;
-    return QStringLiteral("past-") + (history ? history->key : QString());
-}
 
 // Candidates hold pointers into the data's own copies of the lists, which are never written to.
 struct Index::Data
@@ -239,6 +240,12 @@ struct Index::Data
     QList<Candidate> candidates;        // what suggestions ranks
 };
 
+struct Index::Narrowing
+{
+    StrictMatches suggestions;
+    StrictMatches projects;
+};
+
 std::shared_ptr<Index::Data> Index::projectsOnly(const QList<Project> &projects)
 {
     auto data = std::make_shared<Data>();
@@ -247,6 +254,7 @@ std::shared_ptr<Index::Data> Index::projectsOnly(const QList<Project> &projects)
     for (const Project &project : std::as_const(data->projects)) {
         Candidate candidate;
         candidate.project = &project;
+        candidate.nr = project.auftragsNr;
         setHaystack(candidate, {project.kunde, project.bezeichnung, project.auftragsNr}, 1);
         data->projectCandidates.append(std::move(candidate));
     }
@@ -255,6 +263,7 @@ std::shared_ptr<Index::Data> Index::projectsOnly(const QList<Project> &projects)
 
 Index::Index(const QList<Project> &projects, const QList<History> &history, const QSet<QString> &excludedNumbers,
              const QSet<QString> &excludedKeys)
+    : m_narrowing(std::make_shared<Narrowing>())
 {
     std::shared_ptr<Data> data = projectsOnly(projects);
     data->history = history;
@@ -266,6 +275,7 @@ Index::Index(const QList<Project> &projects, const QList<History> &history, cons
             historyByNumber.insert(*h.auftragsNr, &h);
     }
 
+    DayStarts days;
     QSet<QString> seen;
     data->candidates.reserve(data->projectCandidates.size() + ownHistory.size());
     for (const Candidate &projectCandidate : std::as_const(data->projectCandidates)) {
@@ -275,6 +285,7 @@ Index::Index(const QList<Project> &projects, const QList<History> &history, cons
         seen.insert(nr);
         Candidate candidate = projectCandidate;
         candidate.history = historyByNumber.value(nr);
+        candidate.recency = recency(candidate.project->zuletztGenutzt, candidate.history, days);
         data->candidates.append(std::move(candidate));
     }
     for (const History &h : ownHistory) {
@@ -286,59 +297,70 @@ Index::Index(const QList<Project> &projects, const QList<History> &history, cons
             if (excludedNumbers.contains(*h.auftragsNr) || seen.contains(*h.auftragsNr))
                 continue;
             seen.insert(*h.auftragsNr);
+            candidate.nr = *h.auftragsNr;
             setHaystack(candidate, {h.kunde, h.bezeichnung, *h.auftragsNr}, 1);
         } else {
             candidate.free = true;
             setHaystack(candidate, {h.kunde, h.bezeichnung}, h.bezeichnung.isEmpty() ? 0 : 1);
         }
+        candidate.recency = recency(std::nullopt, &h, days);
         data->candidates.append(std::move(candidate));
     }
     d = std::move(data);
 }
 
-QList<Suggestion> Index::suggestions(const QString &query, int limit) const
+QList<RankedSuggestion> Index::rank(const QStringList &words, int limit) const
 {
-    const QStringList tokens = words(query);
-    if (tokens.isEmpty() || limit <= 0 || !d)
+    if (words.isEmpty() || limit <= 0 || !d)
         return {};
     const QList<Candidate> &candidates = d->candidates;
 
-    thread_local NotesCache notes;
-    QList<std::pair<qsizetype, int>> matches;
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const Candidate &c = candidates[i];
-        std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), false);
-        if (!score && c.history && !c.history->notizen.isEmpty())
-            score = scoreWithNotes(tokens, c.haystack, notes.folded(c.history->notizen));
-        if (score)
-            matches.append({i, *score});
-    }
-    notes.endCall();
-    // The notes fallback is the same in both passes, so after a strict pass without any match only the
-    // fuzzy word test can add matches.
-    if (matches.isEmpty()) {
-        for (qsizetype i = 0; i < candidates.size(); ++i) {
-            const Candidate &c = candidates[i];
-            if (const std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), true))
-                matches.append({i, *score});
-        }
-    }
+    std::vector<Scored> matches;
+    matchPass(
+        candidates.size(), words, m_narrowing->suggestions,
+        [&](qsizetype i, bool fuzzy) {
+            // The notes fallback is the same in both passes, so after a strict pass without any match only
+            // the fuzzy word test can add matches.
+            return fuzzy ? scoreTokens(words, candidates[i].haystack, candidates[i].title(), true)
+                         : strictScore(candidates[i], words);
+        },
+        [&](qsizetype i, int score) {
+            matches.push_back({i, score});
+        });
 
-    DayStarts days;
-    QList<Scored> scored;
-    scored.reserve(matches.size());
-    for (const auto &[index, score] : matches) {
-        const Candidate &c = candidates[index];
-        const std::optional<Instant> lastUse = c.project ? c.project->zuletztGenutzt : std::nullopt;
-        scored.append({index, score, c.history != nullptr, recency(lastUse, c.history, days), c.nr()});
-    }
-    std::stable_sort(scored.begin(), scored.end(), ranking);
+    const auto before = [&](const Scored &a, const Scored &b) { return ranking(a, b, candidates); };
+    const auto kept = matches.begin() + std::min<qsizetype>(limit, qsizetype(matches.size()));
+    std::partial_sort(matches.begin(), kept, matches.end(), before);
 
+    QList<RankedSuggestion> result;
+    result.reserve(kept - matches.begin());
+    for (auto it = matches.begin(); it != kept; ++it) {
+        const Candidate &c = candidates[it->candidate];
+        result.append({suggestionOf(c), highlightMatches(c.shownTitle(), words)});
+    }
+    return result;
+}
+
+qsizetype Index::projectMatchCount(const QStringList &words) const
+{
+    if (words.isEmpty() || !d)
+        return 0;
+    const QList<Candidate> &candidates = d->projectCandidates;
+    qsizetype count = 0;
+    matchPass(
+        candidates.size(), words, m_narrowing->projects,
+        [&](qsizetype i, bool fuzzy) {
+            return scoreTokens(words, candidates[i].haystack, candidates[i].title(), fuzzy);
+        },
+        [&](qsizetype, int) { ++count; });
+    return count;
+}
+
+QList<Suggestion> Index::suggestions(const QString &query, int limit) const
+{
     QList<Suggestion> result;
-    const qsizetype count = std::min<qsizetype>(limit, scored.size());
-    result.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        result.append(suggestionOf(candidates[scored[i].candidate]));
+    for (RankedSuggestion &ranked : rank(words(query), limit))
+        result.append(std::move(ranked.suggestion));
     return result;
 }
 

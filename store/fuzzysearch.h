@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/entryquery.h"
+#include "store/highlightmatches.h"
 #include "store/records.h"
 #include "store/searchfolding.h"
 
@@ -12,34 +13,39 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace FuzzySearch {
 
-// A project to book (with the history entry of its number, if any), or a past free line.
-struct Suggestion
+// A project to book, with the history entry of its number when there is one.
+struct ProjectSuggestion
 {
-    enum class Kind
-    {
-        project,
-        free
-    };
+    Project project;
+    std::optional<EntryQuery::History> history;
+    bool operator==(const ProjectSuggestion &other) const = default;
+};
 
-    static Suggestion fromProject(Project project, std::optional<EntryQuery::History> history = std::nullopt);
-    static Suggestion fromFree(EntryQuery::History history);
+// A past free line from the history.
+struct FreeSuggestion
+{
+    EntryQuery::History history;
+    bool operator==(const FreeSuggestion &other) const = default;
+};
 
-    Kind kind = Kind::project;
-    Project project;                            // kind project only
-    std::optional<EntryQuery::History> history; // project: its entry, if any; free: always set
+using Suggestion = std::variant<ProjectSuggestion, FreeSuggestion>;
 
-    bool isProject() const { return kind == Kind::project; }
-    // "project-" and the order number, or "past-" and the history key: the ids of the panel's items.
-    QString id() const;
-
-    bool operator==(const Suggestion &other) const = default;
+// A suggestion with the ranges of its title (a project's title; a free line's title, else its customer)
+// that the search words matched.
+struct RankedSuggestion
+{
+    Suggestion suggestion;
+    QList<HighlightRange> titleMatches;
+    bool operator==(const RankedSuggestion &other) const = default;
 };
 
 // The folded candidates of one list of projects and one history, made once and asked for every query
-// while the lists stay (the panel keeps one per reload of the day model). Cheap to copy.
+// while the lists stay (the panel keeps one per reload of the day model). Cheap to copy; copies share
+// what the last queries matched, so a query that grows is matched against those only.
 class Index
 {
 public:
@@ -47,16 +53,23 @@ public:
     Index(const QList<Project> &projects, const QList<EntryQuery::History> &history,
           const QSet<QString> &excludedNumbers = {}, const QSet<QString> &excludedKeys = {});
 
+    // At most `limit` suggestions for the query's words (as words() gives them), best first.
+    QList<RankedSuggestion> rank(const QStringList &words, int limit) const;
+    // How many projects projectMatches() would give.
+    qsizetype projectMatchCount(const QStringList &words) const;
+
     // As the free functions below, over the lists given at construction.
     QList<Suggestion> suggestions(const QString &query, int limit) const;
     QList<std::pair<Project, int>> projectMatches(const QString &query) const;
 
 private:
     struct Data;
+    struct Narrowing;
     static std::shared_ptr<Data> projectsOnly(const QList<Project> &projects);
     friend QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects);
 
     std::shared_ptr<const Data> d;
+    std::shared_ptr<Narrowing> m_narrowing;
 };
 
 // At most `limit` suggestions, best first. `history` arrives newest first, as the day model publishes it.

@@ -4,9 +4,10 @@
 
 #include <QTextBoundaryFinder>
 
-QList<HighlightRange> highlightMatches(const QString &title, const QString &query)
+namespace FuzzySearch {
+
+QList<HighlightRange> highlightMatches(const QString &title, const QStringList &words)
 {
-    const QStringList words = FuzzySearch::words(query);
     if (words.isEmpty() || title.isEmpty())
         return {};
 
@@ -19,7 +20,7 @@ QList<HighlightRange> highlightMatches(const QString &title, const QString &quer
     qsizetype from = 0;
     while (graphemes.toNextBoundary() != -1) {
         const qsizetype to = graphemes.position();
-        const QString piece = FuzzySearch::fold(title.mid(from, to - from));
+        const QString piece = fold(title.mid(from, to - from));
         for (qsizetype i = 0; i < piece.size(); ++i) {
             starts.append(from);
             ends.append(to);
@@ -39,3 +40,5 @@ QList<HighlightRange> highlightMatches(const QString &title, const QString &quer
     }
     return ranges;
 }
+
+} // namespace FuzzySearch

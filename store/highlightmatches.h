@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+namespace FuzzySearch {
 
 struct HighlightRange
 {
@@ -12,5 +15,7 @@ struct HighlightRange
     bool operator==(const HighlightRange &other) const = default;
 };
 
-// One range per search word that occurs, in the order of the words; ranges may overlap.
-QList<HighlightRange> highlightMatches(const QString &title, const QString &query);
+// One range per word (as words() gives them) that occurs, in the order of the words; ranges may overlap.
+QList<HighlightRange> highlightMatches(const QString &title, const QStringList &words);
+
+} // namespace FuzzySearch

@@ -193,8 +193,11 @@ std::optional<Lines> walk(SQLite::Database &db, const std::optional<QString> &fr
                 datum = Sql::readText(c->datum);
                 result.plain = result.plain && c->datum.isText() && isAscii(datumBytes);
             }
-            if (options.entryDays)
+            if (options.entryDays) {
                 result.entryDays.emplace_back(Sql::readInt(c->id), datumBytes);
+                if (c->ende.isNull())
+                    result.openEntries.push_back(result.entryDays.back().first);
+            }
             key.truncate(0);
             RowKey::append(key, c->taskId);
             const qsizetype taskKeySize = key.size();

@@ -35,14 +35,15 @@ struct Lines
     // Every day a plain ASCII text, every task id and text a text (the order number may be absent), and every
     // start of the lines kept a text: then days, lines and starts order as their stored bytes do.
     bool plain = true;
-    // The day of every entry read, when asked for.
+    // The day of every entry read, and the ids of the open ones among them, when asked for.
     std::vector<std::pair<qint64, QByteArray>> entryDays;
+    std::vector<qint64> openEntries;
 };
 
 struct Options
 {
     bool taskFields = true; // read the lines' plan, done flag and position from their tasks
-    bool entryDays = false; // fill Lines::entryDays
+    bool entryDays = false; // fill Lines::entryDays and Lines::openEntries
 };
 
 // The lines of the inclusive range of day keys (absent = open) whose texts `keep` accepts; it is asked once

@@ -1,5 +1,6 @@
 #include "app/appdelegate.h"
 #include "app/settingsmodel.h"
+#include "entries/entrieswindowcontroller.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void signalQuitsAndWritesTheHeartbeat();
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
+    void panelOpensTheEntriesWindow();
     void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
@@ -265,6 +267,33 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QCOMPARE(store.viewDay(), today);
     QCOMPARE(model.query(), QString());
     QCOMPARE(model.selection(), 1);
+}
+
+void TestAppDelegate::panelOpensTheEntriesWindow()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    addRunningTask(*delegate.store(), QStringLiteral("Erste"));
+    FloatingPanel *panel = delegate.panel()->panel();
+    delegate.togglePanel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QVERIFY(!delegate.entries()->window());
+
+    // Ctrl+L in the panel: the panel goes, the entries window comes to the front with the search focused.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    QWidget *entries = delegate.entries()->window();
+    QVERIFY(entries);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(entries));
+    QTRY_COMPARE(QApplication::focusWidget(), entries->findChild<QWidget *>(QStringLiteral("search")));
+
+    // The application's window commands act here too: Ctrl+W closes it like its close button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!entries->isVisible());
+    QVERIFY(sharedDefaults().contains(QStringLiteral("Einträge")));
+    delegate.showEntries();
+    QVERIFY(QTest::qWaitForWindowActive(entries));
+    QCOMPARE(delegate.entries()->window(), entries);
 }
 
 void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()

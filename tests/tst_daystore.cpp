@@ -5,8 +5,11 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <limits>
 
@@ -73,6 +76,7 @@ private Q_SLOTS:
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
     void linesAfterManyChanges();
+    void patchedListsEqualAFreshReload();
     void taskTitle();
 
     // Totals and billing.
@@ -516,6 +520,116 @@ void TestDayStore::linesAfterManyChanges()
     store.reload();
     QVERIFY(store.history().isEmpty());
     QVERIFY(EntryQuery::rows(db, {}, {}, f.clock).isEmpty());
+}
+
+// A write patches what it changed (lines, history, projects, the open entries it looks up); after any
+// sequence of writes every published list equals what a model opened afresh on the file reads.
+void TestDayStore::patchedListsEqualAFreshReload()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QList<Texte> texts{texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")),
+                             texte("Bau GmbH", "Halle", "Aufmaß", QStringLiteral("P10000002")),
+                             texte("Bau GmbH", "Halle", "Abnahme", QStringLiteral("P10000002")),
+                             texte(" muller", "neubau ", "Abnahme"),
+                             texte("Müller", "Neubau", "Abnahme"),
+                             texte("", "", "Mails"),
+                             texte("Intern", "", "Testlauf")};
+    for (int p = 1; p <= 3; ++p) {
+        Sql::insert(f.db(), Project{QStringLiteral("P1000000%1").arg(p), QStringLiteral("Projekt %1").arg(p),
+                                    QStringLiteral("Kunde"), std::nullopt, true});
+    }
+    QStringList tasks;
+    for (int t = 0; t < texts.size(); ++t) {
+        tasks << QStringLiteral("T%1").arg(t);
+        f.addTask(tasks.last(), texts[t], t + 1);
+    }
+    QRandomGenerator random(23);
+    for (int day = 0; day < 15; ++day) {
+        const Instant morning = local("2025-02-18 08:00:00") + hours(24 * day);
+        for (int e = 0; e < 3; ++e) {
+            const Instant start = morning + minutes(45 * e);
+            f.addEntry(tasks[random.bounded(int(tasks.size()))], start, start + minutes(40), false, std::nullopt,
+                       texts[random.bounded(texts.size())]);
+        }
+    }
+    DayStore &store = f.open();
+    const auto anyLine = [&]() -> std::optional<DayStore::Row> {
+        const QList<DayStore::Row> lines =
+            store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
+        if (lines.isEmpty())
+            return std::nullopt;
+        return lines[random.bounded(int(lines.size()))];
+    };
+    const auto anyTask = [&] { return tasks[random.bounded(int(tasks.size()))]; };
+
+    for (int step = 0; step < 200; ++step) {
+        f.clock += seconds(random.bounded(5, 400));
+        switch (random.bounded(12)) {
+        case 0:
+        case 1:
+            store.toggle(anyTask());
+            break;
+        case 2:
+            store.start(anyTask());
+            break;
+        case 3:
+            store.stop();
+            break;
+        case 4:
+            if (const auto line = anyLine())
+                store.setSeconds(*line, random.bounded(-600, 7200));
+            break;
+        case 5:
+            if (const auto line = anyLine())
+                store.editLine(*line, texts[random.bounded(texts.size())],
+                               dayFormatter::format(local("2025-02-18 12:00:00") + hours(24 * random.bounded(15))));
+            break;
+        case 6:
+            if (const auto line = anyLine())
+                store.remove(*line);
+            break;
+        case 7:
+            if (const auto task = store.addTask(texts[random.bounded(texts.size())], random.bounded(2) ? 60 : 0))
+                tasks << task->id;
+            break;
+        case 8:
+            if (!store.rows().isEmpty()) {
+                const DayStore::Row row = store.rows()[random.bounded(int(store.rows().size()))];
+                store.completeTask(row.taskId, texts[random.bounded(texts.size())], std::nullopt,
+                                   random.bounded(2) ? std::optional<qint64>(random.bounded(0, 9000)) : std::nullopt);
+            }
+            break;
+        case 9:
+            store.writeHeartbeat(f.clock);
+            store.reload();
+            break;
+        case 10: // another connection changes the projects
+            store.db().write([&](SQLite::Database &db) {
+                Sql::execute(db, "UPDATE project SET zuletztGenutzt = ?, imExport = ? WHERE auftragsNr = ?", f.clock,
+                             random.bounded(4) != 0, QStringLiteral("P1000000%1").arg(random.bounded(1, 4)));
+            });
+            store.reload();
+            break;
+        default:
+            store.shiftViewDay(random.bounded(-3, 2));
+            break;
+        }
+
+        // A copy of the file: one model per data folder.
+        QTemporaryDir copy;
+        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(store.db().filePath()).fileName())));
+        DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
+        if (fresh.viewDay() != store.viewDay())
+            fresh.shiftViewDay(
+                int(dayFormatter::readDate(fresh.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
+        QCOMPARE(store.rows(), fresh.rows());
+        QCOMPARE(store.todayLines(), fresh.todayLines());
+        QCOMPARE(store.pastRows(), fresh.pastRows());
+        QCOMPARE(store.projects(), fresh.projects());
+        QCOMPARE(store.history(), fresh.history());
+        // Every open entry was found and stopped before the next one started.
+        QVERIFY(*Sql::fetchInt(store.db().connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
+    }
 }
 
 void TestDayStore::taskTitle()

@@ -1,4 +1,9 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
+#include "applicationprocess.h"
+#include "store/appdatabase.h"
+#include "store/instant.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -49,14 +54,87 @@ int taskCount(const QString &database)
     }
 }
 
-// The application's mapped windows; the panel is its only one.
-int visiblePanels()
+// Starts the real program on its own data folder; the environment it got serves a second launch.
+QProcessEnvironment startProgram(QProcess &app, const QString &dataFolder)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    return environment;
+}
+
+Instant localInstant(const QDate &day, int hour)
+{
+    return Instant(std::chrono::milliseconds(QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch()));
+}
+
+// Yesterday: Huber 9:00–10:00, Schmidt 10:00–10:30; the day before: Huber 9:00–9:45.
+void writeHistory(const QString &folder)
+{
+    AppDatabase database(folder);
+    database.write([](SQLite::Database &db) {
+        SQLite::Statement task(db, "INSERT INTO task (id, auftragsNr, kunde, projekt, aufgabe, position, erledigt, "
+                                   "angelegt) VALUES (?, NULL, ?, ?, ?, ?, 0, ?)");
+        SQLite::Statement entry(db, "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, auftragsNr, kunde, "
+                                    "projekt, aufgabe) VALUES (?, ?, ?, ?, 0, NULL, ?, ?, ?)");
+        const QDate today = QDate::currentDate();
+        const struct
+        {
+            const char *id, *kunde, *projekt, *aufgabe;
+            int daysBack, from, to;
+        } lines[] = {{"H", "Huber KG", "Umbau", "Statik", 1, 9, 10},
+                     {"S", "Schmidt", "Dach", "Angebot", 1, 10, 11},
+                     {"H", "Huber KG", "Umbau", "Statik", 2, 9, 10}};
+        int position = 0;
+        for (const auto &line : lines) {
+            if (line.daysBack == 1) {
+                task.bind(1, line.id);
+                task.bind(2, line.kunde);
+                task.bind(3, line.projekt);
+                task.bind(4, line.aufgabe);
+                task.bind(5, ++position);
+                task.bind(6, storedInstant(localInstant(today.addDays(-3), 8)).toStdString());
+                task.exec();
+                task.reset();
+            }
+            const QDate day = today.addDays(-line.daysBack);
+            const Instant start = localInstant(day, line.from);
+            const Instant end = line.id[0] == 'S'    ? start + std::chrono::minutes(30)
+                                : line.daysBack == 2 ? start + std::chrono::minutes(45)
+                                                     : localInstant(day, line.to);
+            entry.bind(1, line.id);
+            entry.bind(2, day.toString(Qt::ISODate).toStdString());
+            entry.bind(3, storedInstant(start).toStdString());
+            entry.bind(4, storedInstant(end).toStdString());
+            entry.bind(5, line.kunde);
+            entry.bind(6, line.projekt);
+            entry.bind(7, line.aufgabe);
+            entry.exec();
+            entry.reset();
+        }
+    });
+}
+
+// The worked seconds of a task on the day `daysBack` days ago.
+qint64 lineSeconds(const QString &database, const QString &taskId, int daysBack)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT start, ende FROM timeEntry WHERE taskId = ? AND datum = ?");
+        query.bind(1, taskId.toStdString());
+        query.bind(2, QDate::currentDate().addDays(-daysBack).toString(Qt::ISODate).toStdString());
+        qint64 seconds = 0;
+        const auto read = [](const std::string &text) {
+            return QDateTime::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        };
+        while (query.executeStep())
+            seconds += read(query.getColumn(0).getString()).secsTo(read(query.getColumn(1).getString()));
+        return seconds;
+    } catch (const std::exception &) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -69,6 +147,7 @@ private Q_SLOTS:
     void hotKeyAddAndStartATask();
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
+    void entriesWindowCorrectsALine();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -84,11 +163,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
 
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
@@ -115,11 +190,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
 
     // A second launch hands over to the running one, which hides its panel, and exits.
     QCOMPARE(visiblePanels(), 1);
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(launchAgain(environment), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visiblePanels(), 0, 5000);
 
     app.terminate();
@@ -168,11 +239,7 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     QTemporaryDir data;
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    const QProcessEnvironment environment = startProgram(app, data.path());
     QVERIFY(app.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(taskCount(data.filePath(QStringLiteral("zeitfalter.sqlite"))), 0, 10000);
     QTest::qWait(500); // the hot key is grabbed at the end of the launch
@@ -183,16 +250,57 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QProcess second;
-            second.setProcessEnvironment(environment);
-            second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(launchAgain(environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
         QTest::qWait(500);
         QVERIFY2(visiblePanels() == shown[i], qPrintable(QStringLiteral("after key %1 (%2)").arg(i + 1).arg(keys[i])));
     }
+}
+
+void TestEndToEnd::entriesWindowCorrectsALine()
+{
+    QTemporaryDir data;
+    writeHistory(data.path());
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+    QCOMPARE(lineSeconds(database, QStringLiteral("H"), 1), 3600);
+
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+    QTest::qWait(1500); // the hot key is grabbed at the end of the launch
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QTest::qWait(400);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}); // the panel goes, the entries window comes
+    QTest::qWait(600);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("huber")});
+    QTest::qWait(300);
+    const QString artefacts = QDir(QStringLiteral(ZEITFALTER_ARTEFACTS)).absolutePath();
+    QDir().mkpath(artefacts);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/entries-list.png"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // the edit card of the first line, yesterday's
+    QTest::qWait(400);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}); // the time field has the focus
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2:15")});
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/entries-edit.png"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // saves
+    QTRY_COMPARE_WITH_TIMEOUT(lineSeconds(database, QStringLiteral("H"), 1), 8100, 5000);
+    QCOMPARE(lineSeconds(database, QStringLiteral("H"), 2), 2700);
+    QCOMPARE(lineSeconds(database, QStringLiteral("S"), 1), 1800);
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/entries-saved.png"));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
 }
 
 QTEST_MAIN(TestEndToEnd)

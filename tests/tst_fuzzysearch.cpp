@@ -1,6 +1,9 @@
+#include "store/dayformatter.h"
 #include "store/fuzzysearch.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -38,8 +41,12 @@ History freeLine(const QString &kunde, const QString &bezeichnung, const QString
 QStringList ids(const QList<Suggestion> &suggestions)
 {
     QStringList result;
-    for (const Suggestion &s : suggestions)
-        result.append(s.id());
+    for (const Suggestion &s : suggestions) {
+        if (const auto *p = std::get_if<FuzzySearch::ProjectSuggestion>(&s))
+            result.append("project-" + p->project.auftragsNr);
+        else
+            result.append("past-" + std::get<FuzzySearch::FreeSuggestion>(s).history.key);
+    }
     return result;
 }
 
@@ -76,6 +83,7 @@ private Q_SLOTS:
     void changedNotesAreReadAgain();
     void emptyQueries_data();
     void emptyQueries();
+    void indexAgreesWithThePlainSearch();
 };
 
 void TestFuzzySearch::fold_data()
@@ -356,25 +364,25 @@ void TestFuzzySearch::historyAttachedToItsProject()
     const History entry = numbered("P00000001", "Bau GmbH", "Halle alt", "2025-03-01", "Abnahme");
     const History older = numbered("P00000001", "Alt", "Alt", "2024-03-01");
     const QList<Suggestion> result = suggest("bau", {listed}, {entry, older});
-    QCOMPARE(result, QList<Suggestion>{Suggestion::fromProject(listed, entry)});
-    QCOMPARE(result.first().id(), QStringLiteral("project-P00000001"));
+    QCOMPARE(result, (QList<Suggestion>{FuzzySearch::ProjectSuggestion{listed, entry}}));
+    QCOMPARE(ids(result), QStringList{"project-P00000001"});
 }
 
 void TestFuzzySearch::projectMadeFromHistory()
 {
     const History entry = numbered("P00000007", "Bau AG", "Halle", "2025-03-01");
     const Project made{"P00000007", "Halle", "Bau AG", berlin("2025-03-01"), false};
-    QCOMPARE(suggest("halle", {}, {entry}), QList<Suggestion>{Suggestion::fromProject(made, entry)});
+    QCOMPARE(suggest("halle", {}, {entry}), (QList<Suggestion>{FuzzySearch::ProjectSuggestion{made, entry}}));
 
     const History broken = numbered("P00000008", "Bau AG", "Halle", "kein Tag");
     const Project undated{"P00000008", "Halle", "Bau AG", std::nullopt, false};
-    QCOMPARE(suggest("halle", {}, {broken}), QList<Suggestion>{Suggestion::fromProject(undated, broken)});
+    QCOMPARE(suggest("halle", {}, {broken}), (QList<Suggestion>{FuzzySearch::ProjectSuggestion{undated, broken}}));
 
     const History free = freeLine("Bau AG", "Halle", "2025-03-01");
     const QList<Suggestion> freeResult = suggest("halle", {}, {free});
-    QCOMPARE(freeResult, QList<Suggestion>{Suggestion::fromFree(free)});
-    QCOMPARE(freeResult.first().id(), QStringLiteral("past-frei:bau ag|halle"));
-    QVERIFY(!freeResult.first().isProject());
+    QCOMPARE(freeResult, QList<Suggestion>{FuzzySearch::FreeSuggestion{free}});
+    QCOMPARE(ids(freeResult), QStringList{"past-frei:bau ag|halle"});
+    QVERIFY(std::holds_alternative<FuzzySearch::FreeSuggestion>(freeResult.first()));
 }
 
 void TestFuzzySearch::exclusions()
@@ -392,7 +400,7 @@ void TestFuzzySearch::exclusions()
     // An excluded key leaves the project of that number, still with its entry attached.
     const QList<Suggestion> keyed = FuzzySearch::suggestions("bau", projects, history, {}, {"P00000001"}, 8);
     QCOMPARE(ids(keyed), (QStringList{"project-P00000001", "project-P00000002", "past-frei:bau ag|halle"}));
-    QCOMPARE(keyed.first().history, std::optional(history.first()));
+    QCOMPARE(std::get<FuzzySearch::ProjectSuggestion>(keyed.first()).history, std::optional(history.first()));
     QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {}, {"frei:bau ag|halle", "P00000002"}, 8)),
              QStringList{"project-P00000001"});
 }
@@ -439,6 +447,227 @@ void TestFuzzySearch::emptyQueries()
     const QList<History> history{freeLine("Bau AG", "", "2025-03-01")};
     QVERIFY(suggest(query, projects, history).isEmpty());
     QVERIFY(FuzzySearch::projectMatches(query, projects).isEmpty());
+}
+
+// The search as written out step by step, without any index, cache or shortcut: what the index must give.
+namespace Plain {
+
+struct Candidate
+{
+    Suggestion suggestion;
+    QString haystack;
+    QString title;
+    QString notes;
+    std::optional<Instant> recency;
+    QString nr;
+    bool hasHistory = false;
+};
+
+int weight(const QString &text, qsizetype at)
+{
+    return FuzzySearch::isWordStart(text, at) ? 3 : 2;
+}
+
+std::optional<int> score(bool fuzzy, const Candidate &c, const QStringList &tokens)
+{
+    const QString h = FuzzySearch::fold(c.haystack);
+    const QString t = FuzzySearch::fold(c.title);
+    int total = 0;
+    bool all = true;
+    for (const QString &token : tokens) {
+        const qsizetype at = h.indexOf(token);
+        if (at >= 0) {
+            total += weight(h, at) + (t.contains(token) ? 1 : 0);
+        } else if (fuzzy && FuzzySearch::matchesSomeWord(token, h)) {
+            total += 1;
+        } else {
+            all = false;
+            break;
+        }
+    }
+    if (all)
+        return total;
+    if (c.notes.isEmpty())
+        return std::nullopt;
+    const QString withNotes = FuzzySearch::fold(c.haystack + " " + c.notes);
+    int s = 0;
+    for (const QString &token : tokens) {
+        const qsizetype at = withNotes.indexOf(token);
+        if (at < 0)
+            return std::nullopt;
+        s += weight(withNotes, at);
+    }
+    return s - 1;
+}
+
+std::optional<Instant> recency(const std::optional<Instant> &lastUse, const History *h)
+{
+    const std::optional<Instant> day = h ? dayFormatter::read(h->lastDatum) : std::nullopt;
+    if (lastUse && day)
+        return std::max(*lastUse, *day);
+    return lastUse ? lastUse : day;
+}
+
+QList<Candidate> candidates(const QList<Project> &projects, const QList<History> &history)
+{
+    QHash<QString, History> byNumber;
+    for (const History &h : history) {
+        if (h.auftragsNr && !byNumber.contains(*h.auftragsNr))
+            byNumber.insert(*h.auftragsNr, h);
+    }
+    QSet<QString> seen;
+    QList<Candidate> result;
+    for (const Project &p : projects) {
+        if (seen.contains(p.auftragsNr))
+            continue;
+        seen.insert(p.auftragsNr);
+        const std::optional<History> h =
+            byNumber.contains(p.auftragsNr) ? std::optional(byNumber[p.auftragsNr]) : std::nullopt;
+        result.append({FuzzySearch::ProjectSuggestion{p, h}, p.kunde + " " + p.bezeichnung + " " + p.auftragsNr,
+                       p.bezeichnung, h ? h->notizen : QString(), recency(p.zuletztGenutzt, h ? &*h : nullptr),
+                       p.auftragsNr, h.has_value()});
+    }
+    for (const History &h : history) {
+        if (h.auftragsNr) {
+            if (seen.contains(*h.auftragsNr))
+                continue;
+            seen.insert(*h.auftragsNr);
+            const Project made{*h.auftragsNr, h.bezeichnung, h.kunde, dayFormatter::read(h.lastDatum), false};
+            result.append({FuzzySearch::ProjectSuggestion{made, h}, h.kunde + " " + h.bezeichnung + " " + *h.auftragsNr,
+                           h.bezeichnung, h.notizen, recency(std::nullopt, &h), *h.auftragsNr, true});
+        } else {
+            result.append({FuzzySearch::FreeSuggestion{h}, h.kunde + " " + h.bezeichnung,
+                           h.bezeichnung.isEmpty() ? h.kunde : h.bezeichnung, h.notizen, recency(std::nullopt, &h),
+                           QString(), true});
+        }
+    }
+    return result;
+}
+
+QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
+                              int limit)
+{
+    const QStringList tokens = FuzzySearch::words(query);
+    if (tokens.isEmpty())
+        return {};
+    const QList<Candidate> all = candidates(projects, history);
+    QList<std::pair<Candidate, int>> scored;
+    for (const bool fuzzy : {false, true}) {
+        for (const Candidate &c : all) {
+            if (const std::optional<int> s = score(fuzzy, c, tokens))
+                scored.append({c, *s});
+        }
+        if (!scored.isEmpty())
+            break;
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &x, const auto &y) {
+        const Candidate &a = x.first;
+        const Candidate &b = y.first;
+        if (x.second != y.second)
+            return x.second > y.second;
+        if (a.hasHistory != b.hasHistory)
+            return a.hasHistory;
+        if (a.recency != b.recency)
+            return !b.recency || (a.recency && *a.recency > *b.recency);
+        return a.nr > b.nr;
+    });
+    QList<Suggestion> result;
+    for (qsizetype i = 0; i < std::min<qsizetype>(limit, scored.size()); ++i)
+        result.append(scored[i].first.suggestion);
+    return result;
+}
+
+qsizetype projectMatches(const QString &query, const QList<Project> &projects)
+{
+    const QStringList tokens = FuzzySearch::words(query);
+    if (tokens.isEmpty())
+        return 0;
+    for (const bool fuzzy : {false, true}) {
+        qsizetype count = 0;
+        for (const Project &p : projects) {
+            Candidate c{FuzzySearch::ProjectSuggestion{p, std::nullopt},
+                        p.kunde + " " + p.bezeichnung + " " + p.auftragsNr,
+                        p.bezeichnung,
+                        QString(),
+                        std::nullopt,
+                        p.auftragsNr,
+                        false};
+            count += score(fuzzy, c, tokens).has_value();
+        }
+        if (count > 0)
+            return count;
+    }
+    return 0;
+}
+
+} // namespace Plain
+
+// Random lists with many ties, and queries typed, grown and cut one character at a time: the index (which
+// narrows a growing query to the last matches and keeps the best by a partial sort) gives what the plain
+// search gives, with the highlight of every title.
+void TestFuzzySearch::indexAgreesWithThePlainSearch()
+{
+    const QStringList words{"Müller", "Bau",         "Neubau", "Straße", "Halle", "Dach",    "Abbau",   "Meier",
+                            "Server", "Grundschule", "Umbau",  "Köln",   "GmbH",  "Wartung", "strasse", "BAU"};
+    const QStringList days{"2025-03-01", "2025-03-02", "2025-02-28", "kein Tag", "2024-12-31"};
+    QRandomGenerator random(5);
+    const auto some = [&](int most) {
+        QStringList picked;
+        for (int i = random.bounded(0, most + 1); i > 0; --i)
+            picked << words[random.bounded(int(words.size()))];
+        return picked.join(' ');
+    };
+    for (int round = 0; round < 12; ++round) {
+        QList<Project> projects;
+        for (int i = random.bounded(5, 60); i > 0; --i) {
+            const std::optional<QString> used =
+                random.bounded(3) ? std::optional(days[random.bounded(3)]) : std::nullopt;
+            projects << project(QStringLiteral("P%1").arg(10000000 + random.bounded(40)), some(2), some(3), used);
+        }
+        QList<History> history;
+        for (int i = random.bounded(0, 40); i > 0; --i) {
+            const QString day = days[random.bounded(int(days.size()))];
+            if (random.bounded(2))
+                history << numbered(QStringLiteral("P%1").arg(10000000 + random.bounded(60)), some(2), some(2), day,
+                                    some(4));
+            else
+                history << freeLine(some(2), some(2), day, some(3));
+        }
+        const FuzzySearch::Index index(projects, history);
+        QString query;
+        for (int key = 0; key < 60; ++key) {
+            const int action = random.bounded(10);
+            if (action < 6) {
+                const QString word = words[random.bounded(int(words.size()))];
+                query += word.mid(random.bounded(int(word.size())), 1).toLower();
+            } else if (action < 8) {
+                query += random.bounded(2) ? " " : "·";
+            } else if (!query.isEmpty()) {
+                query.chop(1);
+            }
+            const int limit = random.bounded(0, 10);
+            const QList<Suggestion> expected = Plain::suggestions(query, projects, history, limit);
+            const QList<FuzzySearch::RankedSuggestion> ranked = index.rank(FuzzySearch::words(query), limit);
+            QList<Suggestion> got;
+            for (const FuzzySearch::RankedSuggestion &r : ranked) {
+                got << r.suggestion;
+                const QString title = std::visit(
+                    [](const auto &s) {
+                        using S = std::decay_t<decltype(s)>;
+                        if constexpr (std::is_same_v<S, FuzzySearch::ProjectSuggestion>)
+                            return s.project.bezeichnung;
+                        else
+                            return s.history.bezeichnung.isEmpty() ? s.history.kunde : s.history.bezeichnung;
+                    },
+                    r.suggestion);
+                QCOMPARE(r.titleMatches, FuzzySearch::highlightMatches(title, FuzzySearch::words(query)));
+            }
+            QVERIFY2(got == expected, qPrintable("query \"" + query + "\""));
+            QCOMPARE(FuzzySearch::suggestions(query, projects, history, {}, {}, limit), expected);
+            QCOMPARE(index.projectMatchCount(FuzzySearch::words(query)), Plain::projectMatches(query, projects));
+            QCOMPARE(FuzzySearch::projectMatches(query, projects).size(), Plain::projectMatches(query, projects));
+        }
+    }
 }
 
 int main(int argc, char **argv)

@@ -67,23 +67,33 @@ void TestGnomeKeybinding::accelerator_data()
 {
     QTest::addColumn<quint32>("keyCode");
     QTest::addColumn<quint32>("modifiers");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("accelerator");
     using namespace CarbonModifier;
-    QTest::newRow("control-shift-T") << 17u << (control | shift) << QStringLiteral("<Control><Shift>t");
-    QTest::newRow("all four") << 17u << (control | option | shift | command)
+    QTest::newRow("control-shift-T") << 17u << (control | shift) << QStringLiteral("T")
+                                     << QStringLiteral("<Control><Shift>t");
+    QTest::newRow("all four") << 17u << (control | option | shift | command) << QStringLiteral("T")
                               << QStringLiteral("<Control><Alt><Shift><Super>t");
-    QTest::newRow("command F5") << 0x60u << command << QStringLiteral("<Super>F5");
-    QTest::newRow("option Return") << 0x24u << option << QStringLiteral("<Alt>Return");
-    QTest::newRow("control Space") << 0x31u << control << QStringLiteral("<Control>space");
-    QTest::newRow("unknown key") << 0x7Fu << control << QString();
+    QTest::newRow("no label") << 17u << control << QString() << QStringLiteral("<Control>t");
+    // Recorded on a German layout: the key labelled Z sits where a US layout has Y.
+    QTest::newRow("Z on a German layout")
+        << 16u << (control | option) << QStringLiteral("Z") << QStringLiteral("<Control><Alt>z");
+    QTest::newRow("digit") << 18u << control << QStringLiteral("1") << QStringLiteral("<Control>1");
+    QTest::newRow("umlaut keeps the key's name")
+        << 0x29u << control << QStringLiteral("Ö") << QStringLiteral("<Control>semicolon");
+    QTest::newRow("command F5") << 0x60u << command << QStringLiteral("F5") << QStringLiteral("<Super>F5");
+    QTest::newRow("option Return") << 0x24u << option << QStringLiteral("↩") << QStringLiteral("<Alt>Return");
+    QTest::newRow("control Space") << 0x31u << control << QString() << QStringLiteral("<Control>space");
+    QTest::newRow("unknown key") << 0x7Fu << control << QString() << QString();
 }
 
 void TestGnomeKeybinding::accelerator()
 {
     QFETCH(quint32, keyCode);
     QFETCH(quint32, modifiers);
+    QFETCH(QString, label);
     QFETCH(QString, accelerator);
-    QCOMPARE(GnomeKeybinding::accelerator(keyCode, modifiers), accelerator);
+    QCOMPARE(GnomeKeybinding::accelerator(keyCode, modifiers, label), accelerator);
 }
 
 void TestGnomeKeybinding::installKeepsOtherBindings_data()

@@ -152,7 +152,7 @@ void TestPanelModel::itemIds()
     QCOMPARE(PanelModel::itemId(items[0]), u"past-"_s + std::get<PanelModel::PastItem>(items[0]).history.key);
     QCOMPARE(PanelModel::itemId(items[1]), u"free"_s);
     QCOMPARE(PanelModel::itemId(PanelModel::RowItem{*s.taskRow(s.a), 1}), u"row-"_s + s.a);
-    QCOMPARE(PanelModel::itemId(PanelModel::ProjectItem{s.store->projects().first()}),
+    QCOMPARE(PanelModel::itemId(PanelModel::ProjectItem{s.store->projects().first(), {}}),
              u"project-"_s + s.store->projects().first().auftragsNr);
     // Rows are equal only with equal numbers.
     QVERIFY(!(Item(PanelModel::RowItem{*s.taskRow(s.a), 1}) == Item(PanelModel::RowItem{*s.taskRow(s.a), 2})));

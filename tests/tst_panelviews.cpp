@@ -10,6 +10,7 @@
 #include "store/durationtext.h"
 #include "store/highlightmatches.h"
 #include "store/preferences.h"
+#include "store/searchfolding.h"
 #include "ui/dayrowwidget.h"
 #include "ui/dialogbutton.h"
 #include "ui/growingtextedit.h"
@@ -552,8 +553,8 @@ void TestPanelViews::highlight_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("query");
-    QTest::addColumn<QList<HighlightRange>>("ranges");
-    using R = QList<HighlightRange>;
+    QTest::addColumn<QList<FuzzySearch::HighlightRange>>("ranges");
+    using R = QList<FuzzySearch::HighlightRange>;
     QTest::newRow("each word once") << u"Dach und Dach"_s << u"dach und"_s << R{{0, 4}, {5, 3}};
     QTest::newRow("case and umlaut") << u"Müller Bau"_s << u"muller"_s << R{{0, 6}};
     QTest::newRow("sharp s read as ss") << u"Straße GmbH"_s << u"strasse"_s << R{{0, 6}};
@@ -567,8 +568,8 @@ void TestPanelViews::highlight()
 {
     QFETCH(QString, title);
     QFETCH(QString, query);
-    QFETCH(QList<HighlightRange>, ranges);
-    QCOMPARE(highlightMatches(title, query), ranges);
+    QFETCH(QList<FuzzySearch::HighlightRange>, ranges);
+    QCOMPARE(FuzzySearch::highlightMatches(title, FuzzySearch::words(query)), ranges);
 }
 
 void TestPanelViews::addCard_data()

@@ -1,5 +1,6 @@
 // The real application with a task running for over an hour, against python3-dbusmock's notification
 // daemon on a private session bus: one reminder, and only a click on it opens the panel.
+#include "applicationprocess.h"
 #include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
@@ -16,16 +17,6 @@
 using namespace std::chrono;
 
 namespace {
-
-// The application's mapped windows; the panel is its only one.
-int visiblePanels()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("zeitfalter")});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
-}
 
 // A zone in which it is about noon now, so the running task is not split at midnight during the test.
 QByteArray noonZone()
@@ -47,8 +38,6 @@ private Q_SLOTS:
     void oneReminderAndItsClickOpensThePanel();
 
 private:
-    void secondLaunch();
-
     QTemporaryDir m_data;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
@@ -74,15 +63,6 @@ void TestReminderEndToEnd::initTestCase()
     sharedDefaults().sync();
 }
 
-void TestReminderEndToEnd::secondLaunch()
-{
-    QProcess second;
-    second.setProcessEnvironment(m_environment);
-    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
-}
-
 void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
 {
     NotificationDaemon daemon;
@@ -106,12 +86,12 @@ void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
     // Neither a click from another sender nor one on an id we never got: the toggle then shows the panel.
     QVERIFY(imposter.actionInvoked(id));
     QVERIFY(daemon.actionInvoked(id + 41));
-    secondLaunch();
+    QCOMPARE(launchAgain(m_environment), 0);
     QTRY_COMPARE(visiblePanels(), 1);
 
     // A click while the panel is open leaves it open: the toggle then hides it.
     QVERIFY(daemon.actionInvoked(id));
-    secondLaunch();
+    QCOMPARE(launchAgain(m_environment), 0);
     QTRY_COMPARE(visiblePanels(), 0);
 
     QVERIFY(daemon.actionInvoked(id));

@@ -72,7 +72,7 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
         className == u"HighlightedTitle")
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     if (className == u"AddCard" || className == u"DeleteCard" || className == u"TaskEditCard" ||
-        className == u"WelcomeBackScreen")
+        className == u"WelcomeBackScreen" || className == u"HangingCard")
         return new QAccessibleWidget(widget, QAccessible::Dialog);
     return nullptr;
 }

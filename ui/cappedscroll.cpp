@@ -4,6 +4,8 @@
 #include <QLayout>
 #include <QScrollBar>
 
+#include <algorithm>
+
 CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
     : QScrollArea(parent), m_maxHeight(maxHeight)
 {
@@ -12,14 +14,24 @@ CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setWidget(content);
     // setWidget() turns the content's background on; the rows sit on the panel's own background.
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
-    setFixedHeight(sizeHint().height());
+    fitToContent();
+}
+
+void CappedScroll::fitToContent()
+{
+    const int content = contentHeight();
+    const Qt::ScrollBarPolicy policy = content > m_maxHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
+    const int height = std::min(m_maxHeight, content);
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
 }
 
 int CappedScroll::contentHeight() const
@@ -44,14 +56,17 @@ QSize CappedScroll::minimumSizeHint() const
 
 void CappedScroll::setMaxHeight(int maxHeight)
 {
+    if (maxHeight == m_maxHeight)
+        return;
     m_maxHeight = maxHeight;
+    fitToContent();
     updateGeometry();
 }
 
 bool CappedScroll::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        setFixedHeight(sizeHint().height());
+        fitToContent();
         updateGeometry();
     }
     return QScrollArea::eventFilter(watched, event);

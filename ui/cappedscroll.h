@@ -18,6 +18,10 @@ public:
     // Scrolls the row whose identity equals `selection` into view, only as far as needed.
     void setSelection(int selection);
     void setMaxHeight(int maxHeight);
+    // Takes the content's height up to the maximum now, with the scroll bar shown exactly when the content is
+    // taller: decided here rather than on a later turn of the event loop, which would lay out and paint the
+    // list a second time.
+    void fitToContent();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -30,6 +30,8 @@ QColor FieldBox::borderColor() const
 {
     if (m_invalid)
         return Palette::warning();
+    if (m_border == Border::flagOnly)
+        return Palette::fieldBorder();
     if (m_border == Border::alwaysAccent || m_input->hasFocus())
         return Palette::accent();
     return Palette::fieldBorder();

@@ -12,8 +12,9 @@ class FieldBox final : public QWidget
 public:
     enum class Border
     {
-        focusAccent, // warning when flagged, else accent while focused, else the field border
-        alwaysAccent // warning when flagged, else accent
+        focusAccent,  // warning when flagged, else accent while focused, else the field border
+        alwaysAccent, // warning when flagged, else accent
+        flagOnly      // warning when flagged, else the field border, whatever the focus
     };
 
     // Takes the input into the box, with the given padding around it.

@@ -13,17 +13,16 @@ HighlightedTitle::HighlightedTitle(qreal pixelSize, QFont::Weight weight, QWidge
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void HighlightedTitle::setTitle(const QString &title, const QString &query)
+void HighlightedTitle::setTitle(const QString &title, const QList<FuzzySearch::HighlightRange> &matches)
 {
-    if (title == m_text && query == m_query)
-        return;
     QString oneLine = title;
     oneLine.replace(u'\n', u' ');
+    if (oneLine == m_text && matches == m_ranges)
+        return;
     if (oneLine != m_text)
         setAccessibleName(oneLine);
     m_text = oneLine;
-    m_query = query;
-    m_ranges = highlightMatches(oneLine, query);
+    m_ranges = matches;
     updateGeometry();
     update();
 }
@@ -45,7 +44,7 @@ void HighlightedTitle::paintEvent(QPaintEvent *)
     // An elided title keeps its colours up to the cut; the "…" stays in the text colour.
     const qsizetype kept = shown == m_text ? m_text.size() : std::max<qsizetype>(0, shown.size() - 1);
     QList<QTextLayout::FormatRange> formats;
-    for (const HighlightRange &range : m_ranges) {
+    for (const FuzzySearch::HighlightRange &range : m_ranges) {
         const qsizetype start = std::min(range.start, kept);
         const qsizetype end = std::min(range.start + range.length, kept);
         if (end <= start)

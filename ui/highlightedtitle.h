@@ -1,4 +1,4 @@
-// A one-line title whose matches of the typed search are coloured; cut at its end when too long.
+// A one-line title with the matches of the typed search coloured; cut at its end when too long.
 #pragma once
 
 #include "store/highlightmatches.h"
@@ -13,9 +13,9 @@ class HighlightedTitle final : public QWidget
 public:
     HighlightedTitle(qreal pixelSize, QFont::Weight weight, QWidget *parent = nullptr);
 
-    void setTitle(const QString &title, const QString &query);
+    // `matches`: the ranges of the title that the search words matched, as the panel model gives them.
+    void setTitle(const QString &title, const QList<FuzzySearch::HighlightRange> &matches);
     QString text() const { return m_text; }
-    const QList<HighlightRange> &ranges() const { return m_ranges; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,6 +25,5 @@ protected:
 
 private:
     QString m_text;
-    QString m_query;
-    QList<HighlightRange> m_ranges;
+    QList<FuzzySearch::HighlightRange> m_ranges;
 };

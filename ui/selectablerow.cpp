@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-SelectableRow::SelectableRow(QWidget *parent) : QWidget(parent)
+SelectableRow::SelectableRow(QWidget *parent) : QWidget(parent), m_selectedFill(Palette::selectionFill)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -22,6 +22,17 @@ void SelectableRow::setSelected(bool selected)
     update();
 }
 
+void SelectableRow::setSelectedFill(PanelStyle::ColorRole fill)
+{
+    m_selectedFill = fill;
+    update();
+}
+
+QColor SelectableRow::fillColor() const
+{
+    return m_selected ? m_selectedFill() : QColor(Qt::transparent);
+}
+
 void SelectableRow::paintEvent(QPaintEvent *)
 {
     if (!m_selected)
@@ -30,7 +41,7 @@ void SelectableRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(shape, Palette::selectionFill());
+    painter.fillPath(shape, m_selectedFill());
     painter.setPen(QPen(Palette::selectionBorder(), 1));
     painter.drawPath(shape);
 }

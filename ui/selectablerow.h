@@ -1,6 +1,8 @@
 // A list row that draws the selection frame when selected and reports a left click anywhere inside it.
 #pragma once
 
+#include "ui/panelstyle.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -15,6 +17,9 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // The fill of the selected row; the selection fill unless set.
+    void setSelectedFill(PanelStyle::ColorRole fill);
+    QColor fillColor() const;
 
 Q_SIGNALS:
     void clicked();
@@ -26,6 +31,7 @@ protected:
 
 private:
     bool m_selected = false;
+    PanelStyle::ColorRole m_selectedFill;
 };
 
 // The row's layout, opened by a fixed-width lead column (a number, a symbol or a key cap) at its left.

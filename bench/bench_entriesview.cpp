@@ -1,0 +1,98 @@
+// Times a typed character of the entries window's search over years of history: the model's reading of the
+// list and the window's update and repaint, offscreen. Prints the median, minimum and maximum per query.
+#include "bench/historygenerator.h"
+#include "entries/entriesmodel.h"
+#include "entries/entrieswindowcontroller.h"
+#include "store/appdatabase.h"
+#include "store/dayformatter.h"
+#include "store/daystore.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+struct Figures
+{
+    double median = 0, min = 0, max = 0;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Times a typed character in the entries window over a generated history."_s);
+    parser.addHelpOption();
+    const QCommandLineOption yearsOption(u"years"_s, u"Years of history (default 5)."_s, u"N"_s, u"5"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Timed runs of each query (default 21)."_s, u"N"_s, u"21"_s);
+    parser.addOption(yearsOption);
+    parser.addOption(runsOption);
+    parser.process(app);
+    const int years = std::clamp(parser.value(yearsOption).toInt(), 1, 50);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config").toUtf8());
+    qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
+    const Instant now = dayFormatter::startOfDay(QDate(2025, 6, 4)) + hours(10) + minutes(30);
+    HistoryGenerator::Summary summary;
+    {
+        AppDatabase db(dir.path());
+        summary = HistoryGenerator(7, years, 400, now).fill(dir.path(), db);
+    }
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), [now] { return now; });
+    EntriesModel model(store);
+    QSettings settings(dir.filePath(u"window.conf"_s), QSettings::IniFormat);
+    EntriesWindowController controller(model, settings);
+    controller.show();
+    QWidget *window = controller.window();
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    auto *search = window->findChild<QLineEdit *>(u"search"_s);
+
+    std::printf("Entries window over %d years: %lld time entries, %lld working days\n", years, summary.entries,
+                summary.workingDays);
+    std::printf("  %-12s %8s %10s %10s %10s\n", "query", "lines", "median ms", "min ms", "max ms");
+    // Each run types the query's last character onto the rest, as a keystroke does: the model reads the
+    // list, the window updates its rows and paints.
+    for (const QString &query : {u"a"_s, u"ba"_s, u"bau"_s, u"dach"_s, u"xq"_s}) {
+        std::vector<double> ms;
+        for (int run = 0; run < runs; ++run) {
+            search->setText(query.chopped(1));
+            QCoreApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            search->setText(query);
+            window->repaint();
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const Figures f = figures(ms);
+        std::printf("  %-12s %8lld %10.2f %10.2f %10.2f\n", qPrintable(u'"' + query + u'"'),
+                    qint64(model.rows().size()), f.median, f.min, f.max);
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Owns the entries window: created at its first show and kept for the life of the process, brought to the
+// front with a fresh list on every show, its keys offered to the entries model while it is open, and its
+// frame kept in the settings under "Einträge".
+#pragma once
+
+#include "entries/entriesmodel.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class EntriesScreen;
+class KeyMonitor;
+class QSettings;
+class QWidget;
+
+class EntriesWindowController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EntriesWindowController)
+
+public:
+    // `prepareWindow` runs once on the new window, to give it the application's window commands.
+    EntriesWindowController(EntriesModel &model, QSettings &settings, std::function<void(QWidget *)> prepareWindow = {},
+                            QObject *parent = nullptr);
+    ~EntriesWindowController() override;
+
+    void show();
+
+    // Absent until the first show.
+    QWidget *window() const { return m_window.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createWindow();
+    void windowWillClose();
+    void saveFrame();
+
+    EntriesModel &m_model;
+    QSettings &m_settings;
+    std::function<void(QWidget *)> m_prepareWindow;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<KeyMonitor> m_monitor;
+};

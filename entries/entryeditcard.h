@@ -1,0 +1,54 @@
+// The card in which one day line of the entries window is corrected: its day, its worked time and its texts,
+// with the line's time and its billed time before and after the change.
+#pragma once
+
+#include "entries/entriesmodel.h"
+#include "entries/hangingcard.h"
+
+class FieldBox;
+class PanelLabel;
+class QLineEdit;
+class TaskFormFields;
+class TaskTimeField;
+
+class EntryEditCard final : public HangingCard
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EntryEditCard)
+
+public:
+    struct Comparison
+    {
+        QString before;       // "Bisher"
+        bool struck = false;  // the typed time differs from the line's in whole minutes
+        QString billedBefore; // "Abrechnung bisher"
+        QString billedAfter;  // "Abrechnung neu", "–" while the typed time does not read
+    };
+
+    explicit EntryEditCard(EntriesModel &model, QWidget *parent = nullptr);
+
+    // Shows the model's form for the line as it is now; its time grows while it runs.
+    void setRow(const DayRow &row);
+
+    static Comparison compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten);
+
+    QLineEdit *dateField() const { return m_date; }
+    TaskTimeField *timeField() const { return m_time; }
+
+private:
+    QWidget *dateBlock();
+    QWidget *comparisonRow();
+    QLayout *buttonRow();
+
+    EntriesModel &m_model;
+    PanelLabel *m_saveError;
+    PanelLabel *m_dateCaption;
+    QLineEdit *m_date;
+    FieldBox *m_dateBox = nullptr;
+    TaskTimeField *m_time;
+    TaskFormFields *m_fields;
+    PanelLabel *m_before;
+    PanelLabel *m_billedBefore;
+    PanelLabel *m_billedAfter;
+    bool m_updating = false;
+};

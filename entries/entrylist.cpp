@@ -1,0 +1,206 @@
+#include "entries/entrylist.h"
+
+#include "entries/dayheader.h"
+#include "entries/entryrow.h"
+#include "store/billing.h"
+#include "store/durationtext.h"
+#include "store/saturating.h"
+#include "ui/palette.h"
+#include "ui/panellabel.h"
+#include "ui/rowlist.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int sidePadding = 8;
+constexpr int bottomPadding = 8;
+constexpr int emptyTop = 40;
+
+} // namespace
+
+EntryList::EntryList(QWidget *parent)
+    : QScrollArea(parent), m_content(new RowList), m_empty(new PanelLabel(13, QFont::Normal, Palette::secondaryText))
+{
+    setObjectName(QStringLiteral("entryList"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(false);
+    m_content->setObjectName(QStringLiteral("entryRows"));
+    setWidget(m_content);
+    m_content->setAutoFillBackground(false);
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setParent(m_content);
+    m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_empty->hide();
+}
+
+int EntryList::rowHeight(bool detail)
+{
+    int &height = m_heights[detail ? 1 : 0];
+    if (height == 0) {
+        EntryRow probe;
+        DayRow row;
+        row.texte.projekt = QStringLiteral("P");
+        row.texte.aufgabe = detail ? QStringLiteral("A") : QString();
+        probe.setRow(row, m_now, 0, false);
+        height = probe.sizeHint().height();
+    }
+    return height;
+}
+
+int EntryList::headerHeight()
+{
+    if (m_headerHeight == 0) {
+        DayHeader probe;
+        probe.setDay(QStringLiteral("Mo 03.03."), 0, 0);
+        m_headerHeight = probe.sizeHint().height();
+    }
+    return m_headerHeight;
+}
+
+void EntryList::setRows(const QList<DayRow> &rows, Instant now, qint64 taktMinuten, qint64 selection,
+                        const QString &emptyText)
+{
+    m_rows = rows;
+    m_now = now;
+    m_selection = selection;
+    m_billed.resize(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_billed[size_t(i)] = roundUpToTakt(rows[i].seconds(now), taktMinuten);
+    m_empty->setPlainText(emptyText);
+    m_empty->setVisible(rows.isEmpty());
+    layoutItems();
+    place();
+}
+
+// Consecutive rows of one day form a group under one header; the flat index of a row is its index in the list.
+void EntryList::layoutItems()
+{
+    m_items.clear();
+    m_itemOfRow.assign(size_t(m_rows.size()), 0);
+    int y = 0;
+    qsizetype headerItem = -1;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QString day = m_rows[i].datum.value_or(QString());
+        if (i == 0 || day != m_rows[i - 1].datum.value_or(QString())) {
+            if (headerItem >= 0)
+                m_items[size_t(headerItem)].end = i;
+            headerItem = qsizetype(m_items.size());
+            m_items.push_back({y, headerHeight(), i, true, i});
+            y += headerHeight();
+        }
+        const int height = rowHeight(EntryRow::hasDetail(m_rows[i]));
+        m_itemOfRow[size_t(i)] = qsizetype(m_items.size());
+        m_items.push_back({y, height, i, false, 0});
+        y += height;
+    }
+    if (headerItem >= 0)
+        m_items[size_t(headerItem)].end = m_rows.size();
+    const int contentHeight = m_rows.isEmpty() ? emptyTop + m_empty->sizeHint().height() : y + bottomPadding;
+    m_content->resize(viewport()->width(), contentHeight);
+    m_empty->setGeometry(sidePadding, emptyTop, std::max(0, viewport()->width() - 2 * sidePadding),
+                         m_empty->sizeHint().height());
+}
+
+EntryRow *EntryList::poolRow(qsizetype slot)
+{
+    while (m_rowPool.size() <= slot) {
+        auto *row = new EntryRow(m_content);
+        const qsizetype index = m_rowPool.size();
+        connect(row, &EntryRow::clicked, this, [this, index] { Q_EMIT rowClicked(m_rowOfSlot[size_t(index)]); });
+        connect(row, &EntryRow::editRequested, this,
+                [this, index] { Q_EMIT editRequested(m_rowOfSlot[size_t(index)]); });
+        m_rowPool.append(row);
+        m_rowOfSlot.push_back(-1);
+    }
+    return m_rowPool[slot];
+}
+
+DayHeader *EntryList::poolHeader(qsizetype slot)
+{
+    while (m_headerPool.size() <= slot)
+        m_headerPool.append(new DayHeader(m_content));
+    return m_headerPool[slot];
+}
+
+// Places pool widgets on the items that intersect the visible part of the list; the rest of the pool hides.
+void EntryList::place()
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const int width = std::max(0, m_content->width() - 2 * sidePadding);
+    const auto first = std::partition_point(m_items.begin(), m_items.end(),
+                                            [top](const Item &item) { return item.y + item.height <= top; });
+    qsizetype rows = 0, headers = 0;
+    for (auto it = first; it != m_items.end() && it->y < bottom; ++it) {
+        const QRect geometry(sidePadding, it->y, width, it->height);
+        if (it->header) {
+            qint64 worked = 0, billed = 0;
+            for (qsizetype i = it->index; i < it->end; ++i) {
+                worked = Saturating::add(worked, m_rows[i].seconds(m_now));
+                billed = Saturating::add(billed, m_billed[size_t(i)]);
+            }
+            DayHeader *header = poolHeader(headers++);
+            header->setDay(formatDayLabel(m_rows[it->index].datum.value_or(QString()), m_now), worked, billed);
+            header->setGeometry(geometry);
+            header->show();
+        } else {
+            EntryRow *row = poolRow(rows);
+            m_rowOfSlot[size_t(rows++)] = it->index;
+            row->setRow(m_rows[it->index], m_now, m_billed[size_t(it->index)], it->index == m_selection);
+            row->setGeometry(geometry);
+            row->show();
+        }
+    }
+    for (qsizetype i = rows; i < m_rowPool.size(); ++i) {
+        m_rowPool[i]->hide();
+        m_rowOfSlot[size_t(i)] = -1;
+    }
+    for (qsizetype i = headers; i < m_headerPool.size(); ++i)
+        m_headerPool[i]->hide();
+}
+
+void EntryList::setSelection(qint64 selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    for (qsizetype slot = 0; slot < m_rowPool.size(); ++slot) {
+        const qint64 index = m_rowOfSlot[size_t(slot)];
+        if (index >= 0)
+            m_rowPool[slot]->setRow(m_rows[index], m_now, m_billed[size_t(index)], index == selection);
+    }
+    if (selection >= 0 && selection < m_rows.size())
+        scrollToRow(selection);
+}
+
+void EntryList::scrollToRow(qint64 index)
+{
+    const Item &item = m_items[size_t(m_itemOfRow[size_t(index)])];
+    QScrollBar *bar = verticalScrollBar();
+    const int top = bar->value();
+    const int visible = viewport()->height();
+    if (item.y < top)
+        bar->setValue(item.y);
+    else if (item.y + item.height > top + visible)
+        bar->setValue(item.y + item.height - visible);
+}
+
+void EntryList::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    layoutItems();
+    place();
+}
+
+void EntryList::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    place();
+}

@@ -1,0 +1,138 @@
+#include "entries/entryrow.h"
+
+#include "store/durationtext.h"
+#include "ui/palette.h"
+#include "ui/panellabel.h"
+#include "ui/symbolicon.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pencil: a plain button with the symbol, on the key-cap fill while its row is selected.
+class EntryPencil final : public QAbstractButton
+{
+public:
+    explicit EntryPencil(QWidget *parent = nullptr) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("pencil"));
+        setAccessibleName(QStringLiteral("Bearbeiten"));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(28, 28);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_selected) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 7, 7);
+            painter.fillPath(shape, Palette::keyCapBackground());
+        }
+        paintSymbol(painter, Symbol::pencil, QRectF(rect()), 13,
+                    m_selected ? Palette::primaryText() : Palette::secondaryText(), QFont::Normal);
+    }
+
+private:
+    bool m_selected = false;
+};
+
+// A value over its caption, right-aligned in a column of fixed width.
+QWidget *timeColumn(int width, PanelLabel *value, const QString &caption)
+{
+    auto *column = new QWidget;
+    column->setFixedWidth(width);
+    column->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *label = new PanelLabel(caption, 10, QFont::Medium, Palette::tertiaryText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value);
+    layout->addWidget(label);
+    return column;
+}
+
+} // namespace
+
+bool EntryRow::hasDetail(const DayRow &row)
+{
+    return !row.texte.projekt.isEmpty() && !row.texte.aufgabe.isEmpty();
+}
+
+EntryRow::EntryRow(QWidget *parent)
+    : SelectableRow(parent), m_title(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_main(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
+      m_detail(new PanelLabel(12.5, QFont::Normal, Palette::tertiaryText)),
+      m_worked(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
+      m_billed(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)), m_pencil(new EntryPencil)
+{
+    setObjectName(QStringLiteral("entryRow"));
+    setSelectedFill(Palette::accentFill);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_main->setObjectName(QStringLiteral("main"));
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_worked->setObjectName(QStringLiteral("worked"));
+    m_billed->setObjectName(QStringLiteral("billed"));
+
+    auto *texts = new QWidget;
+    texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *textLayout = new QVBoxLayout(texts);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(2);
+    for (PanelLabel *label : {m_title, m_main, m_detail}) {
+        label->setLines(PanelLabel::Lines::elided);
+        textLayout->addWidget(label);
+    }
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 9, 10, 9);
+    layout->setSpacing(10);
+    layout->addWidget(texts, 1, Qt::AlignVCenter);
+    layout->addWidget(timeColumn(54, m_worked, QStringLiteral("Ist")), 0, Qt::AlignVCenter);
+    layout->addWidget(timeColumn(66, m_billed, QStringLiteral("Abrechnung")), 0, Qt::AlignVCenter);
+    layout->addWidget(m_pencil, 0, Qt::AlignVCenter);
+    connect(m_pencil, &QAbstractButton::clicked, this, &EntryRow::editRequested);
+}
+
+void EntryRow::setRow(const DayRow &row, Instant now, qint64 billed, bool selected)
+{
+    m_row = row;
+    const Texte &t = row.texte;
+    m_title->setPlainText(row.title());
+    m_main->setPlainText(t.projekt.isEmpty() ? t.aufgabe : t.projekt);
+    const bool detail = hasDetail(row);
+    m_detail->setPlainText(detail ? t.aufgabe : QString());
+    if (m_detail->isHidden() == detail)
+        m_detail->setVisible(detail);
+    m_worked->setPlainText(formatDuration(row.seconds(now)));
+    m_worked->setRole(row.isRunning() ? Palette::accentText : Palette::primaryText);
+    m_billed->setPlainText(formatDuration(billed));
+    static_cast<EntryPencil *>(m_pencil)->setSelected(selected);
+    setSelected(selected);
+}
+
+void EntryRow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return SelectableRow::mouseDoubleClickEvent(event);
+    event->accept();
+    Q_EMIT editRequested();
+}

@@ -1,0 +1,40 @@
+// One day line of the entries window: who and what it is for, its worked and billed time, and a pencil that
+// opens its edit card. A click selects it, a double click or the pencil asks to edit it.
+#pragma once
+
+#include "store/dayrow.h"
+#include "ui/selectablerow.h"
+
+class PanelLabel;
+class QAbstractButton;
+
+class EntryRow final : public SelectableRow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EntryRow)
+
+public:
+    explicit EntryRow(QWidget *parent = nullptr);
+
+    // Updates the row in place; texts that did not change are left alone.
+    void setRow(const DayRow &row, Instant now, qint64 billed, bool selected);
+    const DayRow &row() const { return m_row; }
+
+    // Whether the task text shows as a third line: only below a project text.
+    static bool hasDetail(const DayRow &row);
+
+Q_SIGNALS:
+    void editRequested();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    DayRow m_row;
+    PanelLabel *m_title;
+    PanelLabel *m_main;
+    PanelLabel *m_detail;
+    PanelLabel *m_worked;
+    PanelLabel *m_billed;
+    QAbstractButton *m_pencil;
+};

@@ -1,0 +1,64 @@
+#include "entries/segmentbutton.h"
+
+#include "platform/appearance.h"
+#include "ui/palette.h"
+#include "ui/panelstyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(false);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SegmentButton::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    updateGeometry();
+    update();
+}
+
+QFont SegmentButton::titleFont() const
+{
+    return PanelStyle::font(12, m_selected ? QFont::DemiBold : QFont::Medium);
+}
+
+QColor SegmentButton::fillColor() const
+{
+    return m_selected ? Palette::accent() : QColor(Qt::transparent);
+}
+
+QColor SegmentButton::titleColor() const
+{
+    return m_selected ? PanelStyle::white() : Palette::primaryText();
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    // Measured in the wider weight, so selecting a segment never moves its neighbours.
+    const QFontMetrics metrics(PanelStyle::font(12, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + 20, 26};
+}
+
+void SegmentButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, fillColor());
+    }
+    painter.setFont(titleFont());
+    painter.setPen(titleColor());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}

@@ -1,0 +1,66 @@
+// The history of past projects and free lines, kept up to date line by line: a write changes the entries of
+// the lines it touched, and the list is patched instead of being made again from every day line.
+#pragma once
+
+#include "store/entryquery.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+class HistoryTally
+{
+public:
+    // A day line's place among day lines: day as stored, first start, then the smallest (start as stored, id)
+    // of its entries.
+    struct Rank
+    {
+        QByteArray datum;
+        Instant firstStart;
+        QByteArray firstMetStart;
+        qint64 firstMetId = 0;
+
+        bool operator<(const Rank &other) const
+        {
+            return std::tie(datum, firstStart, firstMetStart, firstMetId) <
+                   std::tie(other.datum, other.firstStart, other.firstMetStart, other.firstMetId);
+        }
+    };
+
+    // Day lines come and go; `group` numbers the distinct sets of texts, lines of equal texts sharing one.
+    // Lines that name neither order number, customer nor project are no part of the history.
+    void add(qsizetype group, const Texte &texte, const Rank &rank);
+    void remove(qsizetype group, const Rank &rank);
+    // Every line leaves (the groups are numbered anew).
+    void clear();
+
+    // As EntryQuery::history over the lines added; an equal history stays the same list, so those who keep it
+    // (the panel's search) need not start over.
+    const QList<EntryQuery::History> &history();
+
+private:
+    struct Group
+    {
+        Texte texte;
+        QString key;
+        std::set<Rank> lines;
+    };
+
+    void rebuild();
+    void patch();
+    // The entry of groups that share a key, newest first.
+    static EntryQuery::History entryOf(const std::vector<const Group *> &groups);
+    std::vector<const Group *> groupsOf(const QString &key) const;
+
+    std::vector<std::optional<Group>> m_groups;
+    QHash<QString, std::vector<qsizetype>> m_groupsOfKey;
+    std::set<qsizetype> m_changed;
+    bool m_valid = false;
+    QList<EntryQuery::History> m_history;
+    std::vector<Rank> m_newest; // of each entry of m_history: its newest line
+};

@@ -1,0 +1,707 @@
+// The entries window's views offscreen: texts of the list, footer and cards, the window's frame, focus, clicks
+// and the dim, with a fixed clock and settings of their own.
+#include "entriesfixture.h"
+
+#include "entries/dayheader.h"
+#include "entries/entriesscreen.h"
+#include "entries/entrieswindowcontroller.h"
+#include "entries/entrydeletecard.h"
+#include "entries/entryeditcard.h"
+#include "entries/entryrow.h"
+#include "entries/segmentbutton.h"
+#include "platform/appearance.h"
+#include "platform/keyglyphs.h"
+#include "store/preferences.h"
+#include "ui/dialogbutton.h"
+#include "ui/fieldbox.h"
+#include "ui/keycap.h"
+#include "ui/palette.h"
+#include "ui/panellabel.h"
+#include "ui/tasktimefield.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The entries window over a fixture, with settings in its own file.
+struct WindowFixture : EntriesFixture
+{
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<EntriesWindowController> controller;
+
+    explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now)
+    {
+        settings = std::make_unique<QSettings>(settingsDir.filePath(u"z.conf"_s), QSettings::IniFormat);
+    }
+
+    void start()
+    {
+        openModel();
+        controller = std::make_unique<EntriesWindowController>(*model, *settings);
+    }
+
+    QWidget *window() const { return controller->window(); }
+
+    bool show()
+    {
+        controller->show();
+        settle(80);
+        return QTest::qWaitForWindowActive(window());
+    }
+
+    void settle(int ms = 0)
+    {
+        QCoreApplication::processEvents();
+        if (ms > 0)
+            QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    template <class T> T *find(const QString &name) const { return window()->findChild<T *>(name); }
+
+    QString text(const QString &name) const { return find<QLabel>(name)->text(); }
+
+    // The placed widgets of a kind, top to bottom.
+    template <class T> QList<T *> placed() const
+    {
+        QList<T *> out;
+        for (T *w : window()->findChildren<T *>()) {
+            if (w->isVisibleTo(window()))
+                out << w;
+        }
+        std::sort(out.begin(), out.end(), [](T *a, T *b) { return a->y() < b->y(); });
+        return out;
+    }
+
+    QStringList labels(const QString &name) const
+    {
+        QStringList out;
+        for (DayHeader *header : placed<DayHeader>())
+            out << header->findChild<QLabel *>(name)->text();
+        return out;
+    }
+};
+
+void setTakt(std::optional<int> takt)
+{
+    if (takt)
+        sharedDefaults().setValue(u"taktMinuten"_s, *takt);
+    else
+        sharedDefaults().remove(u"taktMinuten"_s);
+}
+
+void click(QWidget *widget, QPoint at = {})
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+} // namespace
+
+class TestEntriesViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setTakt(std::nullopt); }
+    void cleanup() { Appearance::instance().setForced(std::nullopt); }
+
+    void dayLabelsAgainstTheCurrentDate();
+    void dayTotals();
+    void footerCount_data();
+    void footerCount();
+    void emptyTexts_data();
+    void emptyTexts();
+    void rowTexts_data();
+    void rowTexts();
+    void comparison_data();
+    void comparison();
+    void editCardFollowsTheTypedTime();
+    void deleteMessage_data();
+    void deleteMessage();
+    void deleteCardTexts();
+    void windowSizesAndFrame();
+    void restoredFrame();
+    void showFocusesSearchAndClosesCard();
+    void editCardFocusesTime();
+    void keysGoToTheModelFirst();
+    void closingKeepsFilterAndRemovesKeys();
+    void clicksAndDoubleClicks();
+    void dimLeavesCard();
+    void cardButtons();
+    void quickRangeButtons();
+    void scrollRule();
+    void keyCapsAndPalette();
+};
+
+void TestEntriesViews::dayLabelsAgainstTheCurrentDate()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2024-12-27"_s, 600);
+    f.line(f.task(2), u"2025-03-03"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QCOMPARE(f.labels(u"dayLabel"_s), (QStringList{u"MO 03.03."_s, u"FR 27.12.2024"_s}));
+}
+
+void TestEntriesViews::dayTotals()
+{
+    setTakt(15);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-10"_s, 59);
+    f.line(f.task(2), u"2025-03-10"_s, 1);
+    f.line(f.task(3), u"2025-03-10"_s, 0);
+    f.start();
+    QVERIFY(f.show());
+    QCOMPARE(f.labels(u"dayTotals"_s), QStringList{u"Ist 0:01 \u00B7 Abrechnung 0:30"_s});
+}
+
+void TestEntriesViews::footerCount_data()
+{
+    QTest::addColumn<QList<qint64>>("seconds");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("none") << QList<qint64>{} << u"0 Einträge \u00B7 Ist 0:00 \u00B7 Abrechnung 0:00"_s;
+    QTest::newRow("one") << QList<qint64>{3600} << u"1 Eintrag \u00B7 Ist 1:00 \u00B7 Abrechnung 1:00"_s;
+    QTest::newRow("three") << QList<qint64>{3600, 2700, 1200} << u"3 Einträge \u00B7 Ist 2:05 \u00B7 Abrechnung 2:30"_s;
+}
+
+void TestEntriesViews::footerCount()
+{
+    QFETCH(QList<qint64>, seconds);
+    QFETCH(QString, count);
+    WindowFixture f;
+    for (qsizetype i = 0; i < seconds.size(); ++i)
+        f.line(f.task(int(i) + 1), u"2025-03-11"_s, seconds[i]);
+    f.start();
+    QVERIFY(f.show());
+    QCOMPARE(f.text(u"count"_s), count);
+}
+
+void TestEntriesViews::emptyTexts_data()
+{
+    QTest::addColumn<bool>("withLine");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("empty");
+    QTest::addColumn<bool>("fromFlagged");
+    QTest::newRow("nothing recorded") << false << QString() << QString() << u"Noch keine Zeiteinträge"_s << false;
+    QTest::newRow("blanks only") << false << u"   "_s << QString() << u"Noch keine Zeiteinträge"_s << false;
+    QTest::newRow("unreadable day") << false << QString() << u"32.1."_s << u"Noch keine Zeiteinträge"_s << true;
+    QTest::newRow("nothing found") << true << u"xyz"_s << QString() << u"Keine Einträge gefunden"_s << false;
+    QTest::newRow("empty range") << true << QString() << u"1.1.2020"_s << QString() << false;
+}
+
+void TestEntriesViews::emptyTexts()
+{
+    QFETCH(bool, withLine);
+    QFETCH(QString, search);
+    QFETCH(QString, from);
+    QFETCH(QString, empty);
+    QFETCH(bool, fromFlagged);
+    WindowFixture f;
+    if (withLine)
+        f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QTest::keyClicks(f.find<QLineEdit>(u"search"_s), search);
+    QTest::keyClicks(f.find<QLineEdit>(u"from"_s), from);
+    f.settle();
+    auto *emptyText = f.find<QLabel>(u"emptyText"_s);
+    QCOMPARE(emptyText->isVisibleTo(f.window()), !empty.isEmpty());
+    if (!empty.isEmpty())
+        QCOMPARE(emptyText->text(), empty);
+    auto *fromBox = qobject_cast<FieldBox *>(f.find<QLineEdit>(u"from"_s)->parentWidget());
+    QCOMPARE(fromBox->borderColor(), fromFlagged ? Palette::warning() : Palette::fieldBorder());
+}
+
+void TestEntriesViews::rowTexts_data()
+{
+    QTest::addColumn<Texte>("texte");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("project and task") << texte(u"Huber"_s, u"Umbau"_s, u"Statik"_s, u"P00000001"_s)
+                                      << u"Huber \u00B7 P00000001"_s << u"Umbau"_s << u"Statik"_s;
+    QTest::newRow("task only") << texte(u"Huber"_s, QString(), u"Statik"_s) << u"Huber"_s << u"Statik"_s << QString();
+    QTest::newRow("project only") << texte(u"Huber"_s, u"Umbau"_s) << u"Huber"_s << u"Umbau"_s << QString();
+    QTest::newRow("free line") << texte(QString(), QString(), u"Mails"_s) << u"Freie Zeile"_s << u"Mails"_s
+                               << QString();
+}
+
+void TestEntriesViews::rowTexts()
+{
+    QFETCH(Texte, texte);
+    QFETCH(QString, title);
+    QFETCH(QString, main);
+    QFETCH(QString, detail);
+    setTakt(15);
+    WindowFixture f;
+    f.addTask(u"T"_s, texte, 1);
+    f.line(u"T"_s, u"2025-03-11"_s, 59);
+    f.start();
+    QVERIFY(f.show());
+    const QList<EntryRow *> rows = f.placed<EntryRow>();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]->findChild<QLabel *>(u"title"_s)->text(), title);
+    QCOMPARE(rows[0]->findChild<QLabel *>(u"main"_s)->text(), main);
+    auto *detailLabel = rows[0]->findChild<QLabel *>(u"detail"_s);
+    QCOMPARE(detailLabel->isVisibleTo(rows[0]), !detail.isEmpty());
+    if (!detail.isEmpty())
+        QCOMPARE(detailLabel->text(), detail);
+    QCOMPARE(rows[0]->findChild<QLabel *>(u"worked"_s)->text(), u"0:00"_s);
+    QCOMPARE(rows[0]->findChild<QLabel *>(u"billed"_s)->text(), u"0:15"_s);
+    QCOMPARE(rows[0]->findChild<QAbstractButton *>(u"pencil"_s)->accessibleName(), u"Bearbeiten"_s);
+}
+
+void TestEntriesViews::comparison_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("takt");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("struck");
+    QTest::addColumn<QString>("billedBefore");
+    QTest::addColumn<QString>("billedAfter");
+    QTest::newRow("901 s unchanged") << qint64(901) << u"0:15"_s << 15 << u"0:15"_s << false << u"0:30"_s << u"0:15"_s;
+    QTest::newRow("901 s to 0:45") << qint64(901) << u"0:45"_s << 15 << u"0:15"_s << true << u"0:30"_s << u"0:45"_s;
+    QTest::newRow("not a time") << qint64(901) << u"abc"_s << 15 << u"0:15"_s << false << u"0:30"_s << u"–"_s;
+    QTest::newRow("empty time") << qint64(901) << QString() << 15 << u"0:15"_s << false << u"0:30"_s << u"–"_s;
+    QTest::newRow("zero typed") << qint64(901) << u"0:00"_s << 15 << u"0:15"_s << true << u"0:30"_s << u"0:00"_s;
+    QTest::newRow("hour increment") << qint64(3660) << u"1:01"_s << 60 << u"1:01"_s << false << u"2:00"_s << u"2:00"_s;
+}
+
+void TestEntriesViews::comparison()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, typed);
+    QFETCH(int, takt);
+    QFETCH(QString, before);
+    QFETCH(bool, struck);
+    QFETCH(QString, billedBefore);
+    QFETCH(QString, billedAfter);
+    setTakt(takt);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, seconds);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QVERIFY(card);
+    QLineEdit *time = card->timeField()->input();
+    time->selectAll();
+    QTest::keyClicks(time, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(time, Qt::Key_Backspace);
+    f.settle();
+    QCOMPARE(f.model->form().time, typed);
+    QCOMPARE(card->findChild<QLabel *>(u"before"_s)->text(), before);
+    QCOMPARE(card->findChild<QLabel *>(u"before"_s)->font().strikeOut(), struck);
+    QCOMPARE(card->findChild<QLabel *>(u"billedBefore"_s)->text(), billedBefore);
+    QCOMPARE(card->findChild<QLabel *>(u"billedAfter"_s)->text(), billedAfter);
+}
+
+void TestEntriesViews::editCardFollowsTheTypedTime()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QCOMPARE(card->findChild<QLabel *>(u"title"_s)->text(), u"Tageszeile bearbeiten"_s);
+    QCOMPARE(card->dateField()->text(), u"11.03.2025"_s);
+    QCOMPARE(card->width(), 580);
+
+    // A rejected date flags "Datum"; the first edit of the date takes the flag away.
+    card->dateField()->setText(u"1.1.2030"_s);
+    f.model->saveForm();
+    f.settle();
+    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::warning());
+    QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::warning());
+    QTest::keyClick(card->dateField(), Qt::Key_Backspace);
+    f.settle();
+    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::secondaryText());
+    QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::fieldBorder());
+    QVERIFY(!card->findChild<QLabel *>(u"saveError"_s)->isVisibleTo(card));
+}
+
+void TestEntriesViews::deleteMessage_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("0 s") << qint64(0) << u"Für diese Tageszeile ist keine Zeit erfasst."_s << false;
+    QTest::newRow("59 s") << qint64(59)
+                          << u"Die Zeit dieses Tages (0:00) wird gelöscht und fehlt im Export. Die Aufgabe bleibt. "
+                             "Das lässt sich nicht rückgängig machen."_s
+                          << true;
+    QTest::newRow("3900 s") << qint64(3900)
+                            << u"Die Zeit dieses Tages (1:05) wird gelöscht und fehlt im Export. Die Aufgabe bleibt. "
+                               "Das lässt sich nicht rückgängig machen."_s
+                            << true;
+}
+
+void TestEntriesViews::deleteMessage()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, message);
+    QFETCH(bool, warns);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, seconds);
+    f.start();
+    QVERIFY(f.show());
+    f.model->setMode(EntriesModel::Delete{f.model->rows()[0].id});
+    f.settle();
+    auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
+    QVERIFY(card);
+    auto *label = card->findChild<PanelLabel *>(u"message"_s);
+    QCOMPARE(label->text(), message);
+    QCOMPARE(label->role()(), warns ? Palette::warning() : Palette::secondaryText());
+}
+
+void TestEntriesViews::deleteCardTexts()
+{
+    WindowFixture f(local(u"2025-01-02 10:00:00"_s));
+    f.addTask(u"F"_s, texte(QString(), QString(), u"Mails"_s), 1);
+    f.line(u"F"_s, u"2024-12-30"_s, 600);
+    f.addTask(u"P"_s, texte(u"Huber"_s, u"Umbau"_s, u"Statik"_s, u"P00000001"_s), 2);
+    f.line(u"P"_s, u"2025-01-02"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    const auto summaryOf = [&](qsizetype index) {
+        f.model->setMode(EntriesModel::Delete{f.model->rows()[index].id});
+        f.settle();
+        auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
+        return card->findChild<QLabel *>(u"summary"_s)->text();
+    };
+    QCOMPARE(summaryOf(0), u"Huber \u00B7 P00000001 \u00B7 Umbau \u00B7 Do 02.01."_s);
+    QCOMPARE(summaryOf(1), u"Freie Zeile \u00B7 Mails \u00B7 Mo 30.12.2024"_s);
+    QCOMPARE(f.find<EntryDeleteCard>(u"deleteCard"_s)->width(), 520);
+}
+
+void TestEntriesViews::windowSizesAndFrame()
+{
+    WindowFixture f;
+    f.start();
+    QVERIFY(!f.window());
+    QVERIFY(f.show());
+    QWidget *window = f.window();
+    QCOMPARE(window->windowTitle(), u"Einträge"_s);
+    QCOMPARE(window->size(), QSize(760, 560));
+    QCOMPARE(window->minimumSize(), QSize(680, 420));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(window->frameGeometry().center().x() - screen.center().x()) <= 4);
+    QVERIFY(qAbs(window->frameGeometry().center().y() - screen.center().y()) <= 4);
+    window->resize(500, 300);
+    QCOMPARE(window->size(), QSize(680, 420));
+    window->close();
+    QVERIFY(f.settings->contains(u"Einträge"_s));
+
+    // The same window on the next show, at its size.
+    window->resize(800, 600);
+    QVERIFY(f.show());
+    QCOMPARE(f.window(), window);
+    QCOMPARE(window->size(), QSize(800, 600));
+}
+
+void TestEntriesViews::restoredFrame()
+{
+    WindowFixture f;
+    f.start();
+    QVERIFY(f.show());
+    f.window()->setGeometry(QRect(40, 50, 820, 640));
+    f.window()->close();
+
+    EntriesWindowController second(*f.model, *f.settings);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+    QCOMPARE(second.window()->size(), QSize(820, 640));
+    QCOMPARE(second.window()->pos(), f.window()->pos());
+    second.window()->close();
+}
+
+void TestEntriesViews::showFocusesSearchAndClosesCard()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QTRY_COMPARE(QApplication::focusWidget(), f.find<QLineEdit>(u"search"_s));
+    const QString before = localText(f.store->now());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    QVERIFY(f.find<EntryEditCard>(u"editCard"_s));
+    f.clock += std::chrono::seconds(5);
+    QVERIFY(f.show());
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(localText(f.store->now()), u"2025-03-12 10:00:05"_s);
+    QVERIFY(before != localText(f.store->now()));
+    QTRY_COMPARE(QApplication::focusWidget(), f.find<QLineEdit>(u"search"_s));
+    QTRY_VERIFY(!f.find<EntryEditCard>(u"editCard"_s));
+}
+
+void TestEntriesViews::editCardFocusesTime()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QVERIFY(card);
+    QTRY_COMPARE(QApplication::focusWidget(), card->timeField()->input());
+    QCOMPARE(f.model->editFocus, std::optional(TaskForm::Field::time));
+    QTest::keyClick(card->timeField()->input(), Qt::Key_Up);
+    QCOMPARE(f.model->form().time, u"0:25"_s);
+    card->dateField()->setFocus();
+    QCOMPARE(f.model->editFocus, std::optional(TaskForm::Field::date));
+    QTest::keyClick(card->dateField(), Qt::Key_Up);
+    QCOMPARE(f.model->form().time, u"0:25"_s);
+
+    QTest::keyClick(card->dateField(), Qt::Key_Escape);
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QTRY_COMPARE(QApplication::focusWidget(), f.find<QLineEdit>(u"search"_s));
+}
+
+void TestEntriesViews::keysGoToTheModelFirst()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.line(f.task(2), u"2025-03-10"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *search = f.find<QLineEdit>(u"search"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QTest::keyClick(search, Qt::Key_Down);
+    QCOMPARE(f.model->selection(), 1);
+    QTest::keyClicks(search, u"kunde"_s);
+    QCOMPARE(f.model->text(), u"kunde"_s);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QTest::keyClick(search, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(f.model->currentQuickRange(), std::optional(QuickRange::yesterday));
+    QCOMPARE(f.find<QLineEdit>(u"from"_s)->text(), u"11.03.2025"_s);
+
+    // A key of another window never reaches the entries model.
+    QLineEdit other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const qint64 selection = f.model->selection();
+    QTest::keyClick(&other, Qt::Key_Down);
+    QTest::keyClicks(&other, u"x"_s);
+    QCOMPARE(f.model->selection(), selection);
+    QCOMPARE(other.text(), u"x"_s);
+}
+
+void TestEntriesViews::closingKeepsFilterAndRemovesKeys()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.line(f.task(2), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *search = f.find<QLineEdit>(u"search"_s);
+    QTest::keyClicks(search, u"Kunde"_s);
+    QTest::keyClick(search, Qt::Key_Down);
+    f.model->setMode(EntriesModel::Delete{f.model->rows()[1].id});
+    f.window()->close();
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.entryCount(), 2);
+    // Without the key capture the model no longer sees this window's keys.
+    QTest::keyClick(search, Qt::Key_Up);
+    QCOMPARE(f.model->selection(), 1);
+    QVERIFY(f.show());
+    QCOMPARE(search->text(), u"Kunde"_s);
+    QCOMPARE(f.model->selection(), 1);
+    QTest::keyClick(search, Qt::Key_Up);
+    QCOMPARE(f.model->selection(), 0);
+}
+
+void TestEntriesViews::clicksAndDoubleClicks()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.line(f.task(2), u"2025-03-11"_s, 600);
+    f.line(f.task(3), u"2025-03-10"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QList<EntryRow *> rows = f.placed<EntryRow>();
+    QCOMPARE(rows.size(), 3);
+    click(rows[2], QPoint(20, 10));
+    QCOMPARE(f.model->selection(), 2);
+    QVERIFY(rows[2]->isSelected());
+    QVERIFY(!rows[0]->isSelected());
+
+    QTest::mouseDClick(rows[1], Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(f.model->mode(), EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[1].id}));
+    QCOMPARE(f.model->selection(), 1);
+    f.model->closeCard();
+    f.settle();
+
+    click(rows[0]->findChild<QAbstractButton *>(u"pencil"_s));
+    QCOMPARE(f.model->mode(), EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[0].id}));
+}
+
+void TestEntriesViews::dimLeavesCard()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *dim = f.find<QWidget>(u"dim"_s);
+    QVERIFY(!dim->isVisible());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    QVERIFY(dim->isVisible());
+    QCOMPARE(dim->geometry(), f.find<QWidget>(u"entriesScreen"_s)->rect());
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QCOMPARE(card->y(), 0);
+    QCOMPARE(card->geometry().center().x(), dim->rect().center().x());
+    // A click on the card stays in the card; one on the dim leaves it like Esc.
+    click(card, QPoint(card->width() / 2, 10));
+    QVERIFY(std::holds_alternative<EntriesModel::Edit>(f.model->mode()));
+    const qint64 token = f.model->searchFocusToken();
+    click(dim, QPoint(10, dim->height() - 10));
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.model->searchFocusToken(), token + 1);
+    QVERIFY(!dim->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), f.find<QLineEdit>(u"search"_s));
+
+    // A card of a line that has gone leaves only the dim.
+    f.model->setMode(EntriesModel::Edit{u"gone"_s});
+    f.settle();
+    QVERIFY(dim->isVisible());
+    QTRY_VERIFY(!f.find<EntryEditCard>(u"editCard"_s));
+}
+
+void TestEntriesViews::cardButtons()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    const QString id = f.model->rows()[0].id;
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    click(f.find<EntryEditCard>(u"editCard"_s)->findChild<QAbstractButton *>(u"delete"_s));
+    QCOMPARE(f.model->mode(), EntriesModel::Mode(EntriesModel::Delete{id}));
+    f.settle();
+    click(f.find<EntryDeleteCard>(u"deleteCard"_s)->findChild<DialogButton *>(u"cancel"_s));
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.entryCount(), 1);
+    f.settle();
+
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    card->timeField()->input()->setText(u"1:00"_s);
+    click(card->findChild<DialogButton *>(u"confirm"_s));
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.model->rows()[0].seconds(f.store->now()), 3600);
+    f.settle();
+
+    f.model->setMode(EntriesModel::Delete{f.model->rows()[0].id});
+    f.settle();
+    click(f.find<EntryDeleteCard>(u"deleteCard"_s)->findChild<DialogButton *>(u"confirm"_s));
+    QCOMPARE(f.entryCount(), 0);
+    f.settle();
+    QCOMPARE(f.text(u"emptyText"_s), u"Noch keine Zeiteinträge"_s);
+}
+
+void TestEntriesViews::quickRangeButtons()
+{
+    WindowFixture f;
+    f.start();
+    QVERIFY(f.show());
+    QStringList titles;
+    for (auto *button : f.placed<SegmentButton>())
+        titles << button->text();
+    QCOMPARE(titles.size(), 6);
+    auto *yesterday = f.find<SegmentButton>(u"range1"_s);
+    QCOMPARE(yesterday->text(), u"Gestern"_s);
+    click(yesterday);
+    QVERIFY(yesterday->isSelected());
+    QCOMPARE(f.find<QLineEdit>(u"to"_s)->text(), u"11.03.2025"_s);
+    QTest::keyClicks(f.find<QLineEdit>(u"to"_s), u"1"_s);
+    QVERIFY(!yesterday->isSelected());
+}
+
+void TestEntriesViews::scrollRule()
+{
+    WindowFixture f;
+    for (int i = 0; i < 30; ++i)
+        f.line(f.task(i + 1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *list = f.find<QScrollArea>(u"entryList"_s);
+    QTest::keyClicks(f.find<QLineEdit>(u"search"_s), u"Kunde"_s);
+    QCOMPARE(f.model->rows().size(), 30);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    // Fewer widgets than lines: the rows out of sight are not built.
+    QVERIFY(f.placed<EntryRow>().size() < 30);
+
+    f.model->setSelection(20);
+    const int value = list->verticalScrollBar()->value();
+    QVERIFY(value > 0);
+    const QList<EntryRow *> rows = f.placed<EntryRow>();
+    EntryRow *selected = *std::find_if(rows.begin(), rows.end(), [](EntryRow *row) { return row->isSelected(); });
+    QCOMPARE(selected->row().id, f.model->rows()[20].id);
+    const QRect inView(selected->mapTo(list->viewport(), QPoint(0, 0)), selected->size());
+    QCOMPARE(inView.bottom(), list->viewport()->height() - 1); // by the least amount: at the bottom edge
+
+    f.model->setSelection(40);
+    QCOMPARE(list->verticalScrollBar()->value(), value);
+    // Up to the first row: its top at the top edge, the day header above it stays out of view.
+    f.model->setSelection(0);
+    EntryRow *first = f.placed<EntryRow>().first();
+    QVERIFY(first->isSelected());
+    QCOMPARE(first->mapTo(list->viewport(), QPoint(0, 0)).y(), 0);
+}
+
+void TestEntriesViews::keyCapsAndPalette()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    QStringList caps;
+    for (KeyCap *cap : f.window()->findChildren<KeyCap *>())
+        caps << cap->label();
+    for (const QString &glyph : {u"⌘F"_s, u"⌘⌫"_s, u"⌘1–6"_s, u"↑↓"_s})
+        QVERIFY2(caps.contains(platformKeyGlyph(glyph)), qPrintable(glyph));
+    QVERIFY(!caps.join(QString()).contains(u"⌘"_s));
+    QVERIFY(caps.contains(u"Strg+F"_s));
+
+    QTest::keyClick(f.find<QLineEdit>(u"search"_s), Qt::Key_Down); // selects the only line (already 0)
+    auto *row = f.placed<EntryRow>().first();
+    auto *today = f.find<SegmentButton>(u"range0"_s);
+    click(today);
+    click(f.find<SegmentButton>(u"range1"_s));
+    auto *selectedRange = f.find<SegmentButton>(u"range1"_s);
+    for (const bool dark : {false, true}) {
+        Appearance::instance().setForced(dark);
+        QCOMPARE(selectedRange->fillColor(), dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
+        QCOMPARE(selectedRange->titleColor(), QColor(255, 255, 255));
+        QCOMPARE(today->titleColor(), Palette::primaryText());
+        QCOMPARE(f.placed<EntryRow>().first()->fillColor(), Palette::accentFill());
+    }
+    Q_UNUSED(row)
+}
+
+int main(int argc, char **argv)
+{
+    useBerlinTime();
+    QApplication app(argc, argv);
+    TestEntriesViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_entriesviews.moc"
