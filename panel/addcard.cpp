@@ -16,32 +16,25 @@
 QString AddCard::title(const PanelModel::AddTarget &target)
 {
     const QString dot = QStringLiteral(" \u00B7 ");
-    switch (target.kind) {
-    case PanelModel::AddTarget::Kind::project:
-        return QStringLiteral("Neue Aufgabe") + dot + target.project.kunde + dot + target.project.auftragsNr;
-    case PanelModel::AddTarget::Kind::free:
-        return QStringLiteral("Neue Aufgabe") + dot + QStringLiteral("freie Zeile");
-    case PanelModel::AddTarget::Kind::pastFree: {
-        QString text = QStringLiteral("Neue Aufgabe") + dot + target.history.kunde;
-        if (!target.history.bezeichnung.isEmpty())
-            text += dot + target.history.bezeichnung;
+    const QString title = QStringLiteral("Neue Aufgabe") + dot;
+    if (const auto *project = std::get_if<PanelModel::ProjectTarget>(&target))
+        return title + project->project.kunde + dot + project->project.auftragsNr;
+    if (const auto *past = std::get_if<PanelModel::PastFreeTarget>(&target)) {
+        QString text = title + past->history.kunde;
+        if (!past->history.bezeichnung.isEmpty())
+            text += dot + past->history.bezeichnung;
         return text;
     }
-    }
-    return {};
+    return title + QStringLiteral("freie Zeile");
 }
 
 QString AddCard::highlightedId(const PanelModel::AddTarget &target)
 {
-    switch (target.kind) {
-    case PanelModel::AddTarget::Kind::project:
-        return QStringLiteral("project-") + target.project.auftragsNr;
-    case PanelModel::AddTarget::Kind::free:
-        return QStringLiteral("free");
-    case PanelModel::AddTarget::Kind::pastFree:
-        return QStringLiteral("past-") + target.history.key;
-    }
-    return {};
+    if (const auto *project = std::get_if<PanelModel::ProjectTarget>(&target))
+        return QStringLiteral("project-") + project->project.auftragsNr;
+    if (const auto *past = std::get_if<PanelModel::PastFreeTarget>(&target))
+        return QStringLiteral("past-") + past->history.key;
+    return QStringLiteral("free");
 }
 
 AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)

@@ -84,119 +84,14 @@ struct PanelModel::Caches
     } matching;
 };
 
-PanelModel::AddTarget PanelModel::AddTarget::ofProject(const Project &project)
+QString PanelModel::itemId(const Item &item)
 {
-    AddTarget target;
-    target.kind = Kind::project;
-    target.project = project;
-    return target;
-}
-
-PanelModel::AddTarget PanelModel::AddTarget::ofFree(const QString &text)
-{
-    AddTarget target;
-    target.kind = Kind::free;
-    target.text = text;
-    return target;
-}
-
-PanelModel::AddTarget PanelModel::AddTarget::ofPastFree(const EntryQuery::History &history)
-{
-    AddTarget target;
-    target.kind = Kind::pastFree;
-    target.history = history;
-    return target;
-}
-
-PanelModel::Mode PanelModel::Mode::add(const AddTarget &target)
-{
-    Mode mode;
-    mode.kind = Kind::add;
-    mode.target = target;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::close(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::close;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::away(const Away &absence)
-{
-    Mode mode;
-    mode.kind = Kind::away;
-    mode.absence = absence;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::correct(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::correct;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Mode PanelModel::Mode::remove(const QString &rowId)
-{
-    Mode mode;
-    mode.kind = Kind::remove;
-    mode.rowId = rowId;
-    return mode;
-}
-
-PanelModel::Item PanelModel::Item::ofRow(const Row &row, qint64 number)
-{
-    Item item;
-    item.kind = Kind::row;
-    item.row = row;
-    item.number = number;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofProject(const Project &project,
-                                             const QList<FuzzySearch::HighlightRange> &titleMatches)
-{
-    Item item;
-    item.kind = Kind::project;
-    item.project = project;
-    item.titleMatches = titleMatches;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofPast(const EntryQuery::History &history,
-                                          const QList<FuzzySearch::HighlightRange> &titleMatches)
-{
-    Item item;
-    item.kind = Kind::past;
-    item.history = history;
-    item.titleMatches = titleMatches;
-    return item;
-}
-
-PanelModel::Item PanelModel::Item::ofFree(const QString &text)
-{
-    Item item;
-    item.kind = Kind::free;
-    item.text = text;
-    return item;
-}
-
-QString PanelModel::Item::id() const
-{
-    switch (kind) {
-    case Kind::row:
-        return u"row-" + row.id;
-    case Kind::project:
-        return u"project-" + project.auftragsNr;
-    case Kind::past:
-        return u"past-" + history.key;
-    case Kind::free:
-        break;
-    }
+    if (const auto *row = std::get_if<RowItem>(&item))
+        return u"row-" + row->row.id;
+    if (const auto *project = std::get_if<ProjectItem>(&item))
+        return u"project-" + project->project.auftragsNr;
+    if (const auto *past = std::get_if<PastItem>(&item))
+        return u"past-" + past->history.key;
     return QStringLiteral("free");
 }
 
@@ -271,7 +166,7 @@ QList<PanelModel::Item> PanelModel::items() const
     if (!hasQuery()) {
         items.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
-            items.append(Item::ofRow(rows[i], i + 1));
+            items.append(RowItem{rows[i], i + 1});
     } else {
         if (!sameList(m_caches->foldedFor, rows)) {
             m_caches->foldedFor = rows;
@@ -283,18 +178,18 @@ QList<PanelModel::Item> PanelModel::items() const
         const QStringList &words = m_caches->words(m_query);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
-                items.append(Item::ofRow(rows[i], i + 1));
+                items.append(RowItem{rows[i], i + 1});
         }
         if (today) {
             const auto ranked = m_caches->searchIndex(m_store).rank(words, suggestionLimit);
             for (const FuzzySearch::RankedSuggestion &found : ranked) {
                 if (const auto *project = std::get_if<FuzzySearch::ProjectSuggestion>(&found.suggestion))
-                    items.append(Item::ofProject(project->project, found.titleMatches));
+                    items.append(ProjectItem{project->project, found.titleMatches});
                 else
-                    items.append(Item::ofPast(std::get<FuzzySearch::FreeSuggestion>(found.suggestion).history,
-                                              found.titleMatches));
+                    items.append(
+                        PastItem{std::get<FuzzySearch::FreeSuggestion>(found.suggestion).history, found.titleMatches});
             }
-            items.append(Item::ofFree(TypedText::trimmedBlanks(m_query).toString()));
+            items.append(FreeItem{TypedText::trimmedBlanks(m_query).toString()});
         }
     }
 
@@ -341,14 +236,15 @@ TaskForm::Field PanelModel::initialAddFocus() const
 
 namespace {
 
-// The row the open card names, when the card is of `kind` and the row is among `rows`.
-std::optional<DayStore::Row> cardRow(const PanelModel::Mode &mode, PanelModel::Mode::Kind kind,
-                                     const QList<DayStore::Row> &rows)
+// The row the open card names, when the card is a `CardMode` and the row is among `rows`.
+template <class CardMode>
+std::optional<DayStore::Row> cardRow(const PanelModel::Mode &mode, const QList<DayStore::Row> &rows)
 {
-    if (mode.kind != kind)
+    const auto *card = std::get_if<CardMode>(&mode);
+    if (!card)
         return std::nullopt;
     const auto it =
-        std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == mode.rowId; });
+        std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == card->rowId; });
     if (it == rows.end())
         return std::nullopt;
     return *it;
@@ -365,17 +261,17 @@ template <class Predicate> qint64 positionOrFirst(const QList<DayStore::Row> &ro
 
 std::optional<PanelModel::Row> PanelModel::closingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::close, m_store.rows());
+    return cardRow<CloseMode>(m_mode, m_store.rows());
 }
 
 std::optional<PanelModel::Row> PanelModel::correctingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::correct, m_store.visibleRows());
+    return cardRow<CorrectMode>(m_mode, m_store.visibleRows());
 }
 
 std::optional<PanelModel::Row> PanelModel::deletingRow() const
 {
-    return cardRow(m_mode, Mode::Kind::remove, m_store.visibleRows());
+    return cardRow<DeleteMode>(m_mode, m_store.visibleRows());
 }
 
 QList<PanelModel::Row> PanelModel::awayRows() const
@@ -386,7 +282,7 @@ QList<PanelModel::Row> PanelModel::awayRows() const
 void PanelModel::prepareForShow()
 {
     m_store.goToToday();
-    setMode(Mode::list());
+    setMode(ListMode{});
     setQuery(QString());
     setSelection(positionOrFirst(m_store.rows(), [](const Row &row) { return row.isRunning(); }));
     raiseFocusToken();
@@ -395,6 +291,6 @@ void PanelModel::prepareForShow()
 void PanelModel::showAway(const Away &absence)
 {
     setQuery(QString());
-    setMode(Mode::away(absence));
+    setMode(AwayMode{absence});
     setSelection(positionOrFirst(awayRows(), [&](const Row &row) { return row.id == absence.entryId; }));
 }

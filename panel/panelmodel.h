@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class PanelModel final : public QObject
 {
@@ -26,82 +27,85 @@ public:
     using Row = DayStore::Row;
 
     // What a new task is prefilled from.
-    struct AddTarget
+    struct ProjectTarget
     {
-        enum class Kind
-        {
-            project,
-            free,
-            pastFree
-        };
-
-        Kind kind = Kind::free;
-        Project project;             // project
-        QString text;                // free
-        EntryQuery::History history; // pastFree
-
-        static AddTarget ofProject(const Project &project);
-        static AddTarget ofFree(const QString &text);
-        static AddTarget ofPastFree(const EntryQuery::History &history);
-        bool operator==(const AddTarget &other) const = default;
+        Project project;
+        bool operator==(const ProjectTarget &other) const = default;
     };
-
-    // Cards name their line by row id, never by position.
-    struct Mode
+    struct FreeTarget
     {
-        enum class Kind
-        {
-            add,
-            close,
-            away,
-            correct,
-            remove,
-            list
-        };
-
-        Kind kind = Kind::list;
-        std::optional<AddTarget> target; // add
-        QString rowId;                   // close, correct, remove (the delete confirmation)
-        std::optional<Away> absence;     // away
-
-        static Mode list() { return {}; }
-        static Mode add(const AddTarget &target);
-        static Mode close(const QString &rowId);
-        static Mode away(const Away &absence);
-        static Mode correct(const QString &rowId);
-        static Mode remove(const QString &rowId);
-        bool operator==(const Mode &other) const = default;
+        QString text;
+        bool operator==(const FreeTarget &other) const = default;
     };
+    struct PastFreeTarget
+    {
+        EntryQuery::History history;
+        bool operator==(const PastFreeTarget &other) const = default;
+    };
+    using AddTarget = std::variant<ProjectTarget, FreeTarget, PastFreeTarget>;
+
+    // What the panel shows. Cards name their line by row id, never by position.
+    struct ListMode
+    {
+        bool operator==(const ListMode &other) const = default;
+    };
+    struct AddMode
+    {
+        AddTarget target;
+        bool operator==(const AddMode &other) const = default;
+    };
+    struct CloseMode
+    {
+        QString rowId;
+        bool operator==(const CloseMode &other) const = default;
+    };
+    struct AwayMode
+    {
+        Away absence;
+        bool operator==(const AwayMode &other) const = default;
+    };
+    struct CorrectMode
+    {
+        QString rowId;
+        bool operator==(const CorrectMode &other) const = default;
+    };
+    // The delete confirmation.
+    struct DeleteMode
+    {
+        QString rowId;
+        bool operator==(const DeleteMode &other) const = default;
+    };
+    // The first alternative is the one a new model starts in.
+    using Mode = std::variant<ListMode, AddMode, CloseMode, AwayMode, CorrectMode, DeleteMode>;
 
     // One selectable line of the day list.
-    struct Item
+    struct RowItem
     {
-        enum class Kind
-        {
-            row,
-            project,
-            past,
-            free
-        };
-
-        Kind kind = Kind::free;
-        Row row;                     // row
-        qint64 number = 0;           // row: its number in the unfiltered list
-        Project project;             // project
-        EntryQuery::History history; // past
-        QString text;                // free
-        // project, past: where the search words matched the title the row shows
-        QList<FuzzySearch::HighlightRange> titleMatches;
-
-        static Item ofRow(const Row &row, qint64 number);
-        static Item ofProject(const Project &project, const QList<FuzzySearch::HighlightRange> &titleMatches = {});
-        static Item ofPast(const EntryQuery::History &history,
-                           const QList<FuzzySearch::HighlightRange> &titleMatches = {});
-        static Item ofFree(const QString &text);
-        // "row-…", "project-…", "past-…" or "free".
-        QString id() const;
-        bool operator==(const Item &other) const = default;
+        Row row;
+        qint64 number = 0; // its number in the unfiltered list
+        bool operator==(const RowItem &other) const = default;
     };
+    struct ProjectItem
+    {
+        Project project;
+        QList<FuzzySearch::HighlightRange> titleMatches; // where the search words matched the title the row shows
+        bool operator==(const ProjectItem &other) const = default;
+    };
+    struct PastItem
+    {
+        EntryQuery::History history;
+        QList<FuzzySearch::HighlightRange> titleMatches; // where the search words matched the title the row shows
+        bool operator==(const PastItem &other) const = default;
+    };
+    struct FreeItem
+    {
+        QString text;
+        bool operator==(const FreeItem &other) const = default;
+    };
+    using Item = std::variant<RowItem, ProjectItem, PastItem, FreeItem>;
+
+    // "row-…", "project-…", "past-…" or "free".
+    static QString itemId(const Item &item);
 
     explicit PanelModel(DayStore &store, QObject *parent = nullptr);
     ~PanelModel() override;

@@ -34,23 +34,18 @@ std::optional<qint64> PanelModel::timeToWrite(const Row &row, qint64 minutes) co
 
 void PanelModel::activate(const Item &item)
 {
-    switch (item.kind) {
-    case Item::Kind::row:
+    if (const auto *row = std::get_if<RowItem>(&item)) {
         if (isTodayShown()) {
-            m_store.toggle(item.row.id);
+            m_store.toggle(row->row.id);
             noteWrite();
         }
-        break;
-    case Item::Kind::project:
-        beginAdd(AddTarget::ofProject(item.project));
-        break;
-    case Item::Kind::past:
-        beginAdd(AddTarget::ofPastFree(item.history));
-        break;
-    case Item::Kind::free:
-        if (!item.text.isEmpty())
-            beginAdd(AddTarget::ofFree(item.text));
-        break;
+    } else if (const auto *project = std::get_if<ProjectItem>(&item)) {
+        beginAdd(ProjectTarget{project->project});
+    } else if (const auto *past = std::get_if<PastItem>(&item)) {
+        beginAdd(PastFreeTarget{past->history});
+    } else if (const auto *freeLine = std::get_if<FreeItem>(&item)) {
+        if (!freeLine->text.isEmpty())
+            beginAdd(FreeTarget{freeLine->text});
     }
 }
 
@@ -60,7 +55,7 @@ void PanelModel::pressRow(qint64 index)
     if (index < 0 || index >= rows.size())
         return;
     setSelection(index);
-    activate(Item::ofRow(rows[index], index + 1));
+    activate(RowItem{rows[index], index + 1});
 }
 
 void PanelModel::editRow(qint64 index)
@@ -75,27 +70,23 @@ void PanelModel::editRow(qint64 index)
 void PanelModel::beginAdd(const AddTarget &target)
 {
     TaskForm form;
-    switch (target.kind) {
-    case AddTarget::Kind::project:
-        form.nr = target.project.auftragsNr;
-        form.kunde = target.project.kunde;
-        form.projekt = target.project.bezeichnung;
-        break;
-    case AddTarget::Kind::free:
-        form.aufgabe = target.text;
-        break;
-    case AddTarget::Kind::pastFree:
-        form.kunde = target.history.kunde;
-        form.projekt = target.history.bezeichnung;
-        break;
+    if (const auto *project = std::get_if<ProjectTarget>(&target)) {
+        form.nr = project->project.auftragsNr;
+        form.kunde = project->project.kunde;
+        form.projekt = project->project.bezeichnung;
+    } else if (const auto *freeLine = std::get_if<FreeTarget>(&target)) {
+        form.aufgabe = freeLine->text;
+    } else if (const auto *past = std::get_if<PastFreeTarget>(&target)) {
+        form.kunde = past->history.kunde;
+        form.projekt = past->history.bezeichnung;
     }
     setForm(form);
-    setMode(Mode::add(target));
+    setMode(AddMode{target});
 }
 
 void PanelModel::commitAdd()
 {
-    if (m_mode.kind != Mode::Kind::add)
+    if (!std::holds_alternative<AddMode>(m_mode))
         return;
     const std::optional<TaskForm::Result> result = checkedForm(*this, false, true);
     if (!result)
@@ -103,7 +94,7 @@ void PanelModel::commitAdd()
 
     const std::optional<Aufgabe> task = m_store.addTask(result->texte, result->planMinuten);
     noteWrite();
-    setMode(Mode::list());
+    setMode(ListMode{});
     setQuery(QString());
     const QList<Row> &rows = m_store.rows();
     const auto it =
@@ -114,7 +105,7 @@ void PanelModel::commitAdd()
 
 void PanelModel::cancel()
 {
-    setMode(Mode::list());
+    setMode(ListMode{});
     raiseFocusToken();
 }
 
@@ -124,14 +115,14 @@ void PanelModel::beginClose(const Row &row)
         return;
     setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
     m_timeFocused = false;
-    setMode(Mode::close(row.id));
+    setMode(CloseMode{row.id});
 }
 
 void PanelModel::commitClose()
 {
     const std::optional<Row> row = closingRow();
     if (!row) {
-        setMode(Mode::list());
+        setMode(ListMode{});
         return;
     }
     const std::optional<TaskForm::Result> result = checkedForm(*this, true, false);
@@ -140,7 +131,7 @@ void PanelModel::commitClose()
 
     m_store.completeTask(row->id, result->texte, row->planMinuten, timeToWrite(*row, *result->minutes));
     noteWrite();
-    setMode(Mode::list());
+    setMode(ListMode{});
     setQuery(QString());
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_store.rows().size() - 1, 0)));
     raiseFocusToken();
@@ -150,14 +141,14 @@ void PanelModel::beginCorrect(const Row &row)
 {
     setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
     m_timeFocused = true;
-    setMode(Mode::correct(row.id));
+    setMode(CorrectMode{row.id});
 }
 
 void PanelModel::commitCorrect()
 {
     const std::optional<Row> row = correctingRow();
     if (!row) {
-        setMode(Mode::list());
+        setMode(ListMode{});
         return;
     }
     const bool isTaskRow = !row->datum.has_value();
@@ -180,7 +171,7 @@ void PanelModel::commitCorrect()
         m_store.editLine(*row, result->texte, *row->datum);
     }
     noteWrite();
-    setMode(Mode::list());
+    setMode(ListMode{});
     raiseFocusToken();
 }
 
@@ -188,12 +179,12 @@ void PanelModel::confirmDelete()
 {
     const std::optional<Row> row = deletingRow();
     if (!row) {
-        setMode(Mode::list());
+        setMode(ListMode{});
         return;
     }
     m_store.remove(*row);
     noteWrite();
-    setMode(Mode::list());
+    setMode(ListMode{});
     setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
     raiseFocusToken();
 }
@@ -211,7 +202,7 @@ void PanelModel::leaveAway(const std::optional<QString> &taskId)
         m_store.start(*taskId);
         noteWrite();
     }
-    setMode(Mode::list());
+    setMode(ListMode{});
     hide();
 }
 

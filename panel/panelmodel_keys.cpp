@@ -29,40 +29,38 @@ bool PanelModel::handleKeyDown(const KeyPress &key)
 {
     if (!m_writeError.isEmpty())
         setWriteError(QString());
-    switch (m_mode.kind) {
-    case Mode::Kind::list:
+    if (std::holds_alternative<ListMode>(m_mode))
         return handleListKey(key, key.shift, key.ctrl || key.alt || key.meta);
-    case Mode::Kind::away:
+    if (std::holds_alternative<AwayMode>(m_mode))
         return handleAwayKey(key);
-    case Mode::Kind::add:
-    case Mode::Kind::close:
-    case Mode::Kind::correct:
-        if (isReturn(key)) {
-            if (key.shift)
-                return false; // a line break in the task text
-            if (m_mode.kind == Mode::Kind::add)
-                commitAdd();
-            else if (m_mode.kind == Mode::Kind::close)
-                commitClose();
-            else
-                commitCorrect();
-            return true;
-        }
-        if (key.key == Key::Escape) {
-            cancel();
-            return true;
-        }
-        // Only the close and correct cards have a time to step.
-        if (m_mode.kind != Mode::Kind::add && (key.key == Key::Up || key.key == Key::Down) && m_timeFocused) {
-            adjustFormTime(key.key == Key::Up ? 15 : -15);
-            return true;
-        }
-        return false;
-    case Mode::Kind::remove:
+    if (std::holds_alternative<DeleteMode>(m_mode)) {
         if (isReturn(key))
             confirmDelete();
         else if (key.key == Key::Escape)
             cancel();
+        return true;
+    }
+
+    // The add, close and correct cards.
+    const bool adding = std::holds_alternative<AddMode>(m_mode);
+    if (isReturn(key)) {
+        if (key.shift)
+            return false; // a line break in the task text
+        if (adding)
+            commitAdd();
+        else if (std::holds_alternative<CloseMode>(m_mode))
+            commitClose();
+        else
+            commitCorrect();
+        return true;
+    }
+    if (key.key == Key::Escape) {
+        cancel();
+        return true;
+    }
+    // Only the close and correct cards have a time to step.
+    if (!adding && (key.key == Key::Up || key.key == Key::Down) && m_timeFocused) {
+        adjustFormTime(key.key == Key::Up ? 15 : -15);
         return true;
     }
     return false;
@@ -74,7 +72,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifi
     const qint64 count = items.size();
     const bool validSelection = m_selection >= 0 && m_selection < count;
     const Item *selected = validSelection ? &items[m_selection] : nullptr;
-    const bool selectedRow = selected && selected->kind == Item::Kind::row;
+    const RowItem *selectedRow = selected ? std::get_if<RowItem>(selected) : nullptr;
 
     if (key.key == Key::Up) {
         if (count > 0)
@@ -92,7 +90,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifi
         if (!shift)
             activate(*selected);
         else if (isTodayShown() && selectedRow)
-            beginClose(selected->row);
+            beginClose(selectedRow->row);
         return true;
     }
     if (key.key == Key::Escape) {
@@ -107,7 +105,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifi
         return true;
     }
     if (key.key == Key::Delete && key.ctrl && selectedRow) {
-        setMode(Mode::remove(selected->row.id));
+        setMode(DeleteMode{selectedRow->row.id});
         return true;
     }
     if ((key.key == Key::Left || key.key == Key::Right) && m_query.isEmpty() && !otherModifier) {
@@ -117,7 +115,7 @@ bool PanelModel::handleListKey(const KeyPress &key, bool shift, bool otherModifi
     }
     if (key.characters == u"t" && m_query.isEmpty() && !shift && !otherModifier) {
         if (selectedRow)
-            beginCorrect(selected->row);
+            beginCorrect(selectedRow->row);
         return true;
     }
     const std::optional<int> digit = digitOf(key);

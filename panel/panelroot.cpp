@@ -129,9 +129,7 @@ void PanelRoot::refresh()
 
 void PanelRoot::update(const PanelModel::Mode &mode)
 {
-    using Kind = PanelModel::Mode::Kind;
-
-    if (mode.kind == Kind::list) {
+    if (std::holds_alternative<PanelModel::ListMode>(mode)) {
         dropCard();
         m_cardMode.reset();
         // Shown before it is brought up to date, so its layouts follow the changes as they are made.
@@ -147,44 +145,33 @@ void PanelRoot::update(const PanelModel::Mode &mode)
     releaseFocus(m_dayList);
     m_dayList->hide();
     const bool sameMode = m_cardMode == mode;
+    const bool closing = std::holds_alternative<PanelModel::CloseMode>(mode);
+    const bool editing = closing || std::holds_alternative<PanelModel::CorrectMode>(mode);
     std::optional<DayStore::Row> row;
-    switch (mode.kind) {
-    case Kind::close:
+    if (closing)
         row = m_model.closingRow();
-        break;
-    case Kind::correct:
+    else if (editing)
         row = m_model.correctingRow();
-        break;
-    case Kind::remove:
+    else if (std::holds_alternative<PanelModel::DeleteMode>(mode))
         row = m_model.deletingRow();
-        break;
-    default:
-        break;
-    }
 
+    const auto *add = std::get_if<PanelModel::AddMode>(&mode);
+    const auto *away = std::get_if<PanelModel::AwayMode>(&mode);
     if (sameMode && m_card) {
-        switch (mode.kind) {
-        case Kind::add:
+        if (add) {
             static_cast<AddCard *>(m_card.data())->refresh();
             return;
-        case Kind::away:
+        }
+        if (away) {
             static_cast<WelcomeBackScreen *>(m_card.data())->refresh();
             return;
-        case Kind::close:
-        case Kind::correct:
-            if (row) {
+        }
+        if (row) {
+            if (editing)
                 static_cast<TaskEditCard *>(m_card.data())->setRow(*row);
-                return;
-            }
-            break;
-        case Kind::remove:
-            if (row) {
+            else
                 static_cast<DeleteCard *>(m_card.data())->setRow(*row);
-                return;
-            }
-            break;
-        case Kind::list:
-            break;
+            return;
         }
         // The card's line is gone: the panel shows nothing until the mode changes.
         dropCard();
@@ -192,29 +179,15 @@ void PanelRoot::update(const PanelModel::Mode &mode)
     }
 
     m_cardMode = mode;
-    switch (mode.kind) {
-    case Kind::add:
-        showCard(new AddCard(m_model, m_store, *mode.target, this));
-        break;
-    case Kind::away:
-        showCard(new WelcomeBackScreen(m_model, m_store, *mode.absence, this));
-        break;
-    case Kind::close:
-    case Kind::correct:
-        if (row)
-            showCard(new TaskEditCard(m_model, m_store, *row,
-                                      mode.kind == Kind::close ? TaskEditCard::Kind::close : TaskEditCard::Kind::edit,
-                                      this));
-        else
-            dropCard();
-        break;
-    case Kind::remove:
-        if (row)
-            showCard(new DeleteCard(m_model, m_store, *row, this));
-        else
-            dropCard();
-        break;
-    case Kind::list:
-        break;
-    }
+    if (add)
+        showCard(new AddCard(m_model, m_store, add->target, this));
+    else if (away)
+        showCard(new WelcomeBackScreen(m_model, m_store, away->absence, this));
+    else if (!row)
+        dropCard();
+    else if (editing)
+        showCard(new TaskEditCard(m_model, m_store, *row,
+                                  closing ? TaskEditCard::Kind::close : TaskEditCard::Kind::edit, this));
+    else
+        showCard(new DeleteCard(m_model, m_store, *row, this));
 }

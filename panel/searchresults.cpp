@@ -40,7 +40,7 @@ std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::I
         *scrollTo = selection;
     if (highlightedId) {
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i].id() == *highlightedId) {
+            if (PanelModel::itemId(items[i]) == *highlightedId) {
                 if (scrollTo)
                     *scrollTo = i;
                 return i;
@@ -53,9 +53,9 @@ std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::I
     return std::nullopt;
 }
 
-QWidget *SearchResults::pooledRow(PanelModel::Item::Kind kind, qsizetype index)
+QWidget *SearchResults::pooledRow(const PanelModel::Item &item, qsizetype index)
 {
-    QList<QWidget *> &pool = m_pools[size_t(kind)];
+    QList<QWidget *> &pool = m_pools[item.index()];
     if (index < pool.size())
         return pool[index];
 
@@ -65,20 +65,14 @@ QWidget *SearchResults::pooledRow(PanelModel::Item::Kind kind, qsizetype index)
         return view;
     };
     QWidget *row = nullptr;
-    switch (kind) {
-    case PanelModel::Item::Kind::row:
+    if (std::holds_alternative<PanelModel::RowItem>(item))
         row = clickable(new DayRowWidget(false));
-        break;
-    case PanelModel::Item::Kind::project:
+    else if (std::holds_alternative<PanelModel::ProjectItem>(item))
         row = clickable(new ProjectSuggestionRow);
-        break;
-    case PanelModel::Item::Kind::past:
+    else if (std::holds_alternative<PanelModel::PastItem>(item))
         row = clickable(new PastFreeRow);
-        break;
-    case PanelModel::Item::Kind::free:
+    else
         row = clickable(new FreeLineRow);
-        break;
-    }
     row->hide();
     m_layout->insertWidget(m_layout->count() - 1, row); // before the closing stretch
     pool.append(row);
@@ -120,29 +114,24 @@ void SearchResults::refresh()
     const QSet<QString> booked = m_model.bookedOrderNumbers();
     const Instant now = m_store.now();
 
-    std::array<qsizetype, 4> used{};
+    std::array<qsizetype, std::variant_size_v<PanelModel::Item>> used{};
     QList<QWidget *> rows;
     rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PanelModel::Item &item = items[i];
-        QWidget *row = pooledRow(item.kind, used[size_t(item.kind)]++);
+        QWidget *row = pooledRow(item, used[item.index()]++);
         const bool isSelected = selected == i;
         row->setProperty(positionProperty, qlonglong(i));
         row->setProperty(CappedScroll::identityProperty, int(i));
-        switch (item.kind) {
-        case PanelModel::Item::Kind::row:
-            static_cast<DayRowWidget *>(row)->setRow(item.row, item.number, isSelected, now, false);
-            break;
-        case PanelModel::Item::Kind::project:
-            static_cast<ProjectSuggestionRow *>(row)->set(item.project, item.titleMatches, isSelected,
-                                                          booked.contains(item.project.auftragsNr));
-            break;
-        case PanelModel::Item::Kind::past:
-            static_cast<PastFreeRow *>(row)->set(item.history, item.titleMatches, isSelected);
-            break;
-        case PanelModel::Item::Kind::free:
-            static_cast<FreeLineRow *>(row)->set(item.text, isSelected);
-            break;
+        if (const auto *line = std::get_if<PanelModel::RowItem>(&item)) {
+            static_cast<DayRowWidget *>(row)->setRow(line->row, line->number, isSelected, now, false);
+        } else if (const auto *project = std::get_if<PanelModel::ProjectItem>(&item)) {
+            static_cast<ProjectSuggestionRow *>(row)->set(project->project, project->titleMatches, isSelected,
+                                                          booked.contains(project->project.auftragsNr));
+        } else if (const auto *past = std::get_if<PanelModel::PastItem>(&item)) {
+            static_cast<PastFreeRow *>(row)->set(past->history, past->titleMatches, isSelected);
+        } else if (const auto *freeLine = std::get_if<PanelModel::FreeItem>(&item)) {
+            static_cast<FreeLineRow *>(row)->set(freeLine->text, isSelected);
         }
         rows.append(row);
     }

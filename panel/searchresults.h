@@ -33,8 +33,8 @@ public:
                                                    qint64 *scrollTo = nullptr);
 
 private:
-    // The `index`th row of a kind, made once and kept for later keystrokes.
-    QWidget *pooledRow(PanelModel::Item::Kind kind, qsizetype index);
+    // The `index`th row of the item's kind, made once and kept for later keystrokes.
+    QWidget *pooledRow(const PanelModel::Item &item, qsizetype index);
     void placeRows(const QList<QWidget *> &rows);
     void rowClicked(qsizetype position);
 
@@ -45,6 +45,7 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_layout;
     CappedScroll *m_scroll;
-    std::array<QList<QWidget *>, 4> m_pools; // by kind
-    QList<QWidget *> m_rows;                 // shown, in item order
+    // One pool per alternative of the item.
+    std::array<QList<QWidget *>, std::variant_size_v<PanelModel::Item>> m_pools;
+    QList<QWidget *> m_rows; // shown, in item order
 };

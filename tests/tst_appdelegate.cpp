@@ -254,7 +254,7 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
 
     delegate.togglePanel();
     QVERIFY(window->isVisible());
-    QCOMPARE(model.mode().kind, PanelModel::Mode::Kind::list);
+    QVERIFY(std::holds_alternative<PanelModel::ListMode>(model.mode()));
     QCOMPARE(model.selection(), 1); // the running task
     delegate.togglePanel();
     QVERIFY(!window->isVisible());
@@ -340,7 +340,7 @@ void TestAppDelegate::returnWhileOpenSwitchesInPlace()
     const Away away{systemNow() - std::chrono::hours(1), systemNow(), second};
     delegate.handleReturn(away);
     QVERIFY(window->isVisible());
-    QCOMPARE(delegate.panelModel()->mode(), PanelModel::Mode::away(away));
+    QCOMPARE(delegate.panelModel()->mode(), PanelModel::Mode(PanelModel::AwayMode{away}));
     QCOMPARE(delegate.panelModel()->selection(), 1);
 
     // Already open: the welcome-back screen replaces the list where the panel stands.
@@ -350,7 +350,7 @@ void TestAppDelegate::returnWhileOpenSwitchesInPlace()
     const QPoint moved = window->pos();
     delegate.handleReturn(away);
     QVERIFY(window->isVisible());
-    QCOMPARE(delegate.panelModel()->mode().kind, PanelModel::Mode::Kind::away);
+    QVERIFY(std::holds_alternative<PanelModel::AwayMode>(delegate.panelModel()->mode()));
     QCOMPARE(window->pos(), moved);
 }
 
@@ -377,8 +377,9 @@ void TestAppDelegate::showPanelAtLaunch()
     AppDelegate delegate;
     QVERIFY(delegate.launch());
     QCOMPARE(delegate.panel()->panel()->isVisible(), visible);
-    QCOMPARE(delegate.panelModel()->mode().kind,
-             staleEntry ? PanelModel::Mode::Kind::away : PanelModel::Mode::Kind::list);
+    const PanelModel::Mode &mode = delegate.panelModel()->mode();
+    QVERIFY(staleEntry ? std::holds_alternative<PanelModel::AwayMode>(mode)
+                       : std::holds_alternative<PanelModel::ListMode>(mode));
     QVERIFY(!delegate.store()->runningRow());
 }
 

@@ -48,20 +48,18 @@ struct KeysScenario : PanelFixture
     QString modeText() const
     {
         const Mode &mode = model->mode();
-        switch (mode.kind) {
-        case Mode::Kind::list:
+        if (std::holds_alternative<PanelModel::ListMode>(mode))
             return u"list"_s;
-        case Mode::Kind::add:
+        if (std::holds_alternative<PanelModel::AddMode>(mode))
             return u"add"_s;
-        case Mode::Kind::away:
+        if (std::holds_alternative<PanelModel::AwayMode>(mode))
             return u"away"_s;
-        case Mode::Kind::close:
-            return u"close:"_s + nameOf(mode.rowId);
-        case Mode::Kind::correct:
-            return u"correct:"_s + nameOf(mode.rowId);
-        case Mode::Kind::remove:
-            return u"remove:"_s + nameOf(mode.rowId);
-        }
+        if (const auto *close = std::get_if<PanelModel::CloseMode>(&mode))
+            return u"close:"_s + nameOf(close->rowId);
+        if (const auto *correct = std::get_if<PanelModel::CorrectMode>(&mode))
+            return u"correct:"_s + nameOf(correct->rowId);
+        if (const auto *remove = std::get_if<PanelModel::DeleteMode>(&mode))
+            return u"remove:"_s + nameOf(remove->rowId);
         return {};
     }
 
@@ -98,7 +96,7 @@ struct KeysScenario : PanelFixture
         } else if (what == u"past") {
             store->shiftViewDay(parts.value(1) == u"empty"_s ? -2 : -1);
         } else if (what == u"add") {
-            model->beginAdd(PanelModel::AddTarget::ofFree(u"x"_s));
+            model->beginAdd(PanelModel::FreeTarget{u"x"_s});
         } else if (what == u"close") {
             model->beginClose(*taskRow(ids[0]));
             model->setTimeFocused(parts.value(1) == u"time"_s);
@@ -106,7 +104,7 @@ struct KeysScenario : PanelFixture
             model->beginCorrect(*taskRow(ids[0]));
             model->setTimeFocused(parts.value(1) != u"field"_s);
         } else if (what == u"delete") {
-            model->setMode(Mode::remove(ids[0]));
+            model->setMode(PanelModel::DeleteMode{ids[0]});
         } else if (what == u"away") {
             model->showAway(Away{clock - 20min, clock, ids[1]});
         }

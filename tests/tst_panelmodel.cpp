@@ -42,20 +42,14 @@ struct Scenario : PanelFixture
     {
         QStringList out;
         for (const Item &item : items) {
-            switch (item.kind) {
-            case Item::Kind::row:
-                out << u"row-%1#%2"_s.arg(name(item.row.taskId)).arg(item.number);
-                break;
-            case Item::Kind::project:
-                out << item.id();
-                break;
-            case Item::Kind::past:
-                out << u"past-"_s + item.history.kunde;
-                break;
-            case Item::Kind::free:
-                out << u"free:"_s + item.text;
-                break;
-            }
+            if (const auto *row = std::get_if<PanelModel::RowItem>(&item))
+                out << u"row-%1#%2"_s.arg(name(row->row.taskId)).arg(row->number);
+            else if (std::holds_alternative<PanelModel::ProjectItem>(item))
+                out << PanelModel::itemId(item);
+            else if (const auto *past = std::get_if<PanelModel::PastItem>(&item))
+                out << u"past-"_s + past->history.kunde;
+            else if (const auto *freeLine = std::get_if<PanelModel::FreeItem>(&item))
+                out << u"free:"_s + freeLine->text;
         }
         return out;
     }
@@ -72,10 +66,10 @@ struct Scenario : PanelFixture
     Item itemNamed(const QString &id) const
     {
         for (const Item &item : model->items()) {
-            if (item.id() == id)
+            if (PanelModel::itemId(item) == id)
                 return item;
         }
-        return {};
+        return PanelModel::FreeItem{}; // activates nothing
     }
 };
 
@@ -154,12 +148,14 @@ void TestPanelModel::itemIds()
     s.model->setQuery(u"orga"_s);
     const QList<Item> items = s.model->items();
     QCOMPARE(items.size(), 2);
-    QCOMPARE(items[0].id(), u"past-"_s + items[0].history.key);
-    QCOMPARE(items[1].id(), u"free"_s);
-    QCOMPARE(Item::ofRow(*s.taskRow(s.a), 1).id(), u"row-"_s + s.a);
-    QCOMPARE(Item::ofProject(s.store->projects().first()).id(), u"project-"_s + s.store->projects().first().auftragsNr);
+    QVERIFY(std::holds_alternative<PanelModel::PastItem>(items[0]));
+    QCOMPARE(PanelModel::itemId(items[0]), u"past-"_s + std::get<PanelModel::PastItem>(items[0]).history.key);
+    QCOMPARE(PanelModel::itemId(items[1]), u"free"_s);
+    QCOMPARE(PanelModel::itemId(PanelModel::RowItem{*s.taskRow(s.a), 1}), u"row-"_s + s.a);
+    QCOMPARE(PanelModel::itemId(PanelModel::ProjectItem{s.store->projects().first(), {}}),
+             u"project-"_s + s.store->projects().first().auftragsNr);
     // Rows are equal only with equal numbers.
-    QVERIFY(!(Item::ofRow(*s.taskRow(s.a), 1) == Item::ofRow(*s.taskRow(s.a), 2)));
+    QVERIFY(!(Item(PanelModel::RowItem{*s.taskRow(s.a), 1}) == Item(PanelModel::RowItem{*s.taskRow(s.a), 2})));
 
     // The items follow every reload of the day model, also when the query stays.
     s.model->setQuery(u"neu"_s);
@@ -205,13 +201,13 @@ void TestPanelModel::prepareForShow()
     s.store->shiftViewDay(-1);
     s.model->setQuery(u"abc"_s);
     s.model->setSelection(1);
-    s.model->setMode(Mode::correct(s.a));
+    s.model->setMode(PanelModel::CorrectMode{s.a});
     TaskForm form;
     form.kunde = u"bleibt"_s;
     s.model->setForm(form);
     s.model->prepareForShow();
     QCOMPARE(s.store->viewDay(), s.store->day());
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.model->query(), QString());
     QCOMPARE(s.model->selection(), 0);
     QCOMPARE(s.model->focusToken(), 1);
@@ -230,8 +226,8 @@ void TestPanelModel::showAway()
     s.model->setQuery(u"abc"_s);
     const Away away{s.clock - 20min, s.clock, s.b};
     s.model->showAway(away);
-    QCOMPARE(s.model->mode(), Mode::away(away));
-    QCOMPARE(s.model->mode().absence->entryId, s.b);
+    QCOMPARE(s.model->mode(), Mode(PanelModel::AwayMode{away}));
+    QCOMPARE(std::get<PanelModel::AwayMode>(s.model->mode()).absence.entryId, s.b);
     QCOMPARE(s.model->query(), QString());
     QCOMPARE(s.model->selection(), 1);
     QCOMPARE(s.model->focusToken(), 0);
@@ -261,21 +257,21 @@ void TestPanelModel::knownProjects()
 void TestPanelModel::rowLookupsFollowTheViewedDay()
 {
     Scenario s;
-    s.model->setMode(Mode::close(s.a));
+    s.model->setMode(PanelModel::CloseMode{s.a});
     QCOMPARE(s.model->closingRow()->id, s.a);
-    s.model->setMode(Mode::close(s.f)); // closed: not an open task
+    s.model->setMode(PanelModel::CloseMode{s.f}); // closed: not an open task
     QVERIFY(!s.model->closingRow());
-    s.model->setMode(Mode::correct(s.a));
+    s.model->setMode(PanelModel::CorrectMode{s.a});
     QCOMPARE(s.model->correctingRow()->id, s.a);
     QVERIFY(!s.model->deletingRow());
-    s.model->setMode(Mode::remove(s.a));
+    s.model->setMode(PanelModel::DeleteMode{s.a});
     QCOMPARE(s.model->deletingRow()->id, s.a);
     s.store->shiftViewDay(-1);
     QVERIFY(!s.model->deletingRow());
-    s.model->setMode(Mode::correct(s.a));
+    s.model->setMode(PanelModel::CorrectMode{s.a});
     QVERIFY(!s.model->correctingRow());
     const QString lineF = s.line(s.store->pastRows(), s.f)->id;
-    s.model->setMode(Mode::remove(lineF));
+    s.model->setMode(PanelModel::DeleteMode{lineF});
     QCOMPARE(s.model->deletingRow()->id, lineF);
 }
 
@@ -283,19 +279,19 @@ void TestPanelModel::activate()
 {
     Scenario s;
     s.model->setSelection(1);
-    s.model->activate(Item::ofRow(*s.taskRow(s.b), 2));
+    s.model->activate(PanelModel::RowItem{*s.taskRow(s.b), 2});
     QCOMPARE(s.runningTask(), s.b);
-    s.model->activate(Item::ofRow(*s.taskRow(s.b), 2));
+    s.model->activate(PanelModel::RowItem{*s.taskRow(s.b), 2});
     QCOMPARE(s.runningTask(), QString());
     QCOMPARE(s.model->selection(), 1);
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
 
-    s.model->activate(Item::ofFree(QString()));
-    QCOMPARE(s.model->mode(), Mode::list());
+    s.model->activate(PanelModel::FreeItem{QString()});
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
 
     s.model->setQuery(u"  neue Zeile "_s);
     s.model->activate(s.itemNamed(u"free"_s));
-    QCOMPARE(s.model->mode(), Mode::add(PanelModel::AddTarget::ofFree(u"neue Zeile"_s)));
+    QCOMPARE(s.model->mode(), Mode(PanelModel::AddMode{PanelModel::FreeTarget{u"neue Zeile"_s}}));
     QCOMPARE(s.model->form().aufgabe, u"neue Zeile"_s);
     QVERIFY(s.model->form().kunde.isEmpty() && s.model->form().nr.isEmpty() && s.model->form().projekt.isEmpty());
     QCOMPARE(s.model->initialAddFocus(), Field::kunde);
@@ -311,15 +307,17 @@ void TestPanelModel::activate()
 
     s.model->setQuery(u"orga"_s);
     s.model->activate(s.model->items().first());
-    QCOMPARE(s.model->mode().target->kind, PanelModel::AddTarget::Kind::pastFree);
+    const auto *add = std::get_if<PanelModel::AddMode>(&s.model->mode());
+    QVERIFY(add);
+    QVERIFY(std::holds_alternative<PanelModel::PastFreeTarget>(add->target));
     QCOMPARE(s.model->form().kunde, u"Intern"_s);
     QCOMPARE(s.model->form().projekt, u"Orga"_s);
     QVERIFY(s.model->form().nr.isEmpty());
 
     // A row of a past day starts nothing.
-    s.model->setMode(Mode::list());
+    s.model->setMode(PanelModel::ListMode{});
     s.store->shiftViewDay(-1);
-    s.model->activate(Item::ofRow(s.store->pastRows().first(), 1));
+    s.model->activate(PanelModel::RowItem{s.store->pastRows().first(), 1});
     QCOMPARE(s.runningTask(), QString());
 }
 
@@ -334,7 +332,7 @@ void TestPanelModel::rowsOutOfRangeAreIgnored()
         s.model->editRow(index);
     }
     QCOMPARE(s.model->selection(), 1);
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.runningTask(), QString());
 }
 
@@ -375,13 +373,13 @@ void TestPanelModel::commitAdd()
 
     QCOMPARE(s.model->form().invalid, QSet<Field>(invalid.begin(), invalid.end()));
     if (!invalid.isEmpty()) {
-        QCOMPARE(s.model->mode().kind, Mode::Kind::add);
+        QVERIFY(std::holds_alternative<PanelModel::AddMode>(s.model->mode()));
         QCOMPARE(s.store->rows().size(), 3);
         QCOMPARE(s.model->query(), u"Text"_s);
         QCOMPARE(s.model->focusToken(), 0);
         return;
     }
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.model->query(), QString());
     QCOMPARE(s.model->focusToken(), 1);
     QCOMPARE(s.store->rows().size(), 4);
@@ -397,12 +395,12 @@ void TestPanelModel::commitAdd()
 void TestPanelModel::commitAddCompletesAKnownNumber()
 {
     Scenario s;
-    s.model->beginAdd(PanelModel::AddTarget::ofFree(u"Statik"_s));
+    s.model->beginAdd(PanelModel::FreeTarget{u"Statik"_s});
     TaskForm form = s.model->form();
     form.nr = u"p00000003"_s;
     s.model->setForm(form);
     s.model->commitAdd();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     const DayStore::Row added = s.store->rows().at(s.model->selection());
     QCOMPARE(added.texte, (Texte{u"P00000003"_s, u"Huber KG"_s, u"Dach"_s, u"Statik"_s}));
 }
@@ -414,7 +412,7 @@ void TestPanelModel::cancelKeepsSearch()
     s.model->setSelection(1);
     s.model->activate(s.model->items().at(1));
     s.model->cancel();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.model->query(), u"dach"_s);
     QCOMPARE(s.model->selection(), 1);
     QCOMPARE(s.model->focusToken(), 1);
@@ -425,12 +423,12 @@ void TestPanelModel::beginCloseIgnoresDayLines()
     Scenario s;
     s.store->shiftViewDay(-1);
     s.model->beginClose(s.store->pastRows().first());
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     s.store->goToToday();
     s.model->beginCorrect(*s.taskRow(s.a));
     QVERIFY(s.model->timeFocused());
     s.model->beginClose(*s.taskRow(s.b));
-    QCOMPARE(s.model->mode(), Mode::close(s.b));
+    QCOMPARE(s.model->mode(), Mode(PanelModel::CloseMode{s.b}));
     QVERIFY(!s.model->timeFocused());
     QCOMPARE(s.model->form().time, u"1:00"_s);
     QCOMPARE(s.model->form().nr, u"P00000001"_s);
@@ -443,7 +441,7 @@ void TestPanelModel::commitCloseUntouched()
     const qint64 entries = s.entryCount();
     s.model->beginClose(*s.taskRow(s.c));
     s.model->commitClose();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.entryCount(), entries);
     QVERIFY(!s.taskRow(s.c));
     QCOMPARE(s.store->rows().size(), 2);
@@ -480,7 +478,7 @@ void TestPanelModel::commitCloseVanishedRow()
     s.store->remove(*s.taskRow(s.a));
     const qint64 entries = s.entryCount();
     s.model->commitClose();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.entryCount(), entries);
     QCOMPARE(s.model->focusToken(), 0);
 }
@@ -501,7 +499,7 @@ void TestPanelModel::commitCorrectTaskRow()
     s.model->setForm(form);
     const qint64 entries = s.entryCount();
     s.model->commitCorrect();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.model->query(), u"mül"_s);
     QCOMPARE(s.entryCount(), entries + 1);
     QCOMPARE(s.taskSeconds(s.a), 120 * 60);
@@ -514,7 +512,7 @@ void TestPanelModel::commitCorrectTaskRow()
     form.plan = u"x"_s;
     s.model->setForm(form);
     s.model->commitCorrect();
-    QCOMPARE(s.model->mode(), Mode::correct(s.a));
+    QCOMPARE(s.model->mode(), Mode(PanelModel::CorrectMode{s.a}));
     QCOMPARE(s.model->form().invalid, QSet<Field>{Field::plan});
 }
 
@@ -531,7 +529,7 @@ void TestPanelModel::commitCorrectPastLine()
     form.aufgabe = u"Planung Teil 1"_s;
     s.model->setForm(form);
     s.model->commitCorrect();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     const auto moved = s.line(s.store->pastRows(), s.b);
     QVERIFY(moved);
     QCOMPARE(moved->datum, u"2025-03-04"_s);
@@ -570,9 +568,9 @@ void TestPanelModel::confirmDelete()
     const QList<DayStore::Row> rows = s.store->visibleRows();
     const DayStore::Row row = pastDay ? *s.line(rows, taskId) : *s.taskRow(taskId);
     s.model->setSelection(selection);
-    s.model->setMode(Mode::remove(row.id));
+    s.model->setMode(PanelModel::DeleteMode{row.id});
     s.model->confirmDelete();
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QTEST(s.model->selection(), "expectedSelection");
     QTEST(int(s.taskCount()), "tasksLeft");
     QTEST(int(s.entryCount()), "entriesLeft");
@@ -611,7 +609,7 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
         s.model->beginCorrect(line);
         QCOMPARE(s.model->form().time, u"-1:00"_s);
         s.model->commitCorrect();
-        QCOMPARE(s.model->mode(), Mode::list());
+        QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
         QCOMPARE(s.entryCount(), entries);
         QCOMPARE(s.line(s.store->pastRows(), s.b)->seconds(s.clock), -60 * 60);
         return;
@@ -627,7 +625,7 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
         s.model->commitCorrect();
         QCOMPARE(s.taskSeconds(s.b), -30 * 60);
     }
-    QCOMPARE(s.model->mode(), Mode::list());
+    QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.entryCount(), entries);
 }
 

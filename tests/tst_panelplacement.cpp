@@ -121,7 +121,7 @@ void TestPanelPlacement::fitFollowsTheContent()
     f.settle();
     const QRect list = f.panel()->geometry();
     // A card of its own width: same top, same centre, the card's size, without another explicit fit.
-    f.model->setMode(Mode::remove(f.b));
+    f.model->setMode(PanelModel::DeleteMode{f.b});
     QTRY_COMPARE(f.panel()->width(), 520);
     QCOMPARE(f.panel()->geometry().top(), list.top());
     QCOMPARE(f.panel()->geometry().center().x(), list.center().x());
@@ -143,9 +143,9 @@ void TestPanelPlacement::burstsFitOnce()
     ResizeCounter resizes;
     f.panel()->installEventFilter(&resizes);
     // Several changes in one turn of the event loop: one refresh, one fit, one resize.
-    f.model->setMode(Mode::remove(f.b));
+    f.model->setMode(PanelModel::DeleteMode{f.b});
     f.model->cancel();
-    f.model->setMode(Mode::remove(f.c));
+    f.model->setMode(PanelModel::DeleteMode{f.c});
     f.controller->scheduleFit();
     f.controller->scheduleFit();
     QCOMPARE(resizes.count, 0); // not within this turn
@@ -163,7 +163,7 @@ void TestPanelPlacement::emptyContentLeavesTheFrame()
 {
     PanelViewFixture f;
     QVERIFY(f.showPanel());
-    f.model->setMode(Mode::correct(u"gone"_s));
+    f.model->setMode(PanelModel::CorrectMode{u"gone"_s});
     f.settle(60);
     const QRect before = f.panel()->geometry();
     QCOMPARE(f.controller->host()->fittingSize(), QSize(0, 0));

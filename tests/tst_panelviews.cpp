@@ -283,7 +283,7 @@ void TestPanelViews::panelWidth()
     // The cards keep their own widths.
     f.model->cancel();
     f.model->setQuery(QString());
-    f.model->setMode(Mode::remove(f.b));
+    f.model->setMode(PanelModel::DeleteMode{f.b});
     f.settle();
     QCOMPARE(f.root()->sizeHint().width(), 520);
 }
@@ -463,7 +463,7 @@ void TestPanelViews::rowClicks()
     click(pencil);
     f.settle();
     QCOMPARE(f.model->selection(), 3);
-    QCOMPARE(f.model->mode(), Mode::correct(f.d));
+    QCOMPARE(f.model->mode(), Mode(PanelModel::CorrectMode{f.d}));
     QCOMPARE(f.runningTask(), QString());
     f.model->cancel();
 
@@ -543,8 +543,9 @@ void TestPanelViews::searchResults()
     // A click on the free line selects it and opens the add card.
     click(results->rows().constLast());
     f.settle();
-    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
-    QCOMPARE(f.model->mode().target->kind, PanelModel::AddTarget::Kind::free);
+    const auto *add = std::get_if<PanelModel::AddMode>(&f.model->mode());
+    QVERIFY(add);
+    QVERIFY(std::holds_alternative<PanelModel::FreeTarget>(add->target));
     QCOMPARE(f.model->selection(), results->rows().size() - 1);
 }
 
@@ -591,7 +592,8 @@ void TestPanelViews::addCard()
     QTest::keyClicks(f.search(), u"dach"_s);
     f.settle();
     const QList<PanelModel::Item> items = f.model->items();
-    const auto it = std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.id() == item; });
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const auto &i) { return PanelModel::itemId(i) == item; });
     QVERIFY(it != items.end());
     f.model->setSelection(it - items.begin());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -617,7 +619,7 @@ void TestPanelViews::addCard()
     }
     click(results->rows().constFirst());
     f.settle();
-    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
+    QVERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
 
     // The focus goes to the task text when the customer is prefilled, else to the customer.
     QTRY_VERIFY(QApplication::focusWidget() && formFieldOf(QApplication::focusWidget()));
@@ -642,12 +644,12 @@ void TestPanelViews::addCardButtons()
     // Without a customer the card stays and flags it.
     click(add);
     f.settle();
-    QCOMPARE(f.model->mode().kind, Mode::Kind::add);
+    QVERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
     QCOMPARE(card->fields()->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
     QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"Neukunde"_s);
     click(add);
     f.settle();
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.root()->currentScreen(), f.root()->dayList());
     QCOMPARE(f.store->rows().constLast().texte.aufgabe, u"Neue Sache"_s);
     QCOMPARE(f.search()->text(), QString());
@@ -660,7 +662,7 @@ void TestPanelViews::addCardButtons()
     f.settle();
     click(f.root()->currentScreen()->findChild<DialogButton *>(u"cancel"_s));
     f.settle();
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.search()->text(), u"dach"_s);
 }
 
@@ -713,7 +715,7 @@ void TestPanelViews::deleteCard()
     if (pastLine)
         f.store->shiftViewDay(-1);
     const QString rowId = pastLine ? f.store->pastRows().constFirst().id : withTime ? f.b : f.c;
-    f.model->setMode(Mode::remove(rowId));
+    f.model->setMode(PanelModel::DeleteMode{rowId});
     f.settle();
     auto *card = qobject_cast<DeleteCard *>(f.root()->currentScreen());
     QVERIFY(card);
@@ -726,7 +728,7 @@ void TestPanelViews::deleteCard()
 
     click(card->findChild<DialogButton *>(u"confirm"_s));
     f.settle();
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.taskRow(f.b).has_value(), pastLine || !withTime);
     if (pastLine)
         QVERIFY(f.store->pastRows().isEmpty());
@@ -825,7 +827,7 @@ void TestPanelViews::leavingTheNumberCompletes()
     nr->setFocus();
     QTest::keyClick(nr, Qt::Key_Escape);
     f.settle();
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.model->form().nr, u"p00000001"_s);
     QCOMPARE(f.model->form().kunde, QString());
 }
@@ -894,7 +896,7 @@ void TestPanelViews::editCards()
     QCOMPARE(close->findChild<TaskTimeField *>()->input()->text(), u"1:35"_s);
     click(close->findChild<DialogButton *>(u"cancel"_s));
     f.settle();
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
 
     // Task edit card: the time field takes the focus; the subtitle follows the clock.
     f.model->beginCorrect(*f.taskRow(f.a));
@@ -930,7 +932,7 @@ void TestPanelViews::editCards()
     f.settle();
     QCOMPARE(f.root()->currentScreen(), nullptr);
     QCOMPARE(f.root()->sizeHint(), QSize(0, 0));
-    QCOMPARE(f.model->mode().kind, Mode::Kind::correct);
+    QVERIFY(std::holds_alternative<PanelModel::CorrectMode>(f.model->mode()));
 }
 
 void TestPanelViews::billingToday_data()
@@ -1016,7 +1018,7 @@ void TestPanelViews::welcomeBack()
     // A click on a task starts it and hides the panel.
     click(rows[2]);
     QCOMPARE(f.runningTask(), f.c);
-    QCOMPARE(f.model->mode(), Mode::list());
+    QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.hidden, 1);
     QVERIFY(!f.panel()->isVisible());
 }
@@ -1169,7 +1171,7 @@ void TestPanelViews::screenshots()
         f.model->beginCorrect(*f.taskRow(f.a));
         shoot(u"05-edit"_s);
         f.model->cancel();
-        f.model->setMode(Mode::remove(f.b));
+        f.model->setMode(PanelModel::DeleteMode{f.b});
         shoot(u"06-delete"_s);
         f.model->cancel();
         f.store->shiftViewDay(-1);
