@@ -16,6 +16,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <optional>
+
 namespace {
 
 void xdotool(const QStringList &arguments)
@@ -54,15 +56,32 @@ int taskCount(const QString &database)
     }
 }
 
-// Starts the real program on its own data folder; the environment it got serves a second launch.
-QProcessEnvironment startProgram(QProcess &app, const QString &dataFolder)
+// Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
+// the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
+// launches; none when the program did not come up.
+std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
-    app.setProcessEnvironment(environment);
+    QProcessEnvironment launch = environment;
+    launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
+    app.setProcessEnvironment(launch);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    if (!app.waitForStarted() || !QTest::qWaitFor([] { return visiblePanels() == 1; }, 30000))
+        return std::nullopt;
+    if (launchAgain(environment) != 0 || !QTest::qWaitFor([] { return visiblePanels() == 0; }, 10000))
+        return std::nullopt;
     return environment;
+}
+
+// Waits for the panel to be shown or hidden, and for it to stay so.
+bool panelSettles(int shown)
+{
+    if (!QTest::qWaitFor([shown] { return visiblePanels() == shown; }, 10000))
+        return false;
+    QTest::qWait(300);
+    return visiblePanels() == shown;
 }
 
 Instant localInstant(const QDate &day, int hour)
@@ -163,13 +182,12 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
 
     QProcess app;
-    const QProcessEnvironment environment = startProgram(app, data.path());
-    QVERIFY(app.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 0, 10000);
-    QTest::qWait(500); // the hot key is grabbed at the end of the launch
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
+    QVERIFY(environment);
+    QCOMPARE(taskCount(database), 0);
 
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
-    QTest::qWait(400);
+    QVERIFY(panelSettles(1));
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("P12345678")});
     QTest::qWait(300);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // the project's add card
@@ -190,7 +208,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
 
     // A second launch hands over to the running one, which hides its panel, and exits.
     QCOMPARE(visiblePanels(), 1);
-    QCOMPARE(launchAgain(environment), 0);
+    QCOMPARE(launchAgain(*environment), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visiblePanels(), 0, 5000);
 
     app.terminate();
@@ -239,23 +257,21 @@ void TestEndToEnd::hotKeyTogglesThePanel()
 
     QTemporaryDir data;
     QProcess app;
-    const QProcessEnvironment environment = startProgram(app, data.path());
-    QVERIFY(app.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(taskCount(data.filePath(QStringLiteral("zeitfalter.sqlite"))), 0, 10000);
-    QTest::qWait(500); // the hot key is grabbed at the end of the launch
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
     const auto stopApp = qScopeGuard([&] {
         app.terminate();
         app.waitForFinished(10000);
     });
 
+    QVERIFY(environment);
+
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QCOMPARE(launchAgain(environment), 0);
+            QCOMPARE(launchAgain(*environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
-        QTest::qWait(500);
-        QVERIFY2(visiblePanels() == shown[i], qPrintable(QStringLiteral("after key %1 (%2)").arg(i + 1).arg(keys[i])));
+        QVERIFY2(panelSettles(shown[i]), qPrintable(QStringLiteral("after key %1 (%2)").arg(i + 1).arg(keys[i])));
     }
 }
 
@@ -267,18 +283,18 @@ void TestEndToEnd::entriesWindowCorrectsALine()
     QCOMPARE(lineSeconds(database, QStringLiteral("H"), 1), 3600);
 
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    QVERIFY(app.waitForStarted());
-    QTest::qWait(1500); // the hot key is grabbed at the end of the launch
+    QVERIFY(startLaunched(app, data.path()));
 
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
-    QTest::qWait(400);
+    QVERIFY(panelSettles(1));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}); // the panel goes, the entries window comes
-    QTest::qWait(600);
+    QVERIFY(panelSettles(0));
+    QVERIFY(QTest::qWaitFor(
+        [] {
+            return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Einträge$")}).isEmpty();
+        },
+        10000));
+    QTest::qWait(300);
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("huber")});
     QTest::qWait(300);
     const QString artefacts = QDir(QStringLiteral(ZEITFALTER_ARTEFACTS)).absolutePath();
