@@ -3,55 +3,14 @@
 #include "store/durationtext.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
-#include "ui/symbolicon.h"
+#include "ui/pencilbutton.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
-
-// The pencil: a plain button with the symbol, on the key-cap fill while its row is selected.
-class EntryPencil final : public QAbstractButton
-{
-public:
-    explicit EntryPencil(QWidget *parent = nullptr) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("pencil"));
-        setAccessibleName(QStringLiteral("Bearbeiten"));
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(28, 28);
-    }
-
-    void setSelected(bool selected)
-    {
-        if (selected == m_selected)
-            return;
-        m_selected = selected;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_selected) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 7, 7);
-            painter.fillPath(shape, Palette::keyCapBackground());
-        }
-        paintSymbol(painter, Symbol::pencil, QRectF(rect()), 13,
-                    m_selected ? Palette::primaryText() : Palette::secondaryText(), QFont::Normal);
-    }
-
-private:
-    bool m_selected = false;
-};
 
 // A value over its caption, right-aligned in a column of fixed width.
 QWidget *timeColumn(int width, PanelLabel *value, const QString &caption)
@@ -82,7 +41,13 @@ EntryRow::EntryRow(QWidget *parent)
       m_main(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
       m_detail(new PanelLabel(12.5, QFont::Normal, Palette::tertiaryText)),
       m_worked(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
-      m_billed(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)), m_pencil(new EntryPencil)
+      m_billed(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
+      m_pencil(new PencilButton({.side = 28,
+                                 .radius = 7,
+                                 .symbolSize = 13,
+                                 .weight = QFont::Normal,
+                                 .selectedFill = Palette::keyCapBackground,
+                                 .idleColor = Palette::secondaryText}))
 {
     setObjectName(QStringLiteral("entryRow"));
     setSelectedFill(Palette::accentFill);
@@ -125,7 +90,7 @@ void EntryRow::setRow(const DayRow &row, Instant now, qint64 billed, bool select
     m_worked->setPlainText(formatDuration(row.seconds(now)));
     m_worked->setRole(row.isRunning() ? Palette::accentText : Palette::primaryText);
     m_billed->setPlainText(formatDuration(billed));
-    static_cast<EntryPencil *>(m_pencil)->setSelected(selected);
+    m_pencil->setSelected(selected);
     setSelected(selected);
 }
 

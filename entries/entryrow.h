@@ -6,7 +6,7 @@
 #include "ui/selectablerow.h"
 
 class PanelLabel;
-class QAbstractButton;
+class PencilButton;
 
 class EntryRow final : public SelectableRow
 {
@@ -36,5 +36,5 @@ private:
     PanelLabel *m_detail;
     PanelLabel *m_worked;
     PanelLabel *m_billed;
-    QAbstractButton *m_pencil;
+    PencilButton *m_pencil;
 };

@@ -6,6 +6,7 @@
 #include "ui/keycap.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
+#include "ui/pencilbutton.h"
 #include "ui/statuspill.h"
 #include "ui/symbolicon.h"
 
@@ -17,46 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The pencil of a day row: a plain button with the symbol, filled softly while the row is selected.
-class PencilButton final : public QAbstractButton
-{
-public:
-    explicit PencilButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("pencil"));
-        setToolTip(QStringLiteral("Bearbeiten (t)"));
-        setAccessibleName(QStringLiteral("Bearbeiten"));
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
-    }
-
-    void setSelected(bool selected)
-    {
-        if (selected == m_selected)
-            return;
-        m_selected = selected;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_selected) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 8, 8);
-            painter.fillPath(shape, Palette::softFill());
-        }
-        paintSymbol(painter, Symbol::pencil, QRectF(rect()), 14,
-                    m_selected ? Palette::primaryText() : Palette::tertiaryText(), QFont::Medium);
-    }
-
-private:
-    bool m_selected = false;
-};
 
 QWidget *fixedWidthCell(int width, QLayout *content)
 {
@@ -124,7 +85,14 @@ DayRowWidget::DayRowWidget(bool editable, QWidget *parent)
     outer->setSpacing(4);
     outer->addLayout(content, 1);
     if (editable) {
-        auto *pencil = new PencilButton(this);
+        auto *pencil = new PencilButton({.side = 36,
+                                         .radius = 8,
+                                         .symbolSize = 14,
+                                         .weight = QFont::Medium,
+                                         .selectedFill = Palette::softFill,
+                                         .idleColor = Palette::tertiaryText},
+                                        this);
+        pencil->setToolTip(QStringLiteral("Bearbeiten (t)"));
         m_pencil = pencil;
         outer->addWidget(pencil, 0, Qt::AlignVCenter);
         connect(pencil, &QAbstractButton::clicked, this, &DayRowWidget::editRequested);
@@ -186,7 +154,7 @@ void DayRowWidget::setRow(const DayRow &row, qint64 number, bool selected, Insta
         m_pill->setState(running, std::nullopt);
 
     if (m_pencil)
-        static_cast<PencilButton *>(m_pencil)->setSelected(selected);
+        m_pencil->setSelected(selected);
     const QString spoken = spokenName(row, now, plan);
     if (spoken != accessibleName())
         setAccessibleName(spoken);

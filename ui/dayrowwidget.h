@@ -11,7 +11,7 @@
 class KeyCap;
 class PanelLabel;
 class StatusPill;
-class QAbstractButton;
+class PencilButton;
 
 class DayRowWidget final : public QWidget
 {
@@ -64,5 +64,5 @@ private:
     PanelLabel *m_worked;
     PanelLabel *m_plan;
     StatusPill *m_pill;
-    QAbstractButton *m_pencil = nullptr;
+    PencilButton *m_pencil = nullptr;
 };
