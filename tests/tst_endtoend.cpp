@@ -204,6 +204,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     QTest::qWait(300);
     xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts it
     QTRY_COMPARE_WITH_TIMEOUT(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"), 5000);
+    QTest::qWait(300); // the panel paints the running task after the write
     QGuiApplication::primaryScreen()->grabWindow(0).save(artefacts + QStringLiteral("/panel-running.png"));
 
     // A second launch hands over to the running one, which hides its panel, and exits.
