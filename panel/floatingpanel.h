@@ -26,8 +26,6 @@ public:
 
     // Shows the panel in front and gives it the keyboard.
     void present();
-    // Rounded corners come from translucency while a compositor runs, else from a window mask.
-    bool usesMask() const { return m_useMask; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -40,5 +38,6 @@ private:
     void applyShape();
 
     QWidget *m_content = nullptr;
+    // Rounded corners come from translucency while a compositor runs, else from a window mask.
     bool m_useMask = true;
 };
