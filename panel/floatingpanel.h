@@ -22,7 +22,6 @@ public:
 
     // The window's content, filling it; the panel takes ownership.
     void setContentView(QWidget *content);
-    QWidget *contentView() const { return m_content; }
 
     // Shows the panel in front and gives it the keyboard.
     void present();
