@@ -32,9 +32,6 @@ public:
 
     static Comparison compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten);
 
-    QLineEdit *dateField() const { return m_date; }
-    TaskTimeField *timeField() const { return m_time; }
-
 private:
     QWidget *dateBlock();
     QWidget *comparisonRow();

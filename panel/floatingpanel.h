@@ -22,12 +22,9 @@ public:
 
     // The window's content, filling it; the panel takes ownership.
     void setContentView(QWidget *content);
-    QWidget *contentView() const { return m_content; }
 
     // Shows the panel in front and gives it the keyboard.
     void present();
-    // Rounded corners come from translucency while a compositor runs, else from a window mask.
-    bool usesMask() const { return m_useMask; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -40,5 +37,6 @@ private:
     void applyShape();
 
     QWidget *m_content = nullptr;
+    // Rounded corners come from translucency while a compositor runs, else from a window mask.
     bool m_useMask = true;
 };

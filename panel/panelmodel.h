@@ -127,7 +127,6 @@ public:
     const QString &writeError() const { return m_writeError; }
 
     // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
-    bool timeFocused() const { return m_timeFocused; }
     void setTimeFocused(bool focused) { m_timeFocused = focused; }
 
     // Set by the application delegate.

@@ -28,8 +28,6 @@ public:
 
     // 0 when no source answers.
     double seconds();
-    // The source of the last reading that had one.
-    std::optional<Source> lastSource() const { return m_lastSource; }
 
 private:
     std::optional<double> read(Source source);
@@ -39,6 +37,7 @@ private:
 
     QList<Source> m_order;
     QDBusConnection m_session;
+    // The source of the last reading that had one, so that a change of source is logged once.
     std::optional<Source> m_lastSource;
     bool m_reportedNone = false;
 };

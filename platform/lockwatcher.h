@@ -17,9 +17,6 @@ public:
     explicit LockWatcher(QObject *parent = nullptr);
     LockWatcher(const QDBusConnection &system, const QDBusConnection &session, QObject *parent = nullptr);
 
-    // Our logind session's object path once found, else empty.
-    QString sessionPath() const { return m_sessionPath; }
-
 Q_SIGNALS:
     // Each source reports its own changes; a second source's lock while one is in force repeats locked().
     void locked();
@@ -47,6 +44,7 @@ private:
 
     QDBusConnection m_system;
     QDBusConnection m_session;
+    // Our logind session's object path once found, else empty.
     QString m_sessionPath;
     std::array<bool, SourceCount> m_active{};
 };

@@ -13,7 +13,10 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,12 +99,14 @@ private Q_SLOTS:
 private:
     void startMock(const QStringList &arguments, const QString &name, const QDBusConnection &bus);
     QStringList inhibitors();
+    qsizetype lockedHintReads();
     void setSleeping(bool sleeping);
     void setLocked(bool locked);
 
     QProcess m_systemBusDaemon;
     std::vector<std::unique_ptr<QProcess>> m_mocks;
     QString m_systemAddress;
+    QTemporaryDir m_logDir;
     QDBusConnection m_system{QString()};
     QDBusConnection m_session{QString()};
 };
@@ -110,6 +115,9 @@ void TestAbsenceSignals::initTestCase()
 {
     m_session = QDBusConnection::sessionBus();
     QVERIFY2(m_session.isConnected(), "needs the dbus runner");
+    QVERIFY(m_logDir.isValid());
+    // The services' own debug lines tell which desktop service answered and which was missing.
+    QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.*.debug=true"));
 
     // A second bus plays the system bus.
     m_systemBusDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -121,7 +129,9 @@ void TestAbsenceSignals::initTestCase()
     m_system = QDBusConnection::connectToBus(m_systemAddress, QStringLiteral("test-system"));
     QVERIFY(m_system.isConnected());
 
-    startMock({QStringLiteral("--template"), QStringLiteral("logind")}, login1, m_system);
+    startMock({QStringLiteral("--template"), QStringLiteral("logind"), QStringLiteral("--logfile"),
+               m_logDir.filePath(QStringLiteral("logind.log"))},
+              login1, m_system);
     QCOMPARE(mockCall(m_system, login1, login1Path, QStringLiteral("AddSeat"), {QStringLiteral("seat0")}).type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(
@@ -191,6 +201,17 @@ QStringList TestAbsenceSignals::inhibitors()
     return list;
 }
 
+// A lock watcher is ready once it has read its own session's LockedHint; logind answers that read
+// before any later change of the hint.
+qsizetype TestAbsenceSignals::lockedHintReads()
+{
+    QFile log(m_logDir.filePath(QStringLiteral("logind.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromUtf8(log.readAll())
+        .count(QStringLiteral("Get ") + sessionPath + QStringLiteral(" org.freedesktop.login1.Session.LockedHint"));
+}
+
 void TestAbsenceSignals::sleepHoldsDelayInhibitorWhileAwake()
 {
     SleepWatcher watcher(m_system);
@@ -228,8 +249,9 @@ void TestAbsenceSignals::lockSources_data()
 void TestAbsenceSignals::lockSources()
 {
     QFETCH(QString, source);
+    const qsizetype reads = lockedHintReads();
     LockWatcher watcher(m_system, m_session);
-    QTRY_COMPARE(watcher.sessionPath(), sessionPath);
+    QTRY_VERIFY(lockedHintReads() > reads);
     QSignalSpy locked(&watcher, &LockWatcher::locked);
     QSignalSpy unlocked(&watcher, &LockWatcher::unlocked);
 
@@ -255,8 +277,9 @@ void TestAbsenceSignals::lockSources()
 void TestAbsenceSignals::signalsFromOthersAreIgnored()
 {
     SleepWatcher sleep(m_system);
+    const qsizetype reads = lockedHintReads();
     LockWatcher lock(m_system, m_session);
-    QTRY_COMPARE(lock.sessionPath(), sessionPath);
+    QTRY_VERIFY(lockedHintReads() > reads);
     QSignalSpy willSleep(&sleep, &SleepWatcher::willSleep);
     QSignalSpy locked(&lock, &LockWatcher::locked);
 
@@ -297,8 +320,9 @@ void TestAbsenceSignals::sleepAndLockReachTheMonitor()
     AbsenceMonitor monitor(
         day, [&] { return at(now); }, [&] { return idle; }, [] { return 900.0; });
     SleepWatcher sleep(m_system);
+    const qsizetype reads = lockedHintReads();
     LockWatcher lock(m_system, m_session);
-    QTRY_COMPARE(lock.sessionPath(), sessionPath);
+    QTRY_VERIFY(lockedHintReads() > reads);
     monitor.watch(sleep, lock);
     QSignalSpy returned(&monitor, &AbsenceMonitor::returned);
     QSignalSpy slept(&sleep, &SleepWatcher::willSleep);
@@ -378,8 +402,9 @@ void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart()
     AbsenceMonitor monitor(
         AbsenceMonitor::dayModel(store), [&] { return now; }, [&] { return idle; }, [] { return 900.0; });
     SleepWatcher sleepWatcher(m_system);
+    const qsizetype reads = lockedHintReads();
     LockWatcher lockWatcher(m_system, m_session);
-    QTRY_COMPARE(lockWatcher.sessionPath(), sessionPath);
+    QTRY_VERIFY(lockedHintReads() > reads);
     monitor.watch(sleepWatcher, lockWatcher);
     QSignalSpy returned(&monitor, &AbsenceMonitor::returned);
     QSignalSpy slept(&sleepWatcher, &SleepWatcher::willSleep);
@@ -430,14 +455,14 @@ void TestAbsenceSignals::idleTimeFromDesktopServices()
              QStringLiteral("AddMethod"),
              {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"), QString(),
               QStringLiteral("u"), QStringLiteral("ret = 4500")});
+    QTest::ignoreMessage(QtDebugMsg, "idle time from org.freedesktop.ScreenSaver");
     QCOMPARE(idle.seconds(), 4.5);
-    QCOMPARE(idle.lastSource(), IdleTime::Source::ScreenSaver);
 
     startMock({mutter, mutterPath, mutter}, mutter, m_session);
     mockCall(m_session, mutter, mutterPath, QStringLiteral("AddMethod"),
              {mutter, QStringLiteral("GetIdletime"), QString(), QStringLiteral("t"), QStringLiteral("ret = 61250")});
+    QTest::ignoreMessage(QtDebugMsg, "idle time from org.gnome.Mutter.IdleMonitor");
     QCOMPARE(idle.seconds(), 61.25);
-    QCOMPARE(idle.lastSource(), IdleTime::Source::MutterIdleMonitor);
 }
 
 void TestAbsenceSignals::missingServicesAreHarmless()
@@ -454,6 +479,12 @@ void TestAbsenceSignals::missingServicesAreHarmless()
     const QDBusConnection none(QStringLiteral("not-connected"));
 
     for (const QDBusConnection &bus : {empty, none}) {
+        // Each says what it found missing: no logind session, no idle time source.
+        const bool connected = bus.isConnected();
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(connected ? QStringLiteral("^no logind session: ")
+                                                          : QStringLiteral("^no system bus; screen lock noticed")));
+        QTest::ignoreMessage(QtDebugMsg, "no idle time source answers; absences are seen only through sleep and lock");
         SleepWatcher sleep(bus);
         LockWatcher lock(bus, bus);
         IdleTime idle({IdleTime::Source::X11, IdleTime::Source::MutterIdleMonitor, IdleTime::Source::ScreenSaver}, bus);
@@ -461,10 +492,8 @@ void TestAbsenceSignals::missingServicesAreHarmless()
         timer.start();
         QCOMPARE(idle.seconds(), 0.0);
         QVERIFY(timer.elapsed() < 1000);
-        QCOMPARE(idle.lastSource(), std::nullopt);
         QTest::qWait(200);
         QVERIFY(!sleep.holdsInhibitor());
-        QCOMPARE(lock.sessionPath(), QString());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("test-empty"));
     emptyDaemon.terminate();

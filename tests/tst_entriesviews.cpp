@@ -294,7 +294,7 @@ void TestEntriesViews::comparison()
     f.settle(80);
     auto *card = f.find<EntryEditCard>(u"editCard"_s);
     QVERIFY(card);
-    QLineEdit *time = card->timeField()->input();
+    QLineEdit *time = card->findChild<TaskTimeField *>()->input();
     time->selectAll();
     QTest::keyClicks(time, typed);
     if (typed.isEmpty())
@@ -317,16 +317,16 @@ void TestEntriesViews::editCardFollowsTheTypedTime()
     f.settle(80);
     auto *card = f.find<EntryEditCard>(u"editCard"_s);
     QCOMPARE(card->findChild<QLabel *>(u"title"_s)->text(), u"Tageszeile bearbeiten"_s);
-    QCOMPARE(card->dateField()->text(), u"11.03.2025"_s);
+    QCOMPARE(card->findChild<QLineEdit *>(u"date"_s)->text(), u"11.03.2025"_s);
     QCOMPARE(card->width(), 580);
 
     // A rejected date flags "Datum"; the first edit of the date takes the flag away.
-    card->dateField()->setText(u"1.1.2030"_s);
+    card->findChild<QLineEdit *>(u"date"_s)->setText(u"1.1.2030"_s);
     f.model->saveForm();
     f.settle();
     QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::warning());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::warning());
-    QTest::keyClick(card->dateField(), Qt::Key_Backspace);
+    QTest::keyClick(card->findChild<QLineEdit *>(u"date"_s), Qt::Key_Backspace);
     f.settle();
     QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::secondaryText());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::fieldBorder());
@@ -458,16 +458,16 @@ void TestEntriesViews::editCardFocusesTime()
     f.settle(80);
     auto *card = f.find<EntryEditCard>(u"editCard"_s);
     QVERIFY(card);
-    QTRY_COMPARE(QApplication::focusWidget(), card->timeField()->input());
+    QTRY_COMPARE(QApplication::focusWidget(), card->findChild<TaskTimeField *>()->input());
     QCOMPARE(f.model->editFocus, std::optional(TaskForm::Field::time));
-    QTest::keyClick(card->timeField()->input(), Qt::Key_Up);
+    QTest::keyClick(card->findChild<TaskTimeField *>()->input(), Qt::Key_Up);
     QCOMPARE(f.model->form().time, u"0:25"_s);
-    card->dateField()->setFocus();
+    card->findChild<QLineEdit *>(u"date"_s)->setFocus();
     QCOMPARE(f.model->editFocus, std::optional(TaskForm::Field::date));
-    QTest::keyClick(card->dateField(), Qt::Key_Up);
+    QTest::keyClick(card->findChild<QLineEdit *>(u"date"_s), Qt::Key_Up);
     QCOMPARE(f.model->form().time, u"0:25"_s);
 
-    QTest::keyClick(card->dateField(), Qt::Key_Escape);
+    QTest::keyClick(card->findChild<QLineEdit *>(u"date"_s), Qt::Key_Escape);
     QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
     QTRY_COMPARE(QApplication::focusWidget(), f.find<QLineEdit>(u"search"_s));
 }
@@ -603,7 +603,7 @@ void TestEntriesViews::cardButtons()
     f.model->beginEdit(f.model->rows()[0]);
     f.settle(80);
     auto *card = f.find<EntryEditCard>(u"editCard"_s);
-    card->timeField()->input()->setText(u"1:00"_s);
+    card->findChild<TaskTimeField *>()->input()->setText(u"1:00"_s);
     click(card->findChild<DialogButton *>(u"confirm"_s));
     QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
     QCOMPARE(f.model->rows()[0].seconds(f.store->now()), 3600);

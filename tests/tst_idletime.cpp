@@ -2,6 +2,7 @@
 #include "platform/idletime.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTest>
 
@@ -18,13 +19,14 @@ private Q_SLOTS:
 void TestIdleTime::x11CountsFromTheLastInput()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.idle.debug=true"));
     IdleTime idle({IdleTime::Source::X11}, QDBusConnection(QStringLiteral("none")));
 
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
                                {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("20")}),
              0);
+    QTest::ignoreMessage(QtDebugMsg, "idle time from X11 MIT-SCREEN-SAVER");
     QVERIFY(idle.seconds() < 1.0);
-    QCOMPARE(idle.lastSource(), IdleTime::Source::X11);
     QTest::qWait(1500);
     const double later = idle.seconds();
     QVERIFY2(later >= 1.4 && later < 10, qPrintable(QString::number(later)));

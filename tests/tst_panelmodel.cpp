@@ -1,3 +1,4 @@
+#include "keypresses.h"
 #include "panelfixture.h"
 
 #include "store/dayformatter.h"
@@ -426,10 +427,14 @@ void TestPanelModel::beginCloseIgnoresDayLines()
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     s.store->goToToday();
     s.model->beginCorrect(*s.taskRow(s.a));
-    QVERIFY(s.model->timeFocused());
+    // The correct card starts in its time field: Up steps the time.
+    const QString corrected = s.model->form().time;
+    QVERIFY(s.model->handleKeyDown(key(KeyPress::Key::Up)));
+    QVERIFY(s.model->form().time != corrected);
     s.model->beginClose(*s.taskRow(s.b));
     QCOMPARE(s.model->mode(), Mode(PanelModel::CloseMode{s.b}));
-    QVERIFY(!s.model->timeFocused());
+    // The close card starts in the task text: Up passes on and leaves the time alone.
+    QVERIFY(!s.model->handleKeyDown(key(KeyPress::Key::Up)));
     QCOMPARE(s.model->form().time, u"1:00"_s);
     QCOMPARE(s.model->form().nr, u"P00000001"_s);
 }

@@ -260,7 +260,7 @@ void TestPanelPlacement::roundedWithoutCompositor()
     panel.present();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     // The offscreen platform has no compositor: the corners are cut by a mask.
-    QVERIFY(panel.usesMask());
+    QVERIFY(!panel.mask().isEmpty());
     QVERIFY(panel.mask().contains(QPoint(260, 100)));
     QVERIFY(!panel.mask().contains(QPoint(0, 0)));
     QVERIFY(!panel.mask().contains(QPoint(519, 199)));

@@ -883,9 +883,15 @@ void TestPanelViews::editCards()
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
     QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
     QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::aufgabe);
-    QVERIFY(!f.model->timeFocused());
-    close->findChild<TaskTimeField *>()->input()->setFocus();
-    QVERIFY(f.model->timeFocused());
+    auto *closeTime = close->findChild<TaskTimeField *>()->input();
+    const QString closeTotal = closeTime->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    f.settle();
+    QCOMPARE(closeTime->text(), closeTotal);
+    closeTime->setFocus();
+    QTest::keyClick(closeTime, Qt::Key_Up);
+    f.settle();
+    QVERIFY(closeTime->text() != closeTotal);
     // Typing a higher total shows its billed share of today at once.
     close->findChild<TaskTimeField *>()->input()->selectAll();
     QTest::keyClicks(close->findChild<TaskTimeField *>()->input(), u"1:20"_s);
@@ -906,8 +912,15 @@ void TestPanelViews::editCards()
     QCOMPARE(textOf(edit, u"title"_s), u"Aufgabe bearbeiten"_s);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:00 · gesamt 1:00"_s);
     QVERIFY(edit->fields()->input(TaskForm::Field::plan)->isVisibleTo(edit));
-    QTRY_COMPARE(QApplication::focusWidget(), edit->findChild<TaskTimeField *>()->input());
-    QVERIFY(f.model->timeFocused());
+    auto *editTime = edit->findChild<TaskTimeField *>()->input();
+    QTRY_COMPARE(QApplication::focusWidget(), editTime);
+    const QString editTotal = editTime->text();
+    QTest::keyClick(editTime, Qt::Key_Up);
+    f.settle();
+    QVERIFY(editTime->text() != editTotal);
+    QTest::keyClick(editTime, Qt::Key_Down);
+    f.settle();
+    QCOMPARE(editTime->text(), editTotal);
     f.advance(5min);
     f.settle();
     QCOMPARE(f.root()->currentScreen(), edit);
