@@ -12,13 +12,6 @@
 
 namespace {
 
-const QString taktKey = QStringLiteral("taktMinuten");
-const QString idleKey = QStringLiteral("abwesenheitMinuten");
-const QString sortKey = QStringLiteral("sortierung");
-const QString widthKey = QStringLiteral("panelBreite");
-const QString reminderKey = QStringLiteral("erinnerungStuendlich");
-const QString folderKey = QStringLiteral("csvOrdner");
-
 // On Linux a refusal means that no notification server answers.
 const QString notificationsUnavailable =
     QStringLiteral("Mitteilungen sind nicht verfügbar: Die Arbeitsumgebung bietet keinen Benachrichtigungsdienst.");
@@ -122,7 +115,7 @@ void SettingsModel::chooseFolder()
     if (!chosen || chosen->isEmpty())
         return;
     setFolder(*chosen);
-    sharedDefaults().setValue(folderKey, *chosen);
+    sharedDefaults().setValue(Preferences::Key::folder, *chosen);
     onFolderChanged(*chosen);
 }
 
@@ -130,7 +123,7 @@ void SettingsModel::setTakt(qint64 minutes)
 {
     m_takt = minutes;
     Q_EMIT taktChanged();
-    sharedDefaults().setValue(taktKey, minutes);
+    sharedDefaults().setValue(Preferences::Key::takt, minutes);
     onTaktChanged();
 }
 
@@ -138,7 +131,7 @@ void SettingsModel::commitIdle()
 {
     const std::optional<qint64> minutes = decimalInteger(trimmedBlanks(m_idleText));
     if (minutes && *minutes >= minIdleMinutes && *minutes <= maxIdleMinutes)
-        sharedDefaults().setValue(idleKey, *minutes);
+        sharedDefaults().setValue(Preferences::Key::idle, *minutes);
     setIdleText(QString::number(Preferences::abwesenheitMinuten()));
 }
 
@@ -146,7 +139,7 @@ void SettingsModel::setSort(TaskSort sort)
 {
     m_sort = sort;
     Q_EMIT sortChanged();
-    sharedDefaults().setValue(sortKey, TaskSorts::rawValue(sort));
+    sharedDefaults().setValue(Preferences::Key::sort, TaskSorts::rawValue(sort));
     onSortChanged();
 }
 
@@ -154,7 +147,7 @@ void SettingsModel::setWidth(PanelWidth width)
 {
     m_width = width;
     Q_EMIT widthChanged();
-    sharedDefaults().setValue(widthKey, PanelWidths::rawValue(width));
+    sharedDefaults().setValue(Preferences::Key::width, PanelWidths::rawValue(width));
 }
 
 void SettingsModel::setReminder(bool on)
@@ -169,13 +162,13 @@ void SettingsModel::setReminder(bool on)
         return;
     }
     setReminderState(false);
-    sharedDefaults().setValue(reminderKey, false);
+    sharedDefaults().setValue(Preferences::Key::reminder, false);
 }
 
 void SettingsModel::applyNotificationPermission(bool granted)
 {
     setReminderState(granted);
-    sharedDefaults().setValue(reminderKey, granted);
+    sharedDefaults().setValue(Preferences::Key::reminder, granted);
     if (!granted)
         setReminderError(notificationsUnavailable);
 }

@@ -71,7 +71,7 @@ int points(PanelWidth width)
 
 PanelWidth stored()
 {
-    return fromRawValue(Preferences::storedText(QStringLiteral("panelBreite")).value_or(QString()))
+    return fromRawValue(Preferences::storedText(Preferences::Key::width).value_or(QString()))
         .value_or(PanelWidth::standard);
 }
 
@@ -116,7 +116,7 @@ QString label(TaskSort sort)
 
 TaskSort stored()
 {
-    return fromRawValue(Preferences::storedText(QStringLiteral("sortierung")).value_or(QString()))
+    return fromRawValue(Preferences::storedText(Preferences::Key::sort).value_or(QString()))
         .value_or(TaskSort::angelegt);
 }
 
@@ -162,25 +162,25 @@ std::optional<QString> storedText(const QString &key)
 
 qint64 taktMinuten()
 {
-    const qint64 value = storedInteger(QStringLiteral("taktMinuten"));
+    const qint64 value = storedInteger(Preferences::Key::takt);
     return value < 1 ? 30 : value;
 }
 
 qint64 abwesenheitMinuten()
 {
-    const qint64 value = storedInteger(QStringLiteral("abwesenheitMinuten"));
+    const qint64 value = storedInteger(Preferences::Key::idle);
     return value < 1 ? 15 : value;
 }
 
 bool erinnerungStuendlich()
 {
-    return sharedDefaults().value(QStringLiteral("erinnerungStuendlich"), false).toBool();
+    return sharedDefaults().value(Preferences::Key::reminder, false).toBool();
 }
 
 QString configuredProjectFolder()
 {
     // An empty path would name the working directory; treat it as not chosen.
-    const std::optional<QString> stored = storedText(QStringLiteral("csvOrdner"));
+    const std::optional<QString> stored = storedText(Preferences::Key::folder);
     if (stored && !stored->isEmpty())
         return *stored;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

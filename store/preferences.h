@@ -42,6 +42,16 @@ TaskSort stored(); // "sortierung"; missing or other: angelegt
 } // namespace TaskSorts
 
 namespace Preferences {
+// The keys the preferences are stored under.
+namespace Key {
+inline const QString takt = QStringLiteral("taktMinuten");
+inline const QString idle = QStringLiteral("abwesenheitMinuten");
+inline const QString sort = QStringLiteral("sortierung");
+inline const QString width = QStringLiteral("panelBreite");
+inline const QString reminder = QStringLiteral("erinnerungStuendlich");
+inline const QString folder = QStringLiteral("csvOrdner");
+} // namespace Key
+
 // The integer under `key`: 0 when missing or not a number; a number beyond 64 bits saturates.
 qint64 storedInteger(const QString &key);
 // The text under `key`, numbers as their decimal text; nothing when missing or of another kind.
