@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -26,10 +27,10 @@ QString resourcePath(const QString &name)
 
 } // namespace
 
-QIcon icon(const QString &name)
+namespace {
+
+QIcon render(const QString &name)
 {
-    // Drawn only when the running state changes, so no cache.
-    initResources();
     QIcon result;
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid())
@@ -43,6 +44,21 @@ QIcon icon(const QString &name)
         painter.end();
         result.addPixmap(pixmap);
     }
+    return result;
+}
+
+} // namespace
+
+// Starting or pausing a task switches the icon; drawn once, it is ready for the next switch.
+QIcon icon(const QString &name)
+{
+    initResources();
+    static QHash<QString, QIcon> drawn;
+    const auto known = drawn.constFind(name);
+    if (known != drawn.cend())
+        return *known;
+    const QIcon result = render(name);
+    drawn.insert(name, result);
     return result;
 }
 

@@ -181,8 +181,9 @@ void StatusNotifierItem::setTitle(const QString &title)
 void StatusNotifierItem::setIcon(const QString &name, const QIcon &icon)
 {
     m_iconName = name;
+    if (icon.cacheKey() != m_icon.cacheKey() || m_iconPixmaps.isEmpty())
+        m_iconPixmaps = statusNotifierPixmaps(icon);
     m_icon = icon;
-    m_iconPixmaps = statusNotifierPixmaps(icon);
     Q_EMIT m_adaptor->NewIcon();
     updateTrayIcon();
 }

@@ -114,6 +114,7 @@ void HistoryTally::rebuild()
     m_newest = std::move(newest);
 }
 
+// Only the entries of the changed keys move; the list is left alone (and stays shared) when none of them changed.
 void HistoryTally::patch()
 {
     QSet<QString> keys;
@@ -121,29 +122,30 @@ void HistoryTally::patch()
         if (m_groups[group])
             keys.insert(m_groups[group]->key);
     }
-    QList<History> patched;
-    std::vector<Rank> newest;
-    patched.reserve(m_history.size() + keys.size());
-    newest.reserve(m_newest.size() + size_t(keys.size()));
-    for (qsizetype i = 0; i < m_history.size(); ++i) {
-        if (!keys.contains(m_history[i].key)) {
-            patched.append(m_history[i]);
-            newest.push_back(m_newest[i]);
-        }
-    }
     for (const QString &key : std::as_const(keys)) {
         const std::vector<const Group *> groups = groupsOf(key);
-        if (groups.empty())
+        const auto current =
+            std::find_if(m_history.cbegin(), m_history.cend(), [&](const History &entry) { return entry.key == key; });
+        const qsizetype at = current == m_history.cend() ? -1 : current - m_history.cbegin();
+        if (groups.empty()) {
+            if (at >= 0) {
+                m_history.removeAt(at);
+                m_newest.erase(m_newest.begin() + at);
+            }
             continue;
-        // Newest first: the entry goes before the first entry whose newest line is older.
+        }
         const Rank &rank = *groups.front()->lines.rbegin();
-        const auto at = std::lower_bound(newest.begin(), newest.end(), rank,
-                                         [](const Rank &entry, const Rank &value) { return value < entry; });
-        const qsizetype position = at - newest.begin();
-        newest.insert(at, rank);
-        patched.insert(position, entryOf(groups));
+        History entry = entryOf(groups);
+        if (at >= 0 && !(m_newest[at] < rank) && !(rank < m_newest[at]) && m_history[at] == entry)
+            continue;
+        if (at >= 0) {
+            m_history.removeAt(at);
+            m_newest.erase(m_newest.begin() + at);
+        }
+        // Newest first: the entry goes before the first entry whose newest line is older.
+        const auto place = std::lower_bound(m_newest.begin(), m_newest.end(), rank,
+                                            [](const Rank &other, const Rank &value) { return value < other; });
+        m_history.insert(place - m_newest.begin(), std::move(entry));
+        m_newest.insert(place, rank);
     }
-    if (patched != m_history)
-        m_history = std::move(patched);
-    m_newest = std::move(newest);
 }
