@@ -74,10 +74,14 @@ bool AppDelegate::launch()
         return false;
     }
     const Import import = importProjects(*db);
-    // First what the tray item shows: the running task, closed already when an earlier run left it stale, and
-    // today's lines. The projects and the history, read over every day, follow with the panel.
+    // First what the tray item shows: the running task and today's lines. The projects and the history, read
+    // over every day, follow with the panel.
     m_store = std::make_unique<DayStore>(std::move(db), systemNow, DayStore::Reading::today);
-    const std::optional<AbsenceMonitor::Away> stale = closeStaleEntry();
+    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
+    // A task an earlier run left running is closed before the tray shows it; without a running task the check
+    // can wait for the rest.
+    const bool checkedAtOnce = m_store->runningRow().has_value();
+    const std::optional<AbsenceMonitor::Away> stale = checkedAtOnce ? closeStaleEntry() : std::nullopt;
     setUpSettings();
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
@@ -93,15 +97,14 @@ bool AppDelegate::launch()
             showImportStatus(import);
         },
         [this] { setUpPanel(); },
-        [this] {
+        [this, checkedAtOnce, stale] {
             setUpEntries();
+            const std::optional<AbsenceMonitor::Away> away = checkedAtOnce ? stale : closeStaleEntry();
             watchAbsence();
+            if (away)
+                handleReturn(*away);
             setUpNotifications();
             installArrowReplacement();
-        },
-        [this, stale] {
-            if (stale)
-                handleReturn(*stale);
             if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
                 togglePanel();
         },
@@ -245,7 +248,6 @@ void AppDelegate::showPanel()
 
 std::optional<AbsenceMonitor::Away> AppDelegate::closeStaleEntry()
 {
-    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
     std::optional<AbsenceMonitor::Away> stale;
     const QMetaObject::Connection noted = connect(m_absence.get(), &AbsenceMonitor::returned, this,
                                                   [&stale](const AbsenceMonitor::Away &away) { stale = away; });
