@@ -2,6 +2,7 @@
 
 #include "platform/compositor.h"
 #include "ui/keymonitor.h"
+#include "ui/pendingupdates.h"
 
 #include <QApplication>
 #include <QPainterPath>
@@ -51,6 +52,7 @@ void FloatingPanel::present()
 {
     checkCompositor();
     show();
+    deliverPendingUpdates();
     raise();
     activateWindow();
     // A tool window on X11 is only given the keyboard when it asks for it itself.

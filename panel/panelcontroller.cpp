@@ -2,6 +2,7 @@
 
 #include "panel/panelplacement.h"
 #include "panel/panelroot.h"
+#include "ui/pendingupdates.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -52,7 +53,7 @@ void PanelController::fit(bool recenter)
     if (screen)
         placement.available = screen->availableGeometry();
     const std::optional<QRect> frame = placement.frame();
-    if (!frame || *frame == m_panel->geometry())
-        return;
-    m_panel->setGeometry(*frame);
+    if (frame && *frame != m_panel->geometry())
+        m_panel->setGeometry(*frame);
+    deliverPendingUpdates();
 }

@@ -1,5 +1,7 @@
 #include "ui/cappedscroll.h"
 
+#include "ui/panelscrollbar.h"
+
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -14,6 +16,7 @@ CappedScroll::CappedScroll(int maxHeight, QWidget *content, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new PanelScrollBar(this));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setWidget(content);

@@ -54,6 +54,10 @@ QColor panelBorder()
 {
     return pick(grey(0, 0.14), grey(1, 0.12));
 }
+QColor scrollHandle()
+{
+    return pick(rgb(194, 194, 196), rgb(86, 86, 90));
+}
 QColor separator()
 {
     return pick(grey(0, 0.08), grey(1, 0.08));

@@ -12,6 +12,8 @@ QColor keyCapBackground();
 QColor keyCapForeground();
 QColor panelBorder();
 QColor separator();
+// Opaque: the list behind it always lies on the panel background.
+QColor scrollHandle();
 QColor fieldBorder();
 QColor faintFill();
 QColor strongBorder();

@@ -1,6 +1,7 @@
 // The frame of every panel screen: a fixed width, the panel background, rounded corners and a thin border.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -26,8 +27,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct FrameKey
+    {
+        int width = 0;
+        qreal ratio = 0;
+        QRgb background = 0;
+        QRgb border = 0;
+        bool operator==(const FrameKey &) const = default;
+    };
+    const QPixmap &frameParts();
+
     int m_width;
     int m_radius;
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;
+    QPixmap m_frame;
+    FrameKey m_frameKey;
 };
