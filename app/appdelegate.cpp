@@ -74,25 +74,116 @@ bool AppDelegate::launch()
         return false;
     }
     const Import import = importProjects(*db);
-    m_store = std::make_unique<DayStore>(std::move(db));
+    // First what the tray item shows: the running task and today's lines. The projects and the history, read
+    // over every day, follow with the panel.
+    m_store = std::make_unique<DayStore>(std::move(db), systemNow, DayStore::Reading::today);
+    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
+    // A task an earlier run left running is closed before the tray shows it; without a running task the check
+    // can wait for the rest.
+    const bool checkedAtOnce = m_store->runningRow().has_value();
+    const std::optional<AbsenceMonitor::Away> stale = checkedAtOnce ? closeStaleEntry() : std::nullopt;
     setUpSettings();
-    showImportStatus(import);
     m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
     setUpStatusItem();
-    setUpPanel();
-    setUpEntries();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
     m_ticker.start();
-
     rebindHotKey(HotKeyCombo::stored());
-    startAbsenceMonitoring();
-    setUpNotifications();
-    installArrowReplacement();
-    if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
-        togglePanel();
+
+    m_launchSteps = {
+        [this, import] {
+            m_store->readEverything();
+            showImportStatus(import);
+        },
+        [this] { setUpPanel(); },
+        [this, checkedAtOnce, stale] {
+            setUpEntries();
+            const std::optional<AbsenceMonitor::Away> away = checkedAtOnce ? stale : closeStaleEntry();
+            watchAbsence();
+            if (away)
+                handleReturn(*away);
+            setUpNotifications();
+            installArrowReplacement();
+            if (qEnvironmentVariableIsSet("ZEITFALTER_SHOW_PANEL"))
+                togglePanel();
+        },
+    };
+    resumeLaunchWithTheTray();
     return true;
+}
+
+void AppDelegate::resumeLaunchWithTheTray()
+{
+    // Once the tray item has its host, or after a second should the host not answer.
+    m_resumeLaunch.setSingleShot(true);
+    connect(&m_resumeLaunch, &QTimer::timeout, this, &AppDelegate::continueLaunch);
+    StatusNotifierItem &item = m_statusItem->item();
+    if (item.host() != StatusNotifierItem::Host::None) {
+        m_resumeLaunch.start(0);
+        return;
+    }
+    m_resumeLaunch.start(1000);
+    connect(
+        &item, &StatusNotifierItem::hostChanged, &m_resumeLaunch,
+        [this] {
+            if (m_resumeLaunch.isActive())
+                m_resumeLaunch.start(0);
+        },
+        Qt::SingleShotConnection);
+}
+
+void AppDelegate::continueLaunch()
+{
+    takeLaunchStep();
+    // The loop answers the desktop in between: the tray's host asks for the item's properties.
+    if (!m_launchSteps.empty())
+        QMetaObject::invokeMethod(this, &AppDelegate::continueLaunch, Qt::QueuedConnection);
+}
+
+void AppDelegate::finishLaunch()
+{
+    while (!m_launchSteps.empty())
+        takeLaunchStep();
+}
+
+void AppDelegate::takeLaunchStep()
+{
+    if (m_launchSteps.empty())
+        return;
+    const std::function<void()> step = std::move(m_launchSteps.front());
+    m_launchSteps.pop_front();
+    step();
+}
+
+DayStore *AppDelegate::store()
+{
+    finishLaunch();
+    return m_store.get();
+}
+
+PanelController *AppDelegate::panel()
+{
+    finishLaunch();
+    return m_panel.get();
+}
+
+PanelModel *AppDelegate::panelModel()
+{
+    finishLaunch();
+    return m_panelModel.get();
+}
+
+EntriesWindowController *AppDelegate::entries()
+{
+    finishLaunch();
+    return m_entries.get();
+}
+
+SettingsModel *AppDelegate::settings()
+{
+    finishLaunch();
+    return m_settings.get();
 }
 
 void AppDelegate::setUpSettings()
@@ -142,6 +233,7 @@ void AppDelegate::setUpEntries()
 
 void AppDelegate::showEntries()
 {
+    finishLaunch();
     if (!m_entries)
         return;
     m_panel->panel()->hide();
@@ -154,9 +246,18 @@ void AppDelegate::showPanel()
     m_panel->panel()->present();
 }
 
-void AppDelegate::startAbsenceMonitoring()
+std::optional<AbsenceMonitor::Away> AppDelegate::closeStaleEntry()
 {
-    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
+    std::optional<AbsenceMonitor::Away> stale;
+    const QMetaObject::Connection noted = connect(m_absence.get(), &AbsenceMonitor::returned, this,
+                                                  [&stale](const AbsenceMonitor::Away &away) { stale = away; });
+    m_absence->checkAtLaunch();
+    disconnect(noted);
+    return stale;
+}
+
+void AppDelegate::watchAbsence()
+{
     connect(m_absence.get(), &AbsenceMonitor::returned, this, &AppDelegate::handleReturn);
     m_absenceTimer.setInterval(15000);
     connect(&m_absenceTimer, &QTimer::timeout, m_absence.get(), &AbsenceMonitor::check);
@@ -166,7 +267,6 @@ void AppDelegate::startAbsenceMonitoring()
     m_sleepWatcher = m_services->sleepWatcher();
     m_lockWatcher = m_services->lockWatcher();
     m_absence->watch(*m_sleepWatcher, *m_lockWatcher);
-    m_absence->checkAtLaunch();
 }
 
 void AppDelegate::setUpNotifications()
@@ -198,6 +298,7 @@ void AppDelegate::togglePanel()
 {
     if (!m_store)
         return;
+    finishLaunch();
     FloatingPanel *window = m_panel->panel();
     if (window->isVisible()) {
         window->hide();
@@ -210,12 +311,14 @@ void AppDelegate::togglePanel()
 
 void AppDelegate::showSettings()
 {
+    finishLaunch();
     if (m_settingsWindow)
         m_settingsWindow->show();
 }
 
 void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
 {
+    finishLaunch();
     m_store->tick();
     m_panelModel->showAway(away);
     if (!m_panel->panel()->isVisible())
@@ -254,6 +357,7 @@ void AppDelegate::showImportStatus(const Import &import)
 
 void AppDelegate::reimportProjects()
 {
+    finishLaunch();
     const Import import = importProjects(m_store->db());
     m_store->reload();
     showImportStatus(import);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +50,9 @@ public:
     // The settings' folder chooser; tests answer it themselves. Set before launch().
     void setFolderDialog(std::unique_ptr<FolderDialog> dialog);
 
-    // The launch sequence; false when the database could not be opened (the alert has been shown).
+    // The launch sequence; false when the database could not be opened (the alert has been shown). It shows the
+    // tray item first and goes on in later turns of the loop once the item has its host. The panel, the windows,
+    // a return, a new import and the accessors below finish it first.
     bool launch();
     // At quit: the running entry's heartbeat, nothing else.
     void willTerminate();
@@ -66,11 +69,11 @@ public:
     // Where "Projekte.txt" is read from and exports are offered.
     static QString projectFolder();
 
-    DayStore *store() const { return m_store.get(); }
-    PanelController *panel() const { return m_panel.get(); }
-    PanelModel *panelModel() const { return m_panelModel.get(); }
-    EntriesWindowController *entries() const { return m_entries.get(); }
-    SettingsModel *settings() const { return m_settings.get(); }
+    DayStore *store();
+    PanelController *panel();
+    PanelModel *panelModel();
+    EntriesWindowController *entries();
+    SettingsModel *settings();
 
 private:
     enum class ImportResult
@@ -85,6 +88,12 @@ private:
         qsizetype count = 0;
     };
 
+    void continueLaunch();
+    void finishLaunch();
+    void takeLaunchStep();
+    void resumeLaunchWithTheTray();
+    std::optional<AbsenceMonitor::Away> closeStaleEntry();
+
     static Import importProjects(AppDatabase &db);
     void showImportStatus(const Import &import);
     void setUpSettings();
@@ -92,10 +101,13 @@ private:
     void setUpPanel();
     void setUpEntries();
     void showPanel();
-    void startAbsenceMonitoring();
+    void watchAbsence();
     void setUpNotifications();
 
     std::unique_ptr<DesktopServices> m_services;
+    // What the launch has still to do, in order; one step per turn of the loop.
+    std::deque<std::function<void()>> m_launchSteps;
+    QTimer m_resumeLaunch;
     Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;

@@ -103,8 +103,9 @@ qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
 
 } // namespace
 
-DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, QObject *parent)
-    : QObject(parent), m_db(std::move(db)), m_lines(std::make_unique<DayLineCache>(m_db->connection())),
+DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading, QObject *parent)
+    : QObject(parent), m_db(std::move(db)),
+      m_lines(reading == Reading::everything ? std::make_unique<DayLineCache>(m_db->connection()) : nullptr),
       m_clock(std::move(clock))
 {
     m_now = m_clock();
@@ -115,8 +116,16 @@ DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, QObject *parent
 
 DayStore::~DayStore() = default;
 
+void DayStore::readEverything()
+{
+    if (!m_lines)
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+    reload();
+}
+
 void DayStore::reload()
 {
+    const bool everything = m_lines != nullptr;
     const Instant now = m_now;
     const QString day = m_day;
     const QString viewDay = m_viewDay;
@@ -130,6 +139,8 @@ void DayStore::reload()
             read.todayLines = EntryQuery::rows(db, day, day, now);
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
+            if (!everything)
+                return read;
             DayLineCache *cache = DayLineCache::of(db);
             read.projectGeneration = cache ? cache->projectGeneration(db) : std::nullopt;
             const bool projectsKept = read.projectGeneration && read.projectGeneration == m_projectGeneration;

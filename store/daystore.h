@@ -23,7 +23,17 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    explicit DayStore(std::unique_ptr<AppDatabase> db, Clock clock = systemNow, QObject *parent = nullptr);
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks and the lines of
+    // today and of the viewed day; the projects and the history, which take a pass over every day, stay
+    // empty until readEverything().
+    enum class Reading
+    {
+        everything,
+        today,
+    };
+
+    explicit DayStore(std::unique_ptr<AppDatabase> db, Clock clock = systemNow, Reading reading = Reading::everything,
+                      QObject *parent = nullptr);
     ~DayStore() override;
 
     AppDatabase &db() { return *m_db; }
@@ -52,6 +62,8 @@ public:
 
     // Reading and navigation.
     void reload();
+    // From the `today` reading on to everything, with a reload.
+    void readEverything();
     void goToToday();
     void shiftViewDay(int days);
 
@@ -118,6 +130,7 @@ private:
 
     std::unique_ptr<AppDatabase> m_db;
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
+    // Present while everything is read.
     std::unique_ptr<DayLineCache> m_lines;
     Clock m_clock;
     QString m_day;

@@ -114,8 +114,9 @@ std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double mi
     std::optional<std::pair<Instant, QString>> result;
     try {
         result = m_db->write([&](SQLite::Database &db) -> std::optional<std::pair<Instant, QString>> {
+            // The running entry is the newest as a rule: from the end it is found without reading every entry.
             std::optional<TimeEntry> open =
-                Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL LIMIT 1");
+                Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL ORDER BY id DESC LIMIT 1");
             if (!open)
                 return std::nullopt;
             TimeEntry entry = *open;

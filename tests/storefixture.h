@@ -45,9 +45,10 @@ public:
     // Before the model exists, the database is reached directly.
     SQLite::Database &db() { return store ? store->db().connection() : database->connection(); }
 
-    DayStore &open()
+    DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
-        store = std::make_unique<DayStore>(std::move(database), [this] { return clock; });
+        store = std::make_unique<DayStore>(
+            std::move(database), [this] { return clock; }, reading);
         return *store;
     }
 

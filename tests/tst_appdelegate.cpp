@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
+    void launchGoesOnInTheLoop();
     void secondLaunchHandsOverAndExits();
     void secondProcessOnTheSameFolderIsRefused();
 
@@ -381,6 +384,40 @@ void TestAppDelegate::showPanelAtLaunch()
     QVERIFY(staleEntry ? std::holds_alternative<PanelModel::AwayMode>(mode)
                        : std::holds_alternative<PanelModel::ListMode>(mode));
     QVERIFY(!delegate.store()->runningRow());
+}
+
+// The tray item comes first, without a task left stale by an earlier run; the launch then goes on by itself.
+void TestAppDelegate::launchGoesOnInTheLoop()
+{
+    {
+        AppDelegate earlier;
+        QVERIFY(earlier.launch());
+        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
+        earlier.store()->writeHeartbeat(systemNow() - std::chrono::hours(2));
+    }
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    const QStringList items = bus.interface()->registeredServiceNames().value().filter(prefix);
+    QCOMPARE(items.size(), 1);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(items[0], QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("XAyatanaLabel");
+    const QDBusMessage label = bus.call(get);
+    QCOMPARE(label.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(label.arguments().value(0).value<QDBusVariant>().variant().toString(), QString());
+
+    QWidget *panel = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("floatingPanel"))
+            panel = window;
+    }
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible()); // the welcome-back screen
+    QVERIFY(std::holds_alternative<PanelModel::AwayMode>(delegate.panelModel()->mode()));
 }
 
 void TestAppDelegate::secondLaunchHandsOverAndExits()

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void linesFollowEveryChange();
     void linesAfterManyChanges();
     void patchedListsEqualAFreshReload();
+    void todayReadingThenEverything();
     void taskTitle();
 
     // Totals and billing.
@@ -630,6 +631,56 @@ void TestDayStore::patchedListsEqualAFreshReload()
         // Every open entry was found and stopped before the next one started.
         QVERIFY(*Sql::fetchInt(store.db().connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }
+}
+
+// Reading today's lists first gives what a full reading gives of them; the rest follows with readEverything().
+void TestDayStore::todayReadingThenEverything()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    Sql::insert(f.db(), Project{QStringLiteral("P10000001"), QStringLiteral("Neubau"), QStringLiteral("Müller"),
+                                std::nullopt, true});
+    f.addTask(taskA, texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")), 1);
+    f.addTask(taskB, texte("Bau GmbH", "Halle", "Aufmaß"), 2);
+    f.addTask(taskC, texte("", "", "Mails"), 3, true);
+    for (int day = 0; day < 10; ++day) {
+        const Instant morning = local("2025-02-24 08:00:00") + hours(24 * day);
+        f.addEntry(day % 2 ? taskA : taskC, morning, morning + minutes(50));
+        f.addEntry(taskB, morning + hours(1), morning + hours(2), false, std::nullopt,
+                   texte("Bau GmbH", "Halle", day % 3 ? "Aufmaß" : "Abnahme"));
+    }
+    f.addEntry(taskB, local("2025-03-05 08:30:00"), std::nullopt, false, local("2025-03-05 08:59:00"));
+    DayStore &store = f.open(DayStore::Reading::today);
+    const QString file = store.db().filePath();
+
+    const auto compareWithAFullReading = [&](bool everything) {
+        QTemporaryDir copy;
+        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(file).fileName())));
+        DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
+        full.shiftViewDay(
+            int(dayFormatter::readDate(full.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
+        QCOMPARE(store.rows(), full.rows());
+        QCOMPARE(store.todayLines(), full.todayLines());
+        QCOMPARE(store.pastRows(), full.pastRows());
+        QCOMPARE(store.projects(), everything ? full.projects() : QList<Project>());
+        QCOMPARE(store.history(), everything ? full.history() : QList<EntryQuery::History>());
+    };
+    QVERIFY(store.runningRow());
+    compareWithAFullReading(false);
+    store.shiftViewDay(-2);
+    compareWithAFullReading(false);
+    store.toggle(taskA);
+    compareWithAFullReading(false);
+
+    QSignalSpy history(&store, &DayStore::historyChanged);
+    QSignalSpy projects(&store, &DayStore::projectsChanged);
+    store.readEverything();
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(projects.count(), 1);
+    QCOMPARE(store.projects().size(), 1);
+    QVERIFY(!store.history().isEmpty());
+    compareWithAFullReading(true);
+    store.stop();
+    compareWithAFullReading(true);
 }
 
 void TestDayStore::taskTitle()
