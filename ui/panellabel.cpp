@@ -2,7 +2,9 @@
 
 #include "platform/appearance.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 PanelLabel::PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role, QWidget *parent)
     : QLabel(parent), m_role(role)
@@ -107,13 +109,48 @@ QSize PanelLabel::minimumSizeHint() const
 
 void PanelLabel::paintEvent(QPaintEvent *event)
 {
-    if (m_lines != Lines::elided) {
+    if (m_lines == Lines::wrapped || (m_lines == Lines::natural && text().contains(u'\n'))) {
         QLabel::paintEvent(event);
         return;
     }
+    const QRect area = contentsRect();
+    const QStaticText &line = shownLine(area.width());
+    const QSizeF size = line.size();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    qreal x = area.left();
+    if (align & Qt::AlignRight)
+        x = area.right() + 1 - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = area.left() + (area.width() - size.width()) / 2;
+    qreal y = area.top();
+    if (align & Qt::AlignBottom)
+        y = area.bottom() + 1 - size.height();
+    else if (align & Qt::AlignVCenter)
+        y = area.top() + (area.height() - size.height()) / 2;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(singleLine(text()), Qt::ElideRight, area.width());
-    painter.drawText(area, int(alignment()) | Qt::TextSingleLine, shown);
+    painter.drawStaticText(QPointF(x, y), line);
+}
+
+void PanelLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_shownWidth = -1;
+    QLabel::changeEvent(event);
+}
+
+const QStaticText &PanelLabel::shownLine(int width)
+{
+    const int key = m_lines == Lines::elided ? width : 0;
+    if (key == m_shownWidth && m_shownText == text())
+        return m_shown;
+    m_shownText = text();
+    m_shownWidth = key;
+    const QString line = m_lines == Lines::elided
+                             ? fontMetrics().elidedText(singleLine(m_shownText), Qt::ElideRight, width)
+                             : m_shownText;
+    m_shown.setTextFormat(Qt::PlainText);
+    m_shown.setText(line);
+    m_shown.prepare(QTransform(), font());
+    return m_shown;
 }

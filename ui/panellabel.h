@@ -5,6 +5,7 @@
 #include "ui/panelstyle.h"
 
 #include <QLabel>
+#include <QStaticText>
 
 class PanelLabel final : public QLabel
 {
@@ -37,9 +38,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyRole();
+    // The line as painted at the given width, laid out once until the text, the width or the font changes.
+    const QStaticText &shownLine(int width);
+
+    QStaticText m_shown;
+    QString m_shownText;
+    int m_shownWidth = -1;
 
     PanelStyle::ColorRole m_role;
     Lines m_lines = Lines::natural;
