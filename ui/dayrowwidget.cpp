@@ -1,5 +1,7 @@
 #include "ui/dayrowwidget.h"
 
+#include "ui/outlinedbox.h"
+
 #include "store/durationtext.h"
 #include "store/saturating.h"
 #include "ui/accessibility.h"
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -200,15 +201,7 @@ QColor DayRowWidget::borderColor() const
 void DayRowWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(shape, fillColor());
-    const QColor border = borderColor();
-    if (border.alpha() > 0) {
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(shape);
-    }
+    drawOutlinedBox(painter, rect(), 9, fillColor(), borderColor());
 }
 
 void DayRowWidget::mousePressEvent(QMouseEvent *event)

@@ -1,11 +1,12 @@
 #include "ui/fieldbox.h"
 
+#include "ui/outlinedbox.h"
+
 #include "ui/palette.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 FieldBox::FieldBox(QWidget *input, const QMargins &padding, qreal radius, Border border, QWidget *parent)
@@ -47,12 +48,7 @@ bool FieldBox::eventFilter(QObject *watched, QEvent *event)
 void FieldBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    painter.fillPath(shape, Palette::fieldBackground());
-    painter.setPen(QPen(borderColor(), 1));
-    painter.drawPath(shape);
+    drawOutlinedBox(painter, rect(), m_radius, Palette::fieldBackground(), borderColor());
 }
 
 // A click on the padding around the text still lands in the field.

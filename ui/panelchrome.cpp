@@ -1,9 +1,10 @@
 #include "ui/panelchrome.h"
 
+#include "ui/outlinedbox.h"
+
 #include "ui/palette.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -15,12 +16,7 @@ constexpr int bandRows = 32;
 
 void paintFrame(QPainter &painter, const QRectF &area, int radius)
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(outline, Palette::panelBackground());
-    painter.setPen(QPen(Palette::panelBorder(), 1));
-    painter.drawPath(outline);
+    paintOutlinedBox(painter, area, radius, Palette::panelBackground(), Palette::panelBorder());
 }
 
 } // namespace

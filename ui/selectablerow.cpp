@@ -1,12 +1,13 @@
 #include "ui/selectablerow.h"
 
+#include "ui/outlinedbox.h"
+
 #include "ui/accessibility.h"
 #include "ui/palette.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 SelectableRow::SelectableRow(QWidget *parent) : QWidget(parent), m_selectedFill(Palette::selectionFill)
 {
@@ -38,12 +39,7 @@ void SelectableRow::paintEvent(QPaintEvent *)
     if (!m_selected)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(shape, m_selectedFill());
-    painter.setPen(QPen(Palette::selectionBorder(), 1));
-    painter.drawPath(shape);
+    drawOutlinedBox(painter, rect(), 9, m_selectedFill(), Palette::selectionBorder());
 }
 
 void SelectableRow::mousePressEvent(QMouseEvent *event)
