@@ -25,10 +25,6 @@ QString resourcePath(const QString &name)
     return QStringLiteral(":/icons/%1.svg").arg(name);
 }
 
-} // namespace
-
-namespace {
-
 QIcon render(const QString &name)
 {
     QIcon result;

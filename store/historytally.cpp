@@ -122,26 +122,26 @@ void HistoryTally::patch()
         if (m_groups[group])
             keys.insert(m_groups[group]->key);
     }
+    const auto drop = [this](qsizetype at) {
+        m_history.removeAt(at);
+        m_newest.erase(m_newest.begin() + at);
+    };
     for (const QString &key : std::as_const(keys)) {
         const std::vector<const Group *> groups = groupsOf(key);
         const auto current =
             std::find_if(m_history.cbegin(), m_history.cend(), [&](const History &entry) { return entry.key == key; });
         const qsizetype at = current == m_history.cend() ? -1 : current - m_history.cbegin();
         if (groups.empty()) {
-            if (at >= 0) {
-                m_history.removeAt(at);
-                m_newest.erase(m_newest.begin() + at);
-            }
+            if (at >= 0)
+                drop(at);
             continue;
         }
         const Rank &rank = *groups.front()->lines.rbegin();
         History entry = entryOf(groups);
         if (at >= 0 && !(m_newest[at] < rank) && !(rank < m_newest[at]) && m_history[at] == entry)
             continue;
-        if (at >= 0) {
-            m_history.removeAt(at);
-            m_newest.erase(m_newest.begin() + at);
-        }
+        if (at >= 0)
+            drop(at);
         // Newest first: the entry goes before the first entry whose newest line is older.
         const auto place = std::lower_bound(m_newest.begin(), m_newest.end(), rank,
                                             [](const Rank &other, const Rank &value) { return value < other; });

@@ -1,7 +1,6 @@
 #include "ui/panelchrome.h"
 
 #include "ui/outlinedbox.h"
-
 #include "ui/palette.h"
 
 #include <QPainter>

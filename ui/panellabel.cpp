@@ -62,6 +62,7 @@ void PanelLabel::applyRole()
 void PanelLabel::setLines(Lines lines)
 {
     m_lines = lines;
+    m_shownWidth = -1;
     setWordWrap(lines == Lines::wrapped);
     QSizePolicy policy = sizePolicy();
     policy.setHorizontalPolicy(lines == Lines::elided ? QSizePolicy::Ignored : QSizePolicy::Preferred);
