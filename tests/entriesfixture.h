@@ -2,6 +2,7 @@
 #pragma once
 
 #include "entries/entriesmodel.h"
+#include "store/preferences.h"
 #include "storefixture.h"
 
 #include <QCoreApplication>
@@ -59,3 +60,12 @@ struct EntriesFixture : StoreFixture
         return result;
     }
 };
+
+// The stored "Takt" in minutes, or none.
+inline void setTaktMinuten(std::optional<qint64> takt)
+{
+    if (takt)
+        sharedDefaults().setValue(Preferences::Key::takt, *takt);
+    else
+        sharedDefaults().remove(Preferences::Key::takt);
+}

@@ -24,14 +24,6 @@ QStringList fieldNames(const QSet<TaskForm::Field> &fields)
     return result;
 }
 
-void setTaktMinuten(std::optional<qint64> takt)
-{
-    if (takt)
-        sharedDefaults().setValue(u"taktMinuten"_s, *takt);
-    else
-        sharedDefaults().remove(u"taktMinuten"_s);
-}
-
 void editForm(EntriesModel &model, const std::function<void(TaskForm &)> &change)
 {
     TaskForm form = model.form();

@@ -89,14 +89,6 @@ struct WindowFixture : EntriesFixture
     }
 };
 
-void setTakt(std::optional<int> takt)
-{
-    if (takt)
-        sharedDefaults().setValue(u"taktMinuten"_s, *takt);
-    else
-        sharedDefaults().remove(u"taktMinuten"_s);
-}
-
 void click(QWidget *widget, QPoint at = {})
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
@@ -109,7 +101,7 @@ class TestEntriesViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { setTakt(std::nullopt); }
+    void init() { setTaktMinuten(std::nullopt); }
     void cleanup() { Appearance::instance().setForced(std::nullopt); }
 
     void dayLabelsAgainstTheCurrentDate();
@@ -152,7 +144,7 @@ void TestEntriesViews::dayLabelsAgainstTheCurrentDate()
 
 void TestEntriesViews::dayTotals()
 {
-    setTakt(15);
+    setTaktMinuten(15);
     WindowFixture f;
     f.line(f.task(1), u"2025-03-10"_s, 59);
     f.line(f.task(2), u"2025-03-10"_s, 1);
@@ -240,7 +232,7 @@ void TestEntriesViews::rowTexts()
     QFETCH(QString, title);
     QFETCH(QString, main);
     QFETCH(QString, detail);
-    setTakt(15);
+    setTaktMinuten(15);
     WindowFixture f;
     f.addTask(u"T"_s, texte, 1);
     f.line(u"T"_s, u"2025-03-11"_s, 59);
@@ -285,7 +277,7 @@ void TestEntriesViews::comparison()
     QFETCH(bool, struck);
     QFETCH(QString, billedBefore);
     QFETCH(QString, billedAfter);
-    setTakt(takt);
+    setTaktMinuten(takt);
     WindowFixture f;
     f.line(f.task(1), u"2025-03-11"_s, seconds);
     f.start();
