@@ -2,9 +2,12 @@
 
 #include "platform/compositor.h"
 #include "ui/keymonitor.h"
+#include "ui/palette.h"
 #include "ui/pendingupdates.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -97,7 +100,30 @@ void FloatingPanel::checkCompositor()
 {
     // A compositor may start or stop while the application runs; look each time the panel is shown.
     m_useMask = !compositingManagerRunning();
+    if (!isVisible())
+        useTranslucency(!m_useMask);
     applyShape();
+}
+
+// Without a compositor the X server would blend a translucent window itself on every paint and resize, and
+// the mask cuts the corners anyway. The window's visual is chosen when its native window is made.
+void FloatingPanel::useTranslucency(bool translucent)
+{
+    if (testAttribute(Qt::WA_TranslucentBackground) == translucent)
+        return;
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+}
+
+// Opaque, the window shows the pixels along its rounded edge over the panel's own colour, in either appearance;
+// translucent, they stay clear.
+void FloatingPanel::paintEvent(QPaintEvent *event)
+{
+    if (testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Palette::panelBackground());
 }
 
 void FloatingPanel::applyShape()

@@ -28,15 +28,17 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void keepColoursWhenInactive();
     void checkCompositor();
+    void useTranslucency(bool translucent);
     void applyShape();
 
     QWidget *m_content = nullptr;
-    // Rounded corners come from translucency while a compositor runs, else from a window mask.
+    // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
 };
