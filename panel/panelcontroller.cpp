@@ -4,6 +4,7 @@
 #include "panel/panelroot.h"
 #include "ui/pendingupdates.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -38,6 +39,9 @@ void PanelController::fit(bool recenter)
     // Changes published this turn reach the screen before it is measured.
     if (m_root)
         m_root->flush();
+    // Layout requests that laying out the root posted further up: without them the host would keep the root
+    // at its old height when the window grows, and the root would be painted twice.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
     QScreen *screen = m_panel->screen();
     if (!screen)

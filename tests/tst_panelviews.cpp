@@ -120,6 +120,7 @@ private Q_SLOTS:
     void welcomeBack();
     void unsavedChangeIsSaid();
     void typingWhileTheClockTicks();
+    void rootGrowsWithTheWindow();
     void reloadKeepsFocusedFields();
     void focusFollowsTheToken();
     void appearanceRepaints();
@@ -1065,6 +1066,24 @@ void TestPanelViews::unsavedChangeIsSaid()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     f.settle();
     QVERIFY(!line->isVisibleTo(footer));
+}
+
+// A query that makes the panel taller lays the root out at the new height in the same turn: the window is
+// painted once, at its new size, not first with the root at its old height.
+void TestPanelViews::rootGrowsWithTheWindow()
+{
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    // "mü" finds less than "m": taking the "ü" back makes the results longer again.
+    for (const QString &query : {u"m"_s, u"mü"_s}) {
+        f.search()->setText(query);
+        f.settle();
+    }
+    const int before = f.panel()->height();
+    f.search()->setText(u"m"_s);
+    f.root()->flush();
+    QVERIFY(f.panel()->height() > before);
+    QCOMPARE(f.root()->height(), f.panel()->height());
 }
 
 void TestPanelViews::typingWhileTheClockTicks()
