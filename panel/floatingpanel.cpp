@@ -116,8 +116,8 @@ void FloatingPanel::useTranslucency(bool translucent)
     setAttribute(Qt::WA_TranslucentBackground, translucent);
 }
 
-// Opaque, the window shows the pixels along its rounded edge over the panel's own colour, in either appearance;
-// translucent, they stay clear.
+// An opaque window paints the edge pixels its mask keeps in the panel's own colour, in either appearance; a
+// translucent one leaves them clear.
 void FloatingPanel::paintEvent(QPaintEvent *event)
 {
     if (testAttribute(Qt::WA_TranslucentBackground))
