@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <chrono>
 #include <csignal>
@@ -460,10 +461,12 @@ void TestAppDelegate::secondProcessOnTheSameFolderIsRefused()
         return locked;
     };
     QTRY_VERIFY_WITH_TIMEOUT(lockedByFirst(), 10000);
-    // Its launch has written what it writes: the migrations are done and no journal is left.
+    // Its launch has written what it writes: the migrations are done and no journal is left. Read without
+    // taking a lock: the program sets no busy timeout, so a read at the moment it commits would fail its launch.
     const auto settled = [&] {
         try {
-            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            const QString uri = QUrl::fromLocalFile(path).toString() + QStringLiteral("?immutable=1");
+            SQLite::Database db(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
             return db.execAndGet("SELECT COUNT(*) FROM schema_migrations").getInt() == 3 &&
                    !QFile::exists(path + QStringLiteral("-journal"));
         } catch (const std::exception &) {
