@@ -40,6 +40,13 @@ Instant at(double seconds)
     return t0 + duration_cast<microseconds>(duration<double>(seconds));
 }
 
+// A bus of the test's own configuration: it starts no service installed on the machine.
+QStringList sealedBusArguments()
+{
+    return {QStringLiteral("--config-file=") + qEnvironmentVariable("ZEITFALTER_TEST_BUS_CONFIG"),
+            QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+}
+
 QString offset(Instant instant)
 {
     return QString::number(duration<double>(instant - t0).count(), 'g', 12);
@@ -120,8 +127,7 @@ void TestAbsenceSignals::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.*.debug=true"));
 
     // A second bus plays the system bus.
-    m_systemBusDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                            QStringLiteral("--print-address=1")});
+    m_systemBusDaemon.start(QStringLiteral("dbus-daemon"), sealedBusArguments());
     QVERIFY(m_systemBusDaemon.waitForStarted());
     while (!m_systemBusDaemon.canReadLine())
         QVERIFY(m_systemBusDaemon.waitForReadyRead(5000));
@@ -469,7 +475,7 @@ void TestAbsenceSignals::missingServicesAreHarmless()
 {
     QProcess emptyDaemon;
     emptyDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                      sealedBusArguments());
     QVERIFY(emptyDaemon.waitForStarted());
     while (!emptyDaemon.canReadLine())
         QVERIFY(emptyDaemon.waitForReadyRead(5000));
