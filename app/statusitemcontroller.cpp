@@ -6,11 +6,14 @@
 #include "store/durationtext.h"
 #include "store/hotkeycombo.h"
 #include "store/typedtext.h"
+#include "ui/windowfit.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
 
@@ -100,7 +103,10 @@ StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<Stat
 
     m_menu->setObjectName(QStringLiteral("statusMenu"));
     m_hostMenu->setObjectName(QStringLiteral("statusHostMenu"));
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { fillMenu(*m_menu, false); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (m_menu->isEmpty())
+            fillMenu(*m_menu, false);
+    });
     connect(m_hostMenu.get(), &QMenu::aboutToShow, this, [this] {
         fillMenu(*m_hostMenu, true);
         m_hostMenuOpen = true;
@@ -184,7 +190,13 @@ void StatusItemController::popup(const QPoint &pos)
 {
     if (m_menu->isVisible())
         return;
-    m_menu->popup(pos);
+    // Filled before it opens, so that it is placed by its real size: Qt would keep it inside the whole screen
+    // only, over a panel at the screen's edge.
+    fillMenu(*m_menu, false);
+    QScreen *screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_menu->popup(screen ? WindowFit::popupAt(pos, m_menu->sizeHint(), screen->availableGeometry()) : pos);
 }
 
 QAction *StatusItemController::addCommand(QMenu &menu, const QString &name, const QString &title,

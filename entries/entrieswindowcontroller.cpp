@@ -2,6 +2,7 @@
 
 #include "entries/entriesscreen.h"
 #include "ui/keymonitor.h"
+#include "ui/windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,19 +36,18 @@ void EntriesWindowController::createWindow()
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new EntriesScreen(m_model));
-    window->setMinimumSize(680, 420);
-    window->resize(760, 560);
     if (m_prepareWindow)
         m_prepareWindow(window);
 
     const QByteArray frame = m_settings.value(frameKey).toByteArray();
-    if (frame.isEmpty() || !window->restoreGeometry(frame)) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect centred(QPoint(0, 0), window->size());
-            centred.moveCenter(screen->availableGeometry().center());
-            window->move(centred.topLeft());
-        }
-    }
+    const bool restored = !frame.isEmpty() && window->restoreGeometry(frame);
+    // No larger than the screen, also where a large scale leaves it few device-independent pixels.
+    const QScreen *screen = WindowFit::screenOf(*window);
+    const QSize largest = screen ? WindowFit::largestContent(*window, screen->availableGeometry()) : QSize(760, 560);
+    window->setMinimumSize(QSize(680, 420).boundedTo(largest));
+    window->resize((restored ? window->size() : QSize(760, 560)).boundedTo(largest));
+    if (screen && (!restored || !screen->availableGeometry().contains(window->geometry())))
+        window->move(WindowFit::centred(*window, window->size(), screen->availableGeometry()));
     window->installEventFilter(this);
 }
 

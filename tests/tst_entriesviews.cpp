@@ -409,15 +409,25 @@ void TestEntriesViews::restoredFrame()
     WindowFixture f;
     f.start();
     QVERIFY(f.show());
-    f.window()->setGeometry(QRect(40, 50, 820, 640));
+    f.window()->setGeometry(QRect(40, 50, 720, 500));
     f.window()->close();
 
     EntriesWindowController second(*f.model, *f.settings);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(second.window()));
-    QCOMPARE(second.window()->size(), QSize(820, 640));
+    QCOMPARE(second.window()->size(), QSize(720, 500));
     QCOMPARE(second.window()->pos(), f.window()->pos());
     second.window()->close();
+
+    // A frame kept from a larger screen, or a smaller scale, comes back no larger than this screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    second.window()->setGeometry(QRect(screen.topLeft(), screen.size() + QSize(20, 40)));
+    second.window()->close();
+    EntriesWindowController third(*f.model, *f.settings);
+    third.show();
+    QVERIFY(QTest::qWaitForWindowExposed(third.window()));
+    QVERIFY(screen.contains(third.window()->frameGeometry()));
+    third.window()->close();
 }
 
 void TestEntriesViews::showFocusesSearchAndClosesCard()
