@@ -1,6 +1,7 @@
 #include "panel/floatingpanel.h"
 
 #include "platform/compositor.h"
+#include "platform/inputregion.h"
 #include "ui/keymonitor.h"
 #include "ui/palette.h"
 #include "ui/pendingupdates.h"
@@ -19,7 +20,8 @@ constexpr int cornerRadius = 14;
 
 } // namespace
 
-FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+FloatingPanel::FloatingPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_shadow(cornerRadius)
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -32,6 +34,7 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindow
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
+    connect(new Compositor(this), &Compositor::runningChanged, this, &FloatingPanel::compositorChanged);
     new KeyMonitor(
         this, [this](const KeyPress &key) { return onKeyDown && onKeyDown(key); }, this);
 }
@@ -63,6 +66,16 @@ void FloatingPanel::present()
         handle->requestActivate();
 }
 
+QRect FloatingPanel::panelGeometry() const
+{
+    return geometry().marginsRemoved(m_margins);
+}
+
+void FloatingPanel::setPanelGeometry(const QRect &frame)
+{
+    setGeometry(frame.marginsAdded(m_margins));
+}
+
 // The panel is only ever seen active (it hides when it stops being the active window): with the same colours in
 // both states, becoming active right after it is shown does not paint it all again.
 void FloatingPanel::keepColoursWhenInactive()
@@ -80,8 +93,18 @@ void FloatingPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange)
         keepColoursWhenInactive();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        m_reshowing = false;
+    else if (isVisible() && !m_reshowing)
         hide();
+}
+
+void FloatingPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_reshowing = false;
 }
 
 void FloatingPanel::showEvent(QShowEvent *event)
@@ -98,11 +121,31 @@ void FloatingPanel::resizeEvent(QResizeEvent *event)
 
 void FloatingPanel::checkCompositor()
 {
-    // A compositor may start or stop while the application runs; look each time the panel is shown.
-    m_useMask = !compositingManagerRunning();
+    const bool running = Compositor::isRunning();
     if (!isVisible())
-        useTranslucency(!m_useMask);
+        useTranslucency(running);
+    // A window already shown opaque keeps its mask until it is shown anew.
+    m_useMask = !(running && testAttribute(Qt::WA_TranslucentBackground));
+    useShadow(!m_useMask);
     applyShape();
+}
+
+// A compositor that starts or stops while the panel shows: without one, the clear corners of a translucent window
+// would show black, so the mask cuts them at once; with one, a translucent window takes the panel's place.
+void FloatingPanel::compositorChanged(bool running)
+{
+    if (!isVisible())
+        return; // looked at again when shown
+    if (running && !testAttribute(Qt::WA_TranslucentBackground)) {
+        hide();
+        present();
+        m_reshowing = true;
+        return;
+    }
+    m_useMask = !running;
+    useShadow(running);
+    applyShape();
+    update();
 }
 
 // Without a compositor the X server would blend a translucent window itself on every paint and resize, and
@@ -116,18 +159,34 @@ void FloatingPanel::useTranslucency(bool translucent)
     setAttribute(Qt::WA_TranslucentBackground, translucent);
 }
 
-// An opaque window paints the edge pixels its mask keeps in the panel's own colour, in either appearance; a
-// translucent one leaves them clear.
+// The shadow takes a margin around the panel, which keeps its place on the screen.
+void FloatingPanel::useShadow(bool shadow)
+{
+    const QMargins margins = shadow ? PanelShadow::margins() : QMargins();
+    if (margins == m_margins)
+        return;
+    const QRect panel = panelGeometry();
+    m_margins = margins;
+    layout()->setContentsMargins(margins);
+    setGeometry(panel.marginsAdded(margins));
+}
+
+// A masked window paints the edge pixels its mask keeps in the panel's own colour, in either appearance; a
+// translucent one draws the shadow in its margin and leaves the rest clear.
 void FloatingPanel::paintEvent(QPaintEvent *event)
 {
-    if (testAttribute(Qt::WA_TranslucentBackground))
-        return;
     QPainter painter(this);
-    painter.fillRect(event->rect(), Palette::panelBackground());
+    if (m_useMask)
+        painter.fillRect(event->rect(), Palette::panelBackground());
+    else if (!m_margins.isNull())
+        m_shadow.paint(painter, rect().marginsRemoved(m_margins), event->rect());
 }
 
 void FloatingPanel::applyShape()
 {
+    // Clicks on the shadow go to the windows below, so that a click just beside the panel hides it.
+    if (testAttribute(Qt::WA_WState_Created) && windowHandle())
+        setInputRegion(*windowHandle(), rect().marginsRemoved(m_margins));
     if (!m_useMask) {
         clearMask();
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/keypress.h"
+#include "ui/panelshadow.h"
 
 #include <QWidget>
 
@@ -26,8 +27,14 @@ public:
     // Shows the panel in front and gives it the keyboard.
     void present();
 
+    // The panel as the user sees it, in screen coordinates: the window without the margin of its shadow.
+    QRect panelGeometry() const;
+    // Places the visible panel; the window takes the shadow's margin around it.
+    void setPanelGeometry(const QRect &frame);
+
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -35,10 +42,16 @@ protected:
 private:
     void keepColoursWhenInactive();
     void checkCompositor();
+    void compositorChanged(bool running);
     void useTranslucency(bool translucent);
+    void useShadow(bool shadow);
     void applyShape();
 
     QWidget *m_content = nullptr;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
+    // Shown anew for a translucent window: the old window's loss of the keyboard must not hide the new one.
+    bool m_reshowing = false;
+    QMargins m_margins;
+    PanelShadow m_shadow;
 };

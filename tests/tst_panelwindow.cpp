@@ -1,10 +1,16 @@
 #include "panel/floatingpanel.h"
+#include "panelviewfixture.h"
+#include "ui/panelshadow.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -41,16 +47,61 @@ public:
         const char name[] = "_NET_WM_CM_S0";
         xcb_intern_atom_reply_t *atom =
             xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        xcb_set_selection_owner(m_connection, owner, atom->atom, XCB_CURRENT_TIME);
+        m_selection = atom->atom;
         std::free(atom);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
+        sync();
     }
-    // Leaving the server gives the selection up.
-    ~FakeCompositor() { xcb_disconnect(m_connection); }
+    // Given up before leaving, so that the server has let go of it when the next test step asks.
+    ~FakeCompositor()
+    {
+        xcb_set_selection_owner(m_connection, XCB_WINDOW_NONE, m_selection, XCB_CURRENT_TIME);
+        sync();
+        xcb_disconnect(m_connection);
+    }
 
 private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
     xcb_connection_t *m_connection;
+    xcb_atom_t m_selection = XCB_ATOM_NONE;
 };
+
+// The rectangles of the window's input shape: where it takes clicks.
+QList<QRect> inputRegion(QWidget &window)
+{
+    Display *display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    int count = 0;
+    int ordering = 0;
+    XRectangle *rectangles = XShapeGetRectangles(display, Window(window.winId()), ShapeInput, &count, &ordering);
+    QList<QRect> region;
+    for (int i = 0; i < count; ++i)
+        region.append(QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height));
+    XFree(rectangles);
+    return region;
+}
+
+// A window manager for a data row that asks for one, stopped when the guard goes.
+auto windowManager(QProcess &openbox, bool wanted)
+{
+    if (wanted) {
+        openbox.start(QStringLiteral("openbox"), {});
+        if (openbox.waitForStarted())
+            QTest::qWait(500);
+    }
+    return qScopeGuard([&openbox] {
+        openbox.terminate();
+        openbox.waitForFinished(5000);
+    });
+}
+
+bool typeInto(QLineEdit &field, const QString &text)
+{
+    field.clear();
+    field.setFocus();
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), text}) == 0 &&
+           QTest::qWaitFor([&] { return field.text() == text; }, 5000);
+}
 
 } // namespace
 
@@ -60,6 +111,9 @@ class TestPanelWindow : public QObject
 
 private slots:
     void visualFollowsCompositor();
+    void compositorChangesWhileShown_data();
+    void compositorChangesWhileShown();
+    void shadowAroundThePanel();
 };
 
 // Translucent only while a compositor runs; otherwise opaque with a mask for the corners. The choice is made
@@ -83,6 +137,68 @@ void TestPanelWindow::visualFollowsCompositor()
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ab")}), 0);
         QTRY_COMPARE(field->text(), QStringLiteral("ab"));
     }
+}
+
+void TestPanelWindow::compositorChangesWhileShown_data()
+{
+    QTest::addColumn<bool>("openbox");
+    QTest::newRow("no window manager") << false;
+    QTest::newRow("openbox") << true;
+}
+
+// A compositor that starts or stops while the panel shows changes it at once, not at the next showing: masked
+// without one (no black corners), translucent with one; the panel stays in front and keeps the keyboard.
+void TestPanelWindow::compositorChangesWhileShown()
+{
+    QFETCH(bool, openbox);
+    QProcess process;
+    const auto stop = windowManager(process, openbox);
+    FloatingPanel panel;
+    auto *field = new QLineEdit;
+    panel.setContentView(field);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QCOMPARE(windowDepth(panel), 24);
+
+    auto compositor = std::make_unique<FakeCompositor>();
+    QTRY_COMPARE(windowDepth(panel), 32);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(panel.isVisible());
+    QVERIFY(panel.mask().isEmpty());
+    QCOMPARE(panel.panelGeometry(), QRect(300, 200, 520, 200));
+    QVERIFY(typeInto(*field, QStringLiteral("ab")));
+
+    compositor.reset();
+    QTRY_VERIFY(!panel.mask().isEmpty());
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.geometry(), QRect(300, 200, 520, 200));
+    QVERIFY(typeInto(*field, QStringLiteral("cd")));
+}
+
+// With a compositor the panel casts a soft shadow into a clear margin around it, which neither moves the
+// panel nor takes its clicks; the placement is the visible panel's.
+void TestPanelWindow::shadowAroundThePanel()
+{
+    const FakeCompositor compositor;
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    FloatingPanel &panel = *f.panel();
+    const QRect area = panel.screen()->availableGeometry();
+    const QRect shown = panel.panelGeometry();
+    QCOMPARE(shown.size(), f.controller->host()->fittingSize());
+    QCOMPARE(shown.topLeft(), QPoint(area.x() + (area.width() - 720) / 2, area.y() + qRound(area.height() * 0.18)));
+    const QMargins margins = PanelShadow::margins();
+    QVERIFY(margins.bottom() > 0 && margins.left() > 0);
+    QCOMPARE(panel.geometry(), shown.marginsAdded(margins));
+    QCOMPARE(inputRegion(panel), QList<QRect>{QRect(QPoint(margins.left(), margins.top()), shown.size())});
+
+    const QImage image = panel.grab().toImage();
+    const int middle = image.width() / 2;
+    const int belowPanel = qAlpha(image.pixel(middle, image.height() - margins.bottom() + 1));
+    QVERIFY2(belowPanel > 20, "a shadow just below the panel");
+    QVERIFY2(qAlpha(image.pixel(middle, image.height() - 1)) < belowPanel, "fading outwards");
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
 }
 
 QTEST_MAIN(TestPanelWindow)
