@@ -57,12 +57,15 @@ int taskCount(const QString &database)
 }
 
 // Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
-// the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches; none when the program did not come up.
-std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder)
+// the panel once the hot key is grabbed, and a second launch hides it again. The environment, with `extra`
+// added, serves later launches; none when the program did not come up.
+std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
+                                                 const QList<std::pair<QString, QString>> &extra = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
     QProcessEnvironment launch = environment;
     launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
     app.setProcessEnvironment(launch);
@@ -167,6 +170,7 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
+    void waylandAskedRunsOnX11();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -318,6 +322,21 @@ void TestEndToEnd::entriesWindowCorrectsALine()
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+}
+
+// A Qt set to Wayland for all programs: where an X server answers, the program runs on it all the same, so its
+// panel is an X window that the hot key shows.
+void TestEndToEnd::waylandAskedRunsOnX11()
+{
+    QTemporaryDir data;
+    QProcess app;
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    QVERIFY(startLaunched(app, data.path(), {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}}));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
 }
 
 QTEST_MAIN(TestEndToEnd)
