@@ -11,6 +11,7 @@
 #include "fakestatusnotifierwatcher.h"
 #include "platform/statusnotifieritem.h"
 #include "ui/toggleswitch.h"
+#include "windowmanager.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -40,20 +41,6 @@ bool setWorkArea(const QRect &area)
                              {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_WORKAREA"),
                               QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WORKAREA"), value}) ==
            0;
-}
-
-// A window manager for a data row that asks for one, stopped when the guard goes.
-auto windowManager(QProcess &openbox, bool wanted)
-{
-    if (wanted) {
-        openbox.start(QStringLiteral("openbox"), {});
-        if (openbox.waitForStarted())
-            QTest::qWait(500);
-    }
-    return qScopeGuard([&openbox] {
-        openbox.terminate();
-        openbox.waitForFinished(5000);
-    });
 }
 
 QString describe(const QRect &r)
@@ -113,7 +100,9 @@ void TestHiDpi::settingsWindowFitsTheScreen()
 {
     QFETCH(bool, openbox);
     QProcess process;
-    const auto stop = windowManager(process, openbox);
+    bool started = false;
+    const auto stop = WindowManager::start(process, openbox, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     FakeFolderDialog dialog;
     FakeLoginItem loginItem;
     SettingsModel model(dialog, loginItem, [] {});
@@ -148,7 +137,9 @@ void TestHiDpi::entriesWindowFitsTheScreen()
 {
     QFETCH(bool, openbox);
     QProcess process;
-    const auto stop = windowManager(process, openbox);
+    bool started = false;
+    const auto stop = WindowManager::start(process, openbox, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     EntriesFixture f;
     f.openModel();
     QSettings settings(f.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);

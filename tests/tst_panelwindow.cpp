@@ -1,6 +1,7 @@
 #include "panel/floatingpanel.h"
 #include "panelviewfixture.h"
 #include "ui/panelshadow.h"
+#include "windowmanager.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,19 +82,45 @@ QList<QRect> inputRegion(QWidget &window)
     return region;
 }
 
-// A window manager for a data row that asks for one, stopped when the guard goes.
-auto windowManager(QProcess &openbox, bool wanted)
+// Another X client moves the input focus, as a window manager does.
+class FocusMover
 {
-    if (wanted) {
-        openbox.start(QStringLiteral("openbox"), {});
-        if (openbox.waitForStarted())
-            QTest::qWait(500);
+public:
+    FocusMover() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~FocusMover() { xcb_disconnect(m_connection); }
+
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        sync();
     }
-    return qScopeGuard([&openbox] {
-        openbox.terminate();
-        openbox.waitForFinished(5000);
-    });
-}
+
+    // The request to activate `window` that a client sends to the window manager, with the event mask Qt uses:
+    // the X server hands a copy to every client that watches the root window itself, Qt among them.
+    void requestActivation(xcb_window_t window)
+    {
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom->atom;
+        message.data.data32[0] = 1; // from an application
+        std::free(atom);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_send_event(m_connection, 0, screen->root,
+                       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_connection_t *m_connection;
+};
 
 bool typeInto(QLineEdit &field, const QString &text)
 {
@@ -114,6 +141,7 @@ private slots:
     void compositorChangesWhileShown_data();
     void compositorChangesWhileShown();
     void shadowAroundThePanel();
+    void activeOnlyWithTheInputFocus();
 };
 
 // Translucent only while a compositor runs; otherwise opaque with a mask for the corners. The choice is made
@@ -152,7 +180,9 @@ void TestPanelWindow::compositorChangesWhileShown()
 {
     QFETCH(bool, openbox);
     QProcess process;
-    const auto stop = windowManager(process, openbox);
+    bool started = false;
+    const auto stop = WindowManager::start(process, openbox, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     FloatingPanel panel;
     auto *field = new QLineEdit;
     panel.setContentView(field);
@@ -199,6 +229,40 @@ void TestPanelWindow::shadowAroundThePanel()
     QVERIFY2(belowPanel > 20, "a shadow just below the panel");
     QVERIFY2(qAlpha(image.pixel(middle, image.height() - 1)) < belowPanel, "fading outwards");
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+}
+
+// The panel counts as active only once it has the input focus, not as soon as the request to activate it goes
+// out: a focus change still under way (the end of the hot key's grab returning the focus to the entries
+// window for a moment) must not make it hide itself before the window manager has given it the keyboard.
+void TestPanelWindow::activeOnlyWithTheInputFocus()
+{
+    QWidget other;
+    other.setGeometry(100, 100, 300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    FocusMover mover;
+    mover.focus(xcb_window_t(other.winId()));
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    FloatingPanel panel;
+    panel.setContentView(new QLineEdit);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    mover.requestActivation(xcb_window_t(panel.winId()));
+    QTest::qWait(100);
+    QVERIFY(!panel.isActiveWindow());
+    // The other window gets the focus back for a moment, as at the end of the hot key's grab.
+    mover.focus(XCB_WINDOW_NONE);
+    mover.focus(xcb_window_t(other.winId()));
+    QTest::qWait(100);
+    QVERIFY2(panel.isVisible(), "a panel never given the keyboard does not hide");
+
+    // Once it has had the keyboard, losing it hides the panel.
+    mover.focus(xcb_window_t(panel.winId()));
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    mover.focus(xcb_window_t(other.winId()));
+    QTRY_VERIFY(!panel.isVisible());
 }
 
 QTEST_MAIN(TestPanelWindow)
