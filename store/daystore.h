@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/appdatabase.h"
+#include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
 #include "store/records.h"
@@ -36,7 +37,8 @@ public:
                       QObject *parent = nullptr);
     ~DayStore() override;
 
-    AppDatabase &db() { return *m_db; }
+    // The database file, for messages that name it.
+    QString filePath() const { return m_db->filePath(); }
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -99,13 +101,15 @@ public:
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // Deletes the task and all its entries, inside the caller's write block.
-    static void deleteTask(SQLite::Database &db, const QString &taskId);
+    // Reading for the windows and the export; database errors propagate.
+    // The day lines the entries window's filter finds, measured at now().
+    QList<Row> searchEntries(const EntryQuery::Filter &filter);
+    // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
+    QList<CSVExport::Line> exportLines(const QString &from, const QString &to, qint64 taktMinuten);
 
-    // Helpers shared by the operations and by callers inside their own blocks.
-    static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static void touchHeartbeat(SQLite::Database &db, Instant at);
-    static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+    // Imports "Projekte.txt" from `folder` as ProjectCSVParser::importProjects does, then reloads, also when the
+    // import throws.
+    std::optional<qsizetype> importProjects(const QString &folder);
 
 Q_SIGNALS:
     // One signal per published value, emitted once the new value is stored; every assignment emits,

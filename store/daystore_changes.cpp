@@ -47,7 +47,7 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
                 throw DatabaseError("Keine freie Position");
             task.position = position + 1;
             Sql::insert(db, task);
-            touchProject(db, task.auftragsNr, t);
+            DayWrites::touchProject(db, task.auftragsNr, t);
         });
         stored = true;
     } catch (const std::exception &) {
@@ -185,7 +185,7 @@ bool DayStore::remove(const Row &row)
                              "kunde = ? AND projekt = ? AND aufgabe = ?",
                              line.taskId, line.datum, line.auftragsNr, line.kunde, line.projekt, line.aufgabe);
             } else {
-                deleteTask(db, row.taskId);
+                DayWrites::deleteTask(db, row.taskId);
             }
         });
         stored = true;
@@ -193,10 +193,4 @@ bool DayStore::remove(const Row &row)
     }
     reload();
     return stored;
-}
-
-void DayStore::deleteTask(SQLite::Database &db, const QString &taskId)
-{
-    Sql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
-    Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
 }

@@ -74,12 +74,12 @@ void DayStore::start(const QString &taskId)
     const Instant t = m_clock();
     try {
         write([&](SQLite::Database &db) {
-            const std::optional<Aufgabe> task = fetchTask(db, taskId);
+            const std::optional<Aufgabe> task = DayWrites::fetchTask(db, taskId);
             if (!task || task->erledigt)
                 return;
             DayWrites::stopRunning(db, t, std::nullopt);
             DayWrites::insertRunning(db, task->id, task->texte(), t, t);
-            touchProject(db, task->auftragsNr, t);
+            DayWrites::touchProject(db, task->auftragsNr, t);
         });
     } catch (const std::exception &) {
         // Dropped: the reload shows what is stored.
@@ -137,7 +137,7 @@ std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double mi
 void DayStore::writeHeartbeat(Instant at)
 {
     try {
-        m_db->write([&](SQLite::Database &db) { touchHeartbeat(db, at); });
+        m_db->write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at); });
         m_heartbeatFailing = false;
     } catch (const std::exception &error) {
         // Once per run of failures, not every 15 seconds.
@@ -145,16 +145,4 @@ void DayStore::writeHeartbeat(Instant at)
             qCWarning(lcStore).noquote() << "Lebenszeichen nicht gespeichert:" << FailureText::cause(error);
         m_heartbeatFailing = true;
     }
-}
-
-void DayStore::touchHeartbeat(SQLite::Database &db, Instant at)
-{
-    for (const TimeEntry &entry : DayWrites::openEntries(db, std::nullopt))
-        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
-}
-
-void DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
-{
-    if (auftragsNr)
-        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
 }

@@ -205,9 +205,32 @@ void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, c
         insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
 }
 
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id)
+{
+    return Sql::fetchByKey<Aufgabe>(db, id);
+}
+
+void deleteTask(SQLite::Database &db, const QString &taskId)
+{
+    Sql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
+    Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
+}
+
+void touchHeartbeat(SQLite::Database &db, Instant at)
+{
+    for (const TimeEntry &entry : openEntries(db, std::nullopt))
+        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
+}
+
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
+{
+    if (auftragsNr)
+        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+}
+
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
 {
-    const std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    const std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const QList<DayRow> rows = TaskRows::build(db, {*task});
@@ -221,7 +244,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
 bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
                 const QString &day)
 {
-    std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const Texte old = task->texte();

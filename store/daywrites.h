@@ -50,6 +50,18 @@ void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Insta
 // another day stops at `at` and goes on in a new entry from `at`; one under 15 s moves on its own day.
 void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at);
 
+// The task whose primary key is `id`; absent when there is none.
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
+
+// Deletes the task and all its entries.
+void deleteTask(SQLite::Database &db, const QString &taskId);
+
+// Sets the heartbeat of every open entry to `at`.
+void touchHeartbeat(SQLite::Database &db, Instant at);
+
+// Marks the project with the order number, when there is one, as used at `at`.
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+
 // Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);
 
