@@ -258,7 +258,10 @@ std::optional<qsizetype> DayStore::importProjects(const QString &folder)
 void DayStore::noteWriteError(const std::exception &error)
 {
     m_lastWriteError = FailureText::cause(error);
-    qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    // A heartbeat every 15 seconds that cannot be written is logged once.
+    if (m_loggedFailure != m_lastWriteError)
+        qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    m_loggedFailure = m_lastWriteError;
 }
 
 void DayStore::goToToday()

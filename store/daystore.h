@@ -99,6 +99,9 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
+    // What setTaskTotal (when `seconds` is given) and updateTask do, in one write block: both or nothing is stored.
+    bool saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                  std::optional<qint64> planMinuten);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // Reading for the windows and the export; database errors propagate.
@@ -124,9 +127,13 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
-    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
-    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
+    // when the block failed: it was rolled back, and its cause is kept as lastWriteError() and logged (a run of
+    // the same failure once).
+    template <class Work> auto write(Work &&work);
     void noteWriteError(const std::exception &error);
+    // Whether a day line may be moved to `datum`: a readable day, not after today.
+    bool acceptsDay(const Row &line, const QString &datum) const;
 
     void setDay(const QString &day);
     void setNow(Instant now);
@@ -151,16 +158,29 @@ private:
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;
     std::optional<QString> m_lastWriteError;
-    bool m_heartbeatFailing = false;
+    // The cause last logged while writes keep failing with it.
+    std::optional<QString> m_loggedFailure;
 };
 
-template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+template <class Work> auto DayStore::write(Work &&work)
 {
+    using Result = decltype(work(std::declval<SQLite::Database &>()));
     m_lastWriteError.reset();
     try {
-        return m_db->write(std::forward<Work>(work));
+        if constexpr (std::is_void_v<Result>) {
+            m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return true;
+        } else {
+            std::optional<Result> result = m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return result;
+        }
     } catch (const std::exception &error) {
         noteWriteError(error);
-        throw;
+        if constexpr (std::is_void_v<Result>)
+            return false;
+        else
+            return std::optional<Result>();
     }
 }

@@ -42,9 +42,15 @@ TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
                       qint64 target, qint64 current);
 
+// Whether correcting the day line's total, measured at `at`, to `seconds` (below 0: 0) changes it.
+bool changesLine(const DayRow &line, qint64 seconds, Instant at);
+
 // Corrects the day line's total, measured at `at`, to `seconds` (below 0: 0) with one correction on its day
 // with its texts; nothing when the total is already that.
 void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at);
+
+// Deletes every entry of the day line, a running one included.
+void deleteLine(SQLite::Database &db, const DayRow &line);
 
 // Rewrites the texts (already trimmed) and the day of every entry of the day line. A running entry moved to
 // another day stops at `at` and goes on in a new entry from `at`; one under 15 s moves on its own day.

@@ -43,7 +43,9 @@ enum class Operation
     setTaskTotal,
     setSeconds,
     editLine,
-    remove
+    remove,
+    saveTask,
+    saveLine
 };
 
 QStringList taskOrder(const DayStore &store)
@@ -1045,6 +1047,9 @@ void TestDayStore::failedWriteIsReported_data()
     QTest::newRow("setSeconds") << op(Operation::setSeconds) << "BEFORE INSERT ON timeEntry";
     QTest::newRow("editLine") << op(Operation::editLine) << "BEFORE UPDATE ON timeEntry";
     QTest::newRow("remove") << op(Operation::remove) << "BEFORE DELETE ON timeEntry";
+    // Time and texts in one write: a correction that fails leaves the texts too.
+    QTest::newRow("saveTask") << op(Operation::saveTask) << "BEFORE INSERT ON timeEntry";
+    QTest::newRow("saveLine") << op(Operation::saveLine) << "BEFORE INSERT ON timeEntry";
 }
 
 void TestDayStore::failedWriteIsReported()
@@ -1085,6 +1090,12 @@ void TestDayStore::failedWriteIsReported()
         break;
     case Operation::remove:
         ok = store.remove(line);
+        break;
+    case Operation::saveTask:
+        ok = store.saveTask(taskA, 60, texte("Neu"), std::nullopt);
+        break;
+    case Operation::saveLine:
+        ok = store.saveLine(line, 60, texte("Neu"), QStringLiteral("2025-03-04"));
         break;
     }
     QVERIFY(!ok);
