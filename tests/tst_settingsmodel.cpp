@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Counts the key presses that get past the model's capture.
@@ -170,6 +172,8 @@ void TestSettingsModel::commitIdle_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("blanks around 30") << 0 << " 30 " << 30 << "30";
     QTest::newRow("tabs around 30") << 0 << "\t30\t" << 30 << "30";
+    QTest::newRow("no-break and em space around 30") << 0 << u"\u00A030\u2003"_s << 30 << "30";
+    QTest::newRow("narrow no-break space before 30") << 0 << u"\u202F30"_s << 30 << "30";
     QTest::newRow("+045") << 0 << "+045" << 45 << "45";
     QTest::newRow("1") << 20 << "1" << 1 << "1";
     QTest::newRow("240") << 20 << "240" << 240 << "240";
@@ -181,6 +185,8 @@ void TestSettingsModel::commitIdle_data()
     QTest::newRow("empty") << 20 << "" << 20 << "20";
     QTest::newRow("twenty nines") << 20 << QString(20, u'9') << 20 << "20";
     QTest::newRow("line break is not a blank") << 20 << "30\n" << 20 << "20";
+    QTest::newRow("line separator is not a blank") << 20 << u"30\u2028"_s << 20 << "20";
+    QTest::newRow("space between the digits") << 20 << u"3\u00A00"_s << 20 << "20";
     QTest::newRow("refused, nothing stored") << 0 << "abc" << 0 << "15";
 }
 
