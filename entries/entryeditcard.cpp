@@ -71,15 +71,15 @@ protected:
 
 } // namespace
 
-EntryEditCard::Comparison EntryEditCard::compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten)
+EntryEditCard::Comparison EntryEditCard::compare(qint64 lineSeconds, std::optional<qint64> typedMinutes, bool changed,
+                                                 qint64 taktMinuten)
 {
-    const std::optional<qint64> minutes = parseDuration(typedTime);
     Comparison comparison;
     comparison.before = formatDuration(lineSeconds);
-    comparison.struck = minutes && *minutes != lineSeconds / 60;
+    comparison.struck = changed;
     comparison.billedBefore = formatDuration(roundUpToTakt(lineSeconds, taktMinuten));
     comparison.billedAfter =
-        minutes ? formatDuration(roundUpToTakt(*minutes * 60, taktMinuten)) : QStringLiteral("\u2013");
+        typedMinutes ? formatDuration(roundUpToTakt(*typedMinutes * 60, taktMinuten)) : QStringLiteral("\u2013");
     return comparison;
 }
 
@@ -226,7 +226,11 @@ void EntryEditCard::setRow(const DayRow &row)
     m_saveError->setPlainText(m_model.saveError());
     m_saveError->setVisible(!m_model.saveError().isEmpty());
 
-    const Comparison comparison = compare(row.seconds(m_model.store().now()), form.time, Preferences::taktMinuten());
+    // The card strikes the time through exactly when saving would correct it.
+    const std::optional<qint64> minutes = form.timeMinutes();
+    const bool changed = minutes && m_model.changesTime(*minutes, row);
+    const Comparison comparison =
+        compare(row.seconds(m_model.store().now()), minutes, changed, Preferences::taktMinuten());
     m_before->setPlainText(comparison.before);
     QFont font = m_before->font();
     if (font.strikeOut() != comparison.struck) {

@@ -20,7 +20,7 @@ public:
     struct Comparison
     {
         QString before;       // "Bisher"
-        bool struck = false;  // the typed time differs from the line's in whole minutes
+        bool struck = false;  // saving would correct the line's time
         QString billedBefore; // "Abrechnung bisher"
         QString billedAfter;  // "Abrechnung neu", "–" while the typed time does not read
     };
@@ -30,7 +30,8 @@ public:
     // Shows the model's form for the line as it is now; its time grows while it runs.
     void setRow(const DayRow &row);
 
-    static Comparison compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten);
+    // `typedMinutes` as the form reads its time; `changed` as the save decides it.
+    static Comparison compare(qint64 lineSeconds, std::optional<qint64> typedMinutes, bool changed, qint64 taktMinuten);
 
 private:
     QWidget *dateBlock();

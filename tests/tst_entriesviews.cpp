@@ -89,6 +89,29 @@ struct WindowFixture : EntriesFixture
     }
 };
 
+// Whether the label's text is crossed by a line as the window draws it: one row of pixels in the label's text
+// colour along nearly the whole width of the text. Digits and colons alone leave gaps in every row.
+bool drawnStruckThrough(QWidget *window, const QLabel *label)
+{
+    const QImage image = window->grab().toImage();
+    const QPoint origin = label->mapTo(window, QPoint());
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const auto inked = [&](QPoint at) {
+        const QColor pixel = image.pixelColor(at);
+        return qAbs(pixel.red() - text.red()) < 48 && qAbs(pixel.green() - text.green()) < 48 &&
+               qAbs(pixel.blue() - text.blue()) < 48;
+    };
+    for (int y = 0; y < label->height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < textWidth; ++x)
+            count += inked(origin + QPoint(x, y)) ? 1 : 0;
+        if (count >= textWidth * 9 / 10)
+            return true;
+    }
+    return false;
+}
+
 void click(QWidget *widget, QPoint at = {})
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
@@ -114,6 +137,10 @@ private Q_SLOTS:
     void rowTexts();
     void comparison_data();
     void comparison();
+    void changedAgreesWithTheSave_data();
+    void changedAgreesWithTheSave();
+    void strikeOutIsDrawn_data();
+    void strikeOutIsDrawn();
     void editCardFollowsTheTypedTime();
     void deleteMessage_data();
     void deleteMessage();
@@ -297,6 +324,98 @@ void TestEntriesViews::comparison()
     QCOMPARE(card->findChild<QLabel *>(u"before"_s)->font().strikeOut(), struck);
     QCOMPARE(card->findChild<QLabel *>(u"billedBefore"_s)->text(), billedBefore);
     QCOMPARE(card->findChild<QLabel *>(u"billedAfter"_s)->text(), billedAfter);
+}
+
+void TestEntriesViews::changedAgreesWithTheSave_data()
+{
+    QTest::addColumn<qint64>("lineSeconds"); // negative: a correction below zero
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("edit"); // "": left as the card showed it; "step": +15 minutes; else typed
+    QTest::addColumn<bool>("struck");
+    QTest::addColumn<QString>("billedAfter");
+    QTest::addColumn<qint64>("savedSeconds"); // the line's seconds right after saving
+    QTest::newRow("untouched negative line") << qint64(-360) << false << "" << false << u"0:00"_s << qint64(-360);
+    QTest::newRow("negative line typed 0:06") << qint64(-360) << false << "0:06" << true << u"0:30"_s << qint64(360);
+    QTest::newRow("negative line stepped") << qint64(-360) << false << "step" << true << u"0:30"_s << qint64(540);
+    QTest::newRow("running line after a minute") << qint64(3600) << true << "" << false << u"1:00"_s << qint64(3690);
+    QTest::newRow("running line typed its minute now")
+        << qint64(3600) << true << "1:01" << false << u"1:30"_s << qint64(3690);
+    QTest::newRow("running line typed 2:00") << qint64(3600) << true << "2:00" << true << u"2:00"_s << qint64(7200);
+    QTest::newRow("closed line typed its own time")
+        << qint64(901) << false << "0:15" << false << u"0:30"_s << qint64(901);
+    QTest::newRow("closed line stepped") << qint64(901) << false << "step" << true << u"0:30"_s << qint64(1800);
+}
+
+// The card strikes "Bisher" through exactly when saving corrects the line's time, as drawn on the screen.
+void TestEntriesViews::changedAgreesWithTheSave()
+{
+    QFETCH(qint64, lineSeconds);
+    QFETCH(bool, running);
+    QFETCH(QString, edit);
+    QFETCH(bool, struck);
+    QFETCH(QString, billedAfter);
+    QFETCH(qint64, savedSeconds);
+    WindowFixture f;
+    if (running)
+        f.addEntry(f.task(1), f.clock - std::chrono::seconds(lineSeconds), std::nullopt);
+    else
+        f.line(f.task(1), u"2025-03-11"_s, lineSeconds);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    if (running) {
+        f.advance(std::chrono::seconds(90));
+        f.settle();
+    }
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QLineEdit *time = card->findChild<TaskTimeField *>()->input();
+    if (edit == u"step") {
+        QTest::keyClick(time, Qt::Key_Up);
+    } else if (!edit.isEmpty()) {
+        time->selectAll();
+        QTest::keyClicks(time, edit);
+    }
+    f.settle();
+    auto *before = card->findChild<QLabel *>(u"before"_s);
+    QCOMPARE(before->font().strikeOut(), struck);
+    QCOMPARE(drawnStruckThrough(f.window(), before), struck);
+    QCOMPARE(card->findChild<QLabel *>(u"billedAfter"_s)->text(), billedAfter);
+
+    f.model->saveForm();
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.model->rows()[0].seconds(f.store->now()), savedSeconds);
+}
+
+void TestEntriesViews::strikeOutIsDrawn_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("struck");
+    QTest::newRow("760 wide, changed") << 760 << u"2:00"_s << true;
+    QTest::newRow("760 wide, unchanged") << 760 << u"0:15"_s << false;
+    QTest::newRow("680 wide, changed") << 680 << u"0:45"_s << true;
+    QTest::newRow("680 wide, unchanged") << 680 << u"0:15"_s << false;
+}
+
+void TestEntriesViews::strikeOutIsDrawn()
+{
+    QFETCH(int, width);
+    QFETCH(QString, typed);
+    QFETCH(bool, struck);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 901);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(width, 560);
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QLineEdit *time = card->findChild<TaskTimeField *>()->input();
+    time->selectAll();
+    QTest::keyClicks(time, typed);
+    f.settle();
+    QCOMPARE(drawnStruckThrough(f.window(), card->findChild<QLabel *>(u"before"_s)), struck);
 }
 
 void TestEntriesViews::editCardFollowsTheTypedTime()
