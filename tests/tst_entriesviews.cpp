@@ -15,6 +15,7 @@
 #include "ui/dialogbutton.h"
 #include "ui/fieldbox.h"
 #include "ui/keycap.h"
+#include "ui/keyhint.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
 #include "ui/tasktimefield.h"
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void dayTotals();
     void footerCount_data();
     void footerCount();
+    void footerShowsTotalsWhole_data();
+    void footerShowsTotalsWhole();
     void emptyTexts_data();
     void emptyTexts();
     void rowTexts_data();
@@ -200,6 +203,63 @@ void TestEntriesViews::footerCount()
     f.start();
     QVERIFY(f.show());
     QCOMPARE(f.text(u"count"_s), count);
+}
+
+void TestEntriesViews::footerShowsTotalsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("minimum width 680") << 680;
+    QTest::newRow("default width 760") << 760;
+    QTest::newRow("wide 1000") << 1000;
+}
+
+// Four-digit totals stay whole at every width; the key hints give way, never cut, and the count goes below
+// them when both do not fit on one line.
+void TestEntriesViews::footerShowsTotalsWhole()
+{
+    QFETCH(int, width);
+    WindowFixture f;
+    for (int i = 1; i <= 10; ++i)
+        f.line(f.task(i), u"2025-03-0"_s + QString::number(i % 9 + 1), 444000);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(width, 560);
+    f.settle(50);
+    QCOMPARE(f.window()->width(), width);
+    auto *count = f.find<QLabel>(u"count"_s);
+    QCOMPARE(count->text(), u"10 Einträge \u00B7 Ist 1233:20 \u00B7 Abrechnung 1235:00"_s);
+
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    const QRect inside = footer->rect().marginsRemoved(QMargins(18, 10, 18, 10));
+    const QRect countAt(count->mapTo(footer, QPoint()), count->size());
+    QVERIFY(inside.contains(countAt));
+    QCOMPARE(count->width(), count->sizeHint().width());
+    QList<QRect> hints;
+    for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
+        const QRect at(hint->mapTo(footer, QPoint()), hint->size());
+        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QCOMPARE(hint->width(), hint->sizeHint().width());
+        QVERIFY2(!at.intersects(countAt), qPrintable(hint->caption()));
+        for (const QRect &other : std::as_const(hints))
+            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+        hints << at;
+    }
+    QCOMPARE(hints.size(), 4);
+
+    // As drawn: the count's last glyph is inked where the whole text ends.
+    const QImage image = f.window()->grab().toImage();
+    const QPoint origin = count->mapTo(f.window(), QPoint());
+    const int textEnd = origin.x() + count->fontMetrics().horizontalAdvance(count->text());
+    const QColor text = count->palette().color(QPalette::WindowText);
+    int lastInked = -1;
+    for (int x = origin.x(); x < image.width(); ++x) {
+        for (int y = origin.y(); y < origin.y() + count->height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.lightness() - text.lightness()) < 60)
+                lastInked = x;
+        }
+    }
+    QVERIFY2(lastInked >= textEnd - 4 && lastInked <= textEnd, qPrintable(QString::number(lastInked)));
 }
 
 void TestEntriesViews::emptyTexts_data()
