@@ -297,6 +297,8 @@ void EntriesScreen::placeOverlay()
 {
     m_dim->setGeometry(rect());
     m_dim->raise();
+    if (m_editCard)
+        m_editCard->fitHeight(height());
     for (QWidget *card : {static_cast<QWidget *>(m_editCard), static_cast<QWidget *>(m_deleteCard)}) {
         if (!card)
             continue;

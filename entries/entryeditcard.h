@@ -5,6 +5,7 @@
 #include "entries/entriesmodel.h"
 #include "entries/hangingcard.h"
 
+class CappedScroll;
 class FieldBox;
 class PanelLabel;
 class QLineEdit;
@@ -29,6 +30,8 @@ public:
 
     // Shows the model's form for the line as it is now; its time grows while it runs.
     void setRow(const DayRow &row);
+    // At most `height` tall: the form scrolls, the heading and the buttons stay whole.
+    void fitHeight(int height);
 
     // `typedMinutes` as the form reads its time; `changed` as the save decides it.
     static Comparison compare(qint64 lineSeconds, std::optional<qint64> typedMinutes, bool changed, qint64 taktMinuten);
@@ -45,6 +48,7 @@ private:
     FieldBox *m_dateBox = nullptr;
     TaskTimeField *m_time;
     TaskFormFields *m_fields;
+    CappedScroll *m_form = nullptr;
     PanelLabel *m_before;
     PanelLabel *m_billedBefore;
     PanelLabel *m_billedAfter;

@@ -156,6 +156,8 @@ private Q_SLOTS:
     void closingKeepsFilterAndRemovesKeys();
     void clicksAndDoubleClicks();
     void dimLeavesCard();
+    void cardsFitTheWindow_data();
+    void cardsFitTheWindow();
     void cardButtons();
     void quickRangeButtons();
     void scrollRule();
@@ -720,6 +722,63 @@ void TestEntriesViews::clicksAndDoubleClicks()
 
     click(rows[0]->findChild<QAbstractButton *>(u"pencil"_s));
     QCOMPARE(f.model->mode(), EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[0].id}));
+}
+
+void TestEntriesViews::cardsFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("edit card at the minimum size") << QSize(680, 420) << true << true;
+    QTest::newRow("edit card at the default size") << QSize(760, 560) << true << false;
+    QTest::newRow("delete card at the minimum size") << QSize(680, 420) << false << false;
+}
+
+// A card never reaches below the window: its buttons stay in view, and the edit card's form scrolls instead.
+void TestEntriesViews::cardsFitTheWindow()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, edit);
+    QFETCH(bool, scrolls);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(size);
+    f.settle();
+    QCOMPARE(f.window()->size(), size);
+    if (edit)
+        f.model->beginEdit(f.model->rows()[0]);
+    else
+        f.model->setMode(EntriesModel::Delete{f.model->rows()[0].id});
+    f.settle(80);
+    QWidget *card = edit ? static_cast<QWidget *>(f.find<EntryEditCard>(u"editCard"_s))
+                         : static_cast<QWidget *>(f.find<EntryDeleteCard>(u"deleteCard"_s));
+    QVERIFY(card);
+    const QRect window = f.window()->rect();
+    QVERIFY(window.contains(QRect(card->mapTo(f.window(), QPoint()), card->size())));
+    QList<QAbstractButton *> buttons{card->findChild<DialogButton *>(u"cancel"_s),
+                                     card->findChild<DialogButton *>(u"confirm"_s)};
+    if (edit)
+        buttons << card->findChild<QAbstractButton *>(u"delete"_s);
+    for (QAbstractButton *button : buttons) {
+        QVERIFY(button->isVisibleTo(card));
+        QVERIFY2(window.contains(QRect(button->mapTo(f.window(), QPoint()), button->size())),
+                 qPrintable(button->objectName()));
+    }
+    if (!edit)
+        return;
+
+    auto *form = card->findChild<QScrollArea *>(u"form"_s);
+    QCOMPARE(form->verticalScrollBar()->maximum() > 0, scrolls);
+    // Scrolled to its end, the form shows the comparison whole; the buttons have not moved.
+    const QPoint confirmAt = buttons[1]->mapTo(f.window(), QPoint());
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    f.settle();
+    auto *comparison = card->findChild<QWidget *>(u"comparison"_s);
+    QVERIFY(
+        form->viewport()->rect().contains(QRect(comparison->mapTo(form->viewport(), QPoint()), comparison->size())));
+    QCOMPARE(buttons[1]->mapTo(f.window(), QPoint()), confirmAt);
 }
 
 void TestEntriesViews::dimLeavesCard()
