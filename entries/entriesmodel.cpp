@@ -267,11 +267,8 @@ void EntriesModel::saveForm()
     if (!result || !result->minutes || !form.invalid.isEmpty())
         return;
 
-    // The time is written only when the typed minutes differ from both what the card showed and what the line
-    // holds now, so a running line saved with its time untouched keeps the seconds it ran meanwhile.
     const qint64 minutes = *result->minutes;
-    const bool timeChanged = minutes != m_shownMinutes && minutes != row->seconds(m_store.now()) / 60;
-    const std::optional<qint64> seconds = timeChanged ? std::optional(minutes * 60) : std::nullopt;
+    const std::optional<qint64> seconds = changesTime(minutes, *row) ? std::optional(minutes * 60) : std::nullopt;
     if (!m_store.saveLine(*row, seconds, result->texte, *datum)) {
         // Nothing was stored: the card stays open and says why.
         if (const std::optional<QString> &cause = m_store.lastWriteError())
@@ -286,6 +283,11 @@ void EntriesModel::saveForm()
     if (it != m_rows.end())
         setSelection(it - m_rows.begin());
     focusSearch();
+}
+
+bool EntriesModel::changesTime(qint64 minutes, const Row &row) const
+{
+    return minutes != m_shownMinutes && minutes != row.seconds(m_store.now()) / 60;
 }
 
 void EntriesModel::confirmDelete()

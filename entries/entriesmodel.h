@@ -103,6 +103,9 @@ public:
     void beginEdit(const Row &row);
     void stepTime(qint64 minutes);
     void saveForm();
+    // Whether saving `minutes` for the edited line corrects its time: not when they are the minutes the card
+    // showed when it opened, nor the line's minutes now, so a running line saved untouched keeps its seconds.
+    bool changesTime(qint64 minutes, const Row &row) const;
     void confirmDelete();
     // Leaves an open card for the list without saving and asks for the search field's focus.
     void closeCard();

@@ -10,6 +10,7 @@
 #include "store/quickrange.h"
 #include "ui/afterlayout.h"
 #include "ui/fieldbox.h"
+#include "ui/hintsandtotals.h"
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
@@ -203,21 +204,21 @@ QWidget *EntriesScreen::footer()
 {
     auto *bar = new SectionBar(SectionBar::Line::top, Palette::barBackground);
     bar->setObjectName(QStringLiteral("footer"));
-    auto *layout = new QHBoxLayout(bar);
+    auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(18, 10, 18, 10);
-    layout->setSpacing(6);
     const std::pair<QString, QString> hints[] = {{QStringLiteral("↑↓"), QStringLiteral("wählen")},
                                                  {QStringLiteral("↩"), QStringLiteral("bearbeiten")},
                                                  {QStringLiteral("⌘⌫"), QStringLiteral("löschen")},
                                                  {QStringLiteral("⌘1–6"), QStringLiteral("Zeitraum")}};
+    QList<KeyHint *> keyHints;
     for (const auto &[key, caption] : hints) {
         auto *hint = new KeyHint({key}, caption);
         hint->layout()->setContentsMargins(0, 0, 4, 0);
-        layout->addWidget(hint, 0, Qt::AlignVCenter);
+        keyHints << hint;
     }
-    layout->addStretch(1);
     m_count->setObjectName(QStringLiteral("count"));
-    layout->addWidget(m_count, 0, Qt::AlignVCenter);
+    m_footerLines = new HintsAndTotals(keyHints, m_count, {.betweenHints = 6, .beforeTotals = 6, .betweenLines = 8});
+    layout->addWidget(m_footerLines);
     return bar;
 }
 
@@ -246,7 +247,16 @@ void EntriesScreen::showRows()
 
 void EntriesScreen::showFooter()
 {
-    m_count->setPlainText(countText(m_model.rows().size(), m_model.totalSeconds(), m_model.billedSeconds()));
+    const QString count = countText(m_model.rows().size(), m_model.totalSeconds(), m_model.billedSeconds());
+    if (count == m_count->text())
+        return;
+    m_count->setPlainText(count);
+    arrangeFooter();
+}
+
+void EntriesScreen::arrangeFooter()
+{
+    m_footerLines->arrange(width() - 36);
 }
 
 void EntriesScreen::showCard()
@@ -287,6 +297,8 @@ void EntriesScreen::placeOverlay()
 {
     m_dim->setGeometry(rect());
     m_dim->raise();
+    if (m_editCard)
+        m_editCard->fitHeight(height());
     for (QWidget *card : {static_cast<QWidget *>(m_editCard), static_cast<QWidget *>(m_deleteCard)}) {
         if (!card)
             continue;
@@ -312,5 +324,6 @@ void EntriesScreen::paintEvent(QPaintEvent *)
 void EntriesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    arrangeFooter();
     placeOverlay();
 }

@@ -12,6 +12,7 @@ class EntryDeleteCard;
 class EntryEditCard;
 class EntryList;
 class FieldBox;
+class HintsAndTotals;
 class PanelLabel;
 class QLineEdit;
 class SegmentButton;
@@ -42,6 +43,7 @@ private:
     void showInputs();
     void showRows();
     void showFooter();
+    void arrangeFooter();
     void showCard();
     void placeOverlay();
     void focusSearchSoon();
@@ -55,6 +57,7 @@ private:
     QList<SegmentButton *> m_ranges;
     EntryList *m_list;
     PanelLabel *m_count;
+    HintsAndTotals *m_footerLines = nullptr;
     QWidget *m_dim;
     EntryEditCard *m_editCard = nullptr;
     EntryDeleteCard *m_deleteCard = nullptr;

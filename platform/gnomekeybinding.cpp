@@ -56,9 +56,11 @@ GnomeKeybinding::GnomeKeybinding(Gsettings gsettings) : m_gsettings(std::move(gs
 
 QString GnomeKeybinding::accelerator(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel)
 {
-    const bool typedByLayout =
-        keyLabel.size() == 1 && keyLabel.front().isLetterOrNumber() && keyLabel.front().unicode() < 0x80;
-    const QString key = typedByLayout ? keyLabel.toLower() : keysymNameFromMac(macKeyCode);
+    const QString keysym = keysymNameFromMac(macKeyCode);
+    // A keypad digit is its own key, not the digit of the top row.
+    const bool typedByLayout = keyLabel.size() == 1 && keyLabel.front().isLetterOrNumber() &&
+                               keyLabel.front().unicode() < 0x80 && !keysym.startsWith(QLatin1String("KP_"));
+    const QString key = typedByLayout ? keyLabel.toLower() : keysym;
     if (key.isEmpty())
         return {};
     QString text;

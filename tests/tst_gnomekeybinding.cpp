@@ -82,6 +82,13 @@ void TestGnomeKeybinding::accelerator_data()
     QTest::newRow("umlaut keeps the key's name")
         << 0x29u << control << QStringLiteral("Ö") << QStringLiteral("<Control>semicolon");
     QTest::newRow("command F5") << 0x60u << command << QStringLiteral("F5") << QStringLiteral("<Super>F5");
+    QTest::newRow("control-option Home") << 0x73u << (control | option) << QStringLiteral("Pos1")
+                                         << QStringLiteral("<Control><Alt>Home");
+    QTest::newRow("control Insert") << 0x72u << control << QStringLiteral("Einfg") << QStringLiteral("<Control>Insert");
+    QTest::newRow("keypad plus") << 0x45u << control << QStringLiteral("+") << QStringLiteral("<Control>KP_Add");
+    QTest::newRow("keypad digit is not the top row's")
+        << 0x53u << control << QStringLiteral("1") << QStringLiteral("<Control>KP_1");
+    QTest::newRow("keypad Enter") << 0x4Cu << control << QStringLiteral("Enter") << QStringLiteral("<Control>KP_Enter");
     QTest::newRow("option Return") << 0x24u << option << QStringLiteral("↩") << QStringLiteral("<Alt>Return");
     QTest::newRow("control Space") << 0x31u << control << QString() << QStringLiteral("<Control>space");
     QTest::newRow("unknown key") << 0x7Fu << control << QString() << QString();

@@ -255,7 +255,15 @@ void TestPreferences::hotKeyFromKeyPress_data()
                                                << "ß" << std::optional(HotKeyCombo{27, 2048, "SS"});
     QTest::newRow("umlaut") << 41 << "c"
                             << "ö" << std::optional(HotKeyCombo{41, 4096, "Ö"});
-    QTest::newRow("no characters") << 105 << "c" << QString() << none;
+    QTest::newRow("no characters, no key cap name") << 10 << "c" << QString() << none;
+    QTest::newRow("F13 named by its code") << 105 << "c" << QString() << std::optional(HotKeyCombo{105, 4096, "F13"});
+    QTest::newRow("forward Delete's control character") << 117 << "o"
+                                                        << "\x7f" << std::optional(HotKeyCombo{117, 2048, "Entf"});
+    QTest::newRow("keypad 1 without Num Lock") << 83 << "c" << QString() << std::optional(HotKeyCombo{83, 4096, "1"});
+    QTest::newRow("keypad Enter") << 76 << "m"
+                                  << "\x03" << std::optional(HotKeyCombo{76, 256, "Enter"});
+    QTest::newRow("keypad plus types its character") << 69 << "c"
+                                                     << "+" << std::optional(HotKeyCombo{69, 4096, "+"});
     QTest::newRow("only blanks and a format character") << 50 << "c"
                                                         << " \u200b\u00a0\t" << none;
     QTest::newRow("trimmed around the name") << 18 << "c"
