@@ -1,12 +1,12 @@
 #include "entries/entrieswindowcontroller.h"
 
 #include "entries/entriesscreen.h"
+#include "store/settings.h"
 #include "ui/keymonitor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -17,7 +17,7 @@ const QString frameKey = QStringLiteral("Einträge");
 
 } // namespace
 
-EntriesWindowController::EntriesWindowController(EntriesModel &model, QSettings &settings,
+EntriesWindowController::EntriesWindowController(EntriesModel &model, Settings &settings,
                                                  std::function<void(QWidget *)> prepareWindow, QObject *parent)
     : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow))
 {}
@@ -40,7 +40,7 @@ void EntriesWindowController::createWindow()
     if (m_prepareWindow)
         m_prepareWindow(window);
 
-    const QByteArray frame = m_settings.value(frameKey).toByteArray();
+    const QByteArray frame = m_settings.windowFrame(frameKey);
     if (frame.isEmpty() || !window->restoreGeometry(frame)) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect centred(QPoint(0, 0), window->size());
@@ -78,7 +78,7 @@ void EntriesWindowController::windowWillClose()
 
 void EntriesWindowController::saveFrame()
 {
-    m_settings.setValue(frameKey, m_window->saveGeometry());
+    m_settings.setWindowFrame(frameKey, m_window->saveGeometry());
 }
 
 bool EntriesWindowController::eventFilter(QObject *watched, QEvent *event)

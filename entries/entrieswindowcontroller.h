@@ -12,7 +12,7 @@
 
 class EntriesScreen;
 class KeyMonitor;
-class QSettings;
+class Settings;
 class QWidget;
 
 class EntriesWindowController final : public QObject
@@ -22,7 +22,8 @@ class EntriesWindowController final : public QObject
 
 public:
     // `prepareWindow` runs once on the new window, to give it the application's window commands.
-    EntriesWindowController(EntriesModel &model, QSettings &settings, std::function<void(QWidget *)> prepareWindow = {},
+    // The window's place and size are kept in `settings`.
+    EntriesWindowController(EntriesModel &model, Settings &settings, std::function<void(QWidget *)> prepareWindow = {},
                             QObject *parent = nullptr);
     ~EntriesWindowController() override;
 
@@ -40,7 +41,7 @@ private:
     void saveFrame();
 
     EntriesModel &m_model;
-    QSettings &m_settings;
+    Settings &m_settings;
     std::function<void(QWidget *)> m_prepareWindow;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<KeyMonitor> m_monitor;

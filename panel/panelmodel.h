@@ -21,6 +21,7 @@
 
 class PanelItems;
 class PanelKeys;
+class Settings;
 
 class PanelModel final : public QObject
 {
@@ -111,10 +112,11 @@ public:
     // "row-…", "project-…", "past-…" or "free".
     static QString itemId(const Item &item);
 
-    explicit PanelModel(DayStore &store, QObject *parent = nullptr);
+    PanelModel(DayStore &store, const Settings &settings, QObject *parent = nullptr);
     ~PanelModel() override;
 
     DayStore &store() const { return m_store; }
+    const Settings &settings() const { return m_settings; }
 
     // Published state.
     const Mode &mode() const { return m_mode; }
@@ -213,6 +215,7 @@ private:
     std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;
 
     DayStore &m_store;
+    const Settings &m_settings;
     Mode m_mode;
     QString m_query;
     qint64 m_selection = 0;

@@ -21,11 +21,6 @@ struct HotKeyCombo
     // Control-shift-T.
     static HotKeyCombo defaultCombo() { return {}; }
 
-    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing
-    // or an integer does not fit 32 bits.
-    static HotKeyCombo stored();
-    void save() const;
-
     // The combination of a recorded key press; nothing without control, option or command,
     // or when the key has no printable name.
     static std::optional<HotKeyCombo> fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,

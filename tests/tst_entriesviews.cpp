@@ -33,19 +33,14 @@ namespace {
 // The entries window over a fixture, with settings in its own file.
 struct WindowFixture : EntriesFixture
 {
-    QTemporaryDir settingsDir;
-    std::unique_ptr<QSettings> settings;
     std::unique_ptr<EntriesWindowController> controller;
 
-    explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now)
-    {
-        settings = std::make_unique<QSettings>(settingsDir.filePath(u"z.conf"_s), QSettings::IniFormat);
-    }
+    explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now) {}
 
     void start()
     {
         openModel();
-        controller = std::make_unique<EntriesWindowController>(*model, *settings);
+        controller = std::make_unique<EntriesWindowController>(*model, preferences.settings);
     }
 
     QWidget *window() const { return controller->window(); }
@@ -125,7 +120,6 @@ class TestEntriesViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { setTaktMinuten(std::nullopt); }
     void cleanup() { Appearance::instance().setForced(std::nullopt); }
 
     void dayLabelsAgainstTheCurrentDate();
@@ -176,8 +170,8 @@ void TestEntriesViews::dayLabelsAgainstTheCurrentDate()
 
 void TestEntriesViews::dayTotals()
 {
-    setTaktMinuten(15);
     WindowFixture f;
+    f.setTaktMinuten(15);
     f.line(f.task(1), u"2025-03-10"_s, 59);
     f.line(f.task(2), u"2025-03-10"_s, 1);
     f.line(f.task(3), u"2025-03-10"_s, 0);
@@ -321,8 +315,8 @@ void TestEntriesViews::rowTexts()
     QFETCH(QString, title);
     QFETCH(QString, main);
     QFETCH(QString, detail);
-    setTaktMinuten(15);
     WindowFixture f;
+    f.setTaktMinuten(15);
     f.addTask(u"T"_s, texte, 1);
     f.line(u"T"_s, u"2025-03-11"_s, 59);
     f.start();
@@ -366,8 +360,8 @@ void TestEntriesViews::comparison()
     QFETCH(bool, struck);
     QFETCH(QString, billedBefore);
     QFETCH(QString, billedAfter);
-    setTaktMinuten(takt);
     WindowFixture f;
+    f.setTaktMinuten(takt);
     f.line(f.task(1), u"2025-03-11"_s, seconds);
     f.start();
     QVERIFY(f.show());
@@ -576,7 +570,7 @@ void TestEntriesViews::windowSizesAndFrame()
     window->resize(500, 300);
     QCOMPARE(window->size(), QSize(680, 420));
     window->close();
-    QVERIFY(f.settings->contains(u"Einträge"_s));
+    QVERIFY(f.preferences.stored.contains(u"Einträge"_s));
 
     // The same window on the next show, at its size.
     window->resize(800, 600);
@@ -593,7 +587,7 @@ void TestEntriesViews::restoredFrame()
     f.window()->setGeometry(QRect(40, 50, 820, 640));
     f.window()->close();
 
-    EntriesWindowController second(*f.model, *f.settings);
+    EntriesWindowController second(*f.model, f.preferences.settings);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(second.window()));
     QCOMPARE(second.window()->size(), QSize(820, 640));

@@ -1,5 +1,5 @@
+#include "settingsfile.h"
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <limits>
+#include <memory>
 
 using Stored = QList<std::pair<QString, QVariant>>;
 
@@ -35,32 +36,36 @@ private Q_SLOTS:
     void projectFolder();
 
 private:
-    static void store(const Stored &values);
+    void store(const Stored &values);
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
 };
 
 void TestPreferences::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     qunsetenv("ZEITFALTER_DATA_DIR");
 }
 
 void TestPreferences::cleanup()
 {
-    sharedDefaults().clear();
-    sharedDefaults().sync();
+    m_preferences->stored.clear();
+    m_preferences.reset();
 }
 
 void TestPreferences::store(const Stored &values)
 {
     for (const auto &[key, value] : values)
-        sharedDefaults().setValue(key, value);
+        m_preferences->stored.setValue(key, value);
 }
 
 void TestPreferences::settingsFileIsPrivate()
 {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
-    QCOMPARE(sharedDefaults().fileName(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
+    QCOMPARE(Settings::defaultFile(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
 }
 
 void TestPreferences::enumerations_data()
@@ -91,8 +96,8 @@ void TestPreferences::enumerations()
     QFETCH(PanelWidth, width);
     QFETCH(TaskSort, sort);
     store(stored);
-    QCOMPARE(PanelWidths::stored(), width);
-    QCOMPARE(TaskSorts::stored(), sort);
+    QCOMPARE(m_preferences->settings.panelWidth(), width);
+    QCOMPARE(m_preferences->settings.taskSort(), sort);
     // Raw values and labels go both ways for every case.
     for (const PanelWidth w : PanelWidths::all)
         QCOMPARE(PanelWidths::fromRawValue(PanelWidths::rawValue(w)), std::optional(w));
@@ -133,8 +138,8 @@ void TestPreferences::integers()
     QFETCH(qint64, limit);
     if (value.isValid())
         store({{"taktMinuten", value}, {"abwesenheitMinuten", value}});
-    QCOMPARE(Preferences::taktMinuten(), takt);
-    QCOMPARE(Preferences::abwesenheitMinuten(), limit);
+    QCOMPARE(m_preferences->settings.taktMinuten(), takt);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), limit);
 }
 
 void TestPreferences::storedHotKey_data()
@@ -176,15 +181,15 @@ void TestPreferences::storedHotKey()
     QFETCH(Stored, stored);
     QFETCH(HotKeyCombo, expected);
     store(stored);
-    QCOMPARE(HotKeyCombo::stored(), expected);
+    QCOMPARE(m_preferences->settings.hotKey(), expected);
     // Reading never writes back.
-    QCOMPARE(sharedDefaults().allKeys().size(), stored.size());
+    QCOMPARE(m_preferences->stored.allKeys().size(), stored.size());
 }
 
 void TestPreferences::hotKeyFromIniFile()
 {
     // The form the settings file really has after a restart: every value is text.
-    const QString path = sharedDefaults().fileName();
+    const QString path = m_preferences->path;
     QSettings file(path, QSettings::IniFormat);
     file.setValue("hotkeyCode", "4294967296");
     file.setValue("hotkeyModifier", "256");
@@ -192,12 +197,12 @@ void TestPreferences::hotKeyFromIniFile()
     file.sync();
     QSettings reread(path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").metaType().id(), QMetaType::QString);
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), HotKeyCombo::defaultCombo());
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
     file.setValue("hotkeyCode", "12");
     file.sync();
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), (HotKeyCombo{12, 256, "A"}));
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{12, 256, "A"}));
 }
 
 void TestPreferences::savedHotKeyReadsBack_data()
@@ -213,10 +218,10 @@ void TestPreferences::savedHotKeyReadsBack_data()
 void TestPreferences::savedHotKeyReadsBack()
 {
     QFETCH(HotKeyCombo, combo);
-    combo.save();
-    QCOMPARE(HotKeyCombo::stored(), combo);
-    sharedDefaults().sync();
-    QSettings reread(sharedDefaults().fileName(), QSettings::IniFormat);
+    m_preferences->settings.setHotKey(combo);
+    QCOMPARE(m_preferences->settings.hotKey(), combo);
+    m_preferences->stored.sync();
+    QSettings reread(m_preferences->path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").toString(), QString::number(combo.keyCode));
     QCOMPARE(reread.value("hotkeyModifier").toString(), QString::number(combo.carbonModifiers));
     QCOMPARE(reread.value("hotkeyTaste").toString(), combo.key);
@@ -307,20 +312,20 @@ void TestPreferences::projectFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(documents.startsWith(QDir::homePath()));
-    QCOMPARE(Preferences::configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
     QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/Zeitfalter")));
 
     QTemporaryDir temp;
     const QString missing = temp.filePath("nicht/da");
-    sharedDefaults().setValue("csvOrdner", missing);
-    QCOMPARE(Preferences::configuredProjectFolder(), missing);
+    m_preferences->stored.setValue("csvOrdner", missing);
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), missing);
     QVERIFY(!QFileInfo::exists(missing));
-    sharedDefaults().setValue("csvOrdner", "~/Projekte");
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    m_preferences->stored.setValue("csvOrdner", "~/Projekte");
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
 
     qputenv("ZEITFALTER_DATA_DIR", temp.path().toUtf8());
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
-    QCOMPARE(Preferences::projectFolder(), temp.path());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    QCOMPARE(m_preferences->settings.projectFolder(), temp.path());
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
