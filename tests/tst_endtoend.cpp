@@ -1,5 +1,7 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
 #include "applicationprocess.h"
+#include "fakestatusnotifierwatcher.h"
+#include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/instant.h"
 
@@ -58,15 +60,17 @@ int taskCount(const QString &database)
 
 // Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
 // the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches; none when the program did not come up.
-std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder)
+// launches; none when the program did not come up. Its output goes to the test's own unless `channels` says
+// otherwise.
+std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
+                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
     QProcessEnvironment launch = environment;
     launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
     app.setProcessEnvironment(launch);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.setProcessChannelMode(channels);
     app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
     if (!app.waitForStarted() || !QTest::qWaitFor([] { return visiblePanels() == 1; }, 30000))
         return std::nullopt;
@@ -136,6 +140,17 @@ void writeHistory(const QString &folder)
     });
 }
 
+// The entries without an end: the running task's.
+int openEntries(const QString &database)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL").getInt();
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
 // The worked seconds of a task on the day `daysBack` days ago.
 qint64 lineSeconds(const QString &database, const QString &taskId, int daysBack)
 {
@@ -167,6 +182,7 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
+    void normalUseWritesNoLog();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -318,6 +334,44 @@ void TestEndToEnd::entriesWindowCorrectsALine()
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+}
+
+// With a tray and a notification server on its bus, as on a desktop, start, pause and a second launch leave
+// nothing on standard error: what the program notes on the way is only for who asks for it.
+void TestEndToEnd::normalUseWritesNoLog()
+{
+    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
+    QVERIFY(tray.start());
+    NotificationDaemon notifications;
+    QVERIFY(notifications.isRunning());
+    QTemporaryDir data;
+    writeHistory(data.path());
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path(), QProcess::SeparateChannels);
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    QVERIFY(environment);
+    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts the first task
+    QTRY_COMPARE_WITH_TIMEOUT(openEntries(database), 1, 5000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
+    QTRY_COMPARE_WITH_TIMEOUT(openEntries(database), 0, 5000);
+    QCOMPARE(launchAgain(*environment), 0);
+    QVERIFY(panelSettles(0));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = app.readAllStandardError();
+    QVERIFY2(log.isEmpty(), log.constData());
 }
 
 QTEST_MAIN(TestEndToEnd)
