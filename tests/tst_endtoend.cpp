@@ -48,11 +48,16 @@ QString entryState(const QString &database, const QString &auftragsNr)
 // In a table of keys: start the program a second time.
 const QString secondLaunch = QStringLiteral("second launch");
 
-int taskCount(const QString &database)
+const char *const allTasks = "SELECT COUNT(*) FROM task";
+// The entries without an end: the running task's.
+const char *const openEntries = "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL";
+
+// The count the query gives; -1 while the database cannot be read.
+int counted(const QString &database, const char *query)
 {
     try {
         SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
-        return db.execAndGet("SELECT COUNT(*) FROM task").getInt();
+        return db.execAndGet(query).getInt();
     } catch (const std::exception &) {
         return -1;
     }
@@ -140,17 +145,6 @@ void writeHistory(const QString &folder)
     });
 }
 
-// The entries without an end: the running task's.
-int openEntries(const QString &database)
-{
-    try {
-        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
-        return db.execAndGet("SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL").getInt();
-    } catch (const std::exception &) {
-        return -1;
-    }
-}
-
 // The worked seconds of a task on the day `daysBack` days ago.
 qint64 lineSeconds(const QString &database, const QString &taskId, int daysBack)
 {
@@ -200,7 +194,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     QProcess app;
     const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
     QVERIFY(environment);
-    QCOMPARE(taskCount(database), 0);
+    QCOMPARE(counted(database, allTasks), 0);
 
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
     QVERIFY(panelSettles(1));
@@ -216,7 +210,7 @@ void TestEndToEnd::hotKeyAddAndStartATask()
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Entwurf")});
     QTest::qWait(200);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // adds the task
-    QTRY_COMPARE_WITH_TIMEOUT(taskCount(database), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(counted(database, allTasks), 1, 5000);
     QTest::qWait(300);
     xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts it
     QTRY_COMPARE_WITH_TIMEOUT(entryState(database, QStringLiteral("P12345678")), QStringLiteral("running"), 5000);
@@ -360,10 +354,10 @@ void TestEndToEnd::normalUseWritesNoLog()
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
     QVERIFY(panelSettles(1));
     xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts the first task
-    QTRY_COMPARE_WITH_TIMEOUT(openEntries(database), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(counted(database, openEntries), 1, 5000);
     QTest::qWait(300);
     xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
-    QTRY_COMPARE_WITH_TIMEOUT(openEntries(database), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(counted(database, openEntries), 0, 5000);
     QCOMPARE(launchAgain(*environment), 0);
     QVERIFY(panelSettles(0));
 
