@@ -42,10 +42,9 @@ EntriesModel::~EntriesModel() = default;
 
 void EntriesModel::setMode(const Mode &mode)
 {
-    if (!std::holds_alternative<Edit>(mode))
-        setSaveError(QString());
     if (m_mode == mode)
         return;
+    setSaveError(QString());
     m_mode = mode;
     Q_EMIT modeChanged();
 }

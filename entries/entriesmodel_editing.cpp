@@ -72,8 +72,13 @@ void EntriesModel::confirmDelete()
     const Delete *deleting = std::get_if<Delete>(&m_mode);
     if (!deleting)
         return;
-    if (const std::optional<Row> row = deletingRow())
-        m_store.remove(*row);
+    if (const std::optional<Row> row = deletingRow(); row && !m_store.remove(*row)) {
+        // Nothing was deleted: the card stays open with its line and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError()) {
+            setSaveError(FailureText::notSaved(*cause));
+            return;
+        }
+    }
     setMode(List{});
     reload(false);
     raiseSearchFocusToken();

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void confirmDelete_data();
     void confirmDelete();
     void confirmDeleteOnlyInDeleteMode();
+    void failedDeleteKeepsTheCard();
 };
 
 void TestEntriesModel::startsEmptyInListMode()
@@ -825,6 +826,39 @@ void TestEntriesModel::confirmDeleteOnlyInDeleteMode()
     QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Edit{model.rows().first().id}));
     QCOMPARE(model.searchFocusToken(), 0);
     QCOMPARE(f.entryCount(), 1);
+}
+
+// Another program holds the database: the delete fails at once, the card stays open with its line and says why,
+// and once the lock is gone the same confirmation deletes the line.
+void TestEntriesModel::failedDeleteKeepsTheCard()
+{
+    EntriesFixture f;
+    f.line(f.task(1), yesterday, 600);
+    f.line(f.task(2), yesterday, 900);
+    EntriesModel &model = f.openModel();
+    const DayStore::Row row = model.rows().first();
+    model.setMode(EntriesModel::Delete{row.id});
+
+    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QSignalSpy errors(&model, &EntriesModel::saveErrorChanged);
+    model.confirmDelete();
+    QCOMPARE(model.saveError(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Delete{row.id}));
+    QCOMPARE(model.searchFocusToken(), 0);
+    other.exec("ROLLBACK");
+    EntriesFixture::settle();
+    QCOMPARE(model.deletingRow(), std::optional(row));
+    QCOMPARE(f.entryCount(), 2);
+
+    model.confirmDelete();
+    QVERIFY(model.saveError().isEmpty());
+    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::List{}));
+    QCOMPARE(model.searchFocusToken(), 1);
+    QCOMPARE(f.entryCount(), 1);
+    QCOMPARE(model.rows().size(), 1);
+    QVERIFY(model.rows().first().id != row.id);
 }
 
 QTEST_GUILESS_MAIN(TestEntriesModel)

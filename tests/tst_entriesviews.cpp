@@ -127,6 +127,7 @@ private Q_SLOTS:
     void clicksAndDoubleClicks();
     void dimLeavesCard();
     void cardButtons();
+    void failedDeleteIsSaid();
     void quickRangeButtons();
     void scrollRule();
     void keyCapsAndPalette();
@@ -607,6 +608,38 @@ void TestEntriesViews::cardButtons()
     QCOMPARE(f.entryCount(), 0);
     f.settle();
     QCOMPARE(f.text(u"emptyText"_s), u"Noch keine Zeiteinträge"_s);
+}
+
+// A delete that another program's lock refuses keeps the card with its line and says why.
+void TestEntriesViews::failedDeleteIsSaid()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    const QString id = f.model->rows()[0].id;
+    f.model->setMode(EntriesModel::Delete{id});
+    f.settle();
+    auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
+    auto *error = card->findChild<PanelLabel *>(u"saveError"_s);
+    QVERIFY(error);
+    QVERIFY(!error->isVisibleTo(card));
+
+    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.find<EntryDeleteCard>(u"deleteCard"_s), card);
+    QVERIFY(error->isVisibleTo(card));
+    QCOMPARE(error->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(error->role()(), Palette::warning());
+    QCOMPARE(f.entryCount(), 1);
+
+    other.exec("ROLLBACK");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.entryCount(), 0);
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
 }
 
 void TestEntriesViews::quickRangeButtons()
