@@ -51,7 +51,8 @@ void EntriesModel::setMode(const Mode &mode)
 
 void EntriesModel::setInput(QString &input, const QString &text, void (EntriesModel::*changed)())
 {
-    if (input == text)
+    // While a card is open the filter stays: the line under the card must stay listed.
+    if (input == text || !std::holds_alternative<List>(m_mode))
         return;
     input = text;
     Q_EMIT(this->*changed)();

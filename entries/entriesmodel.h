@@ -68,7 +68,8 @@ public:
     const QString &saveError() const { return m_saveError; }
 
     void setMode(const Mode &mode);
-    // Each of the three inputs reloads the list, selecting its first line, when its text really changes.
+    // Each of the three inputs reloads the list, selecting its first line, when its text really changes; while a
+    // card is open they stay as they are.
     void setText(const QString &text);
     void setFromText(const QString &text);
     void setToText(const QString &text);

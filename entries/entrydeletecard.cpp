@@ -33,6 +33,8 @@ EntryDeleteCard::EntryDeleteCard(EntriesModel &model, QWidget *parent)
       m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
 {
     setObjectName(QStringLiteral("deleteCard"));
+    // Keys go to the model while the card is open; the card only holds the focus.
+    setFocusPolicy(Qt::StrongFocus);
     const QString titleText = QStringLiteral("Tageszeile löschen?");
     setAccessibleName(titleText);
     auto *title = new PanelLabel(titleText, 18, QFont::Bold, Palette::primaryText);

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void confirmDelete();
     void confirmDeleteOnlyInDeleteMode();
     void failedDeleteKeepsTheCard();
+    void filterStaysWhileACardIsOpen_data();
+    void filterStaysWhileACardIsOpen();
 };
 
 void TestEntriesModel::startsEmptyInListMode()
@@ -859,6 +861,44 @@ void TestEntriesModel::failedDeleteKeepsTheCard()
     QCOMPARE(f.entryCount(), 1);
     QCOMPARE(model.rows().size(), 1);
     QVERIFY(model.rows().first().id != row.id);
+}
+
+void TestEntriesModel::filterStaysWhileACardIsOpen_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("edit card") << false;
+    QTest::newRow("delete card") << true;
+}
+
+// The line under an open card stays listed: neither typed texts nor a quick range change the filter until the
+// card is closed.
+void TestEntriesModel::filterStaysWhileACardIsOpen()
+{
+    QFETCH(bool, deleting);
+    EntriesFixture f;
+    f.line(f.task(1), yesterday, 600);
+    EntriesModel &model = f.openModel();
+    const DayStore::Row row = model.rows().first();
+    if (deleting)
+        model.setMode(EntriesModel::Delete{row.id});
+    else
+        model.beginEdit(row);
+    QSignalSpy reloads(&model, &EntriesModel::rowsChanged);
+
+    model.setText(u"nichts"_s);
+    model.setFromText(u"01.01.2020"_s);
+    model.setToText(u"02.01.2020"_s);
+    model.applyQuickRange(QuickRange::lastMonth);
+    QCOMPARE(model.text(), QString());
+    QCOMPARE(model.fromText(), QString());
+    QCOMPARE(model.toText(), QString());
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(deleting ? model.deletingRow() : model.editingRow(), std::optional(row));
+
+    model.closeCard();
+    model.setText(u"nichts"_s);
+    QCOMPARE(model.text(), u"nichts"_s);
+    QVERIFY(model.rows().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEntriesModel)
