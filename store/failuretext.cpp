@@ -13,6 +13,9 @@ namespace {
 
 QString sqliteCause(const SQLite::Exception &error)
 {
+    // SQLite refuses every write to a file that is no longer at its path.
+    if (error.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED)
+        return databaseMoved(std::nullopt, std::nullopt);
     switch (error.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -72,6 +75,21 @@ QString fileCause(int errnum)
     default:
         return QStringLiteral("Systemfehler %1 (%2)").arg(errnum).arg(QString::fromLocal8Bit(strerror(errnum)));
     }
+}
+
+QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable)
+{
+    QString text = QStringLiteral("Die Datenbank wurde verschoben oder gelöscht");
+    if (missingPath)
+        text += QStringLiteral(": %1 fehlt").arg(*missingPath);
+    if (unusable) {
+        QString cause = *unusable;
+        if (cause.endsWith(u'.'))
+            cause.chop(1);
+        text += QStringLiteral(", und die Datei an ihrer Stelle lässt sich nicht verwenden (%1)").arg(cause);
+    }
+    return text + QStringLiteral(". Stellen Sie die Datenbank an ihrem Ort wieder her, dann speichert Zeitfalter "
+                                 "weiter; bis dahin wird nichts gespeichert.");
 }
 
 QString notSaved(const QString &cause)
