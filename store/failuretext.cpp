@@ -79,17 +79,14 @@ QString fileCause(int errnum)
 
 QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable)
 {
-    QString text = QStringLiteral("Die Datenbank wurde verschoben oder gelöscht");
+    // What happened and what to do first: the panel shows the line cut to its width.
+    QString text = QStringLiteral("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, "
+                                  "dann speichert Zeitfalter weiter.");
     if (missingPath)
-        text += QStringLiteral(": %1 fehlt").arg(*missingPath);
-    if (unusable) {
-        QString cause = *unusable;
-        if (cause.endsWith(u'.'))
-            cause.chop(1);
-        text += QStringLiteral(", und die Datei an ihrer Stelle lässt sich nicht verwenden (%1)").arg(cause);
-    }
-    return text + QStringLiteral(". Stellen Sie die Datenbank an ihrem Ort wieder her, dann speichert Zeitfalter "
-                                 "weiter; bis dahin wird nichts gespeichert.");
+        text += QStringLiteral(" %1 fehlt.").arg(*missingPath);
+    if (unusable)
+        text += QStringLiteral(" Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: %1").arg(*unusable);
+    return text;
 }
 
 QString notSaved(const QString &cause)

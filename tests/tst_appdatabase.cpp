@@ -574,7 +574,7 @@ void TestAppDatabase::movedFileIsSaid()
         QFAIL("the write went through");
     } catch (const SQLite::Exception &error) {
         QCOMPARE(error.getExtendedErrorCode(), SQLITE_READONLY_DBMOVED);
-        QVERIFY2(FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht. Stellen Sie"),
+        QVERIFY2(FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
                  qPrintable(FailureText::cause(error)));
     }
 }

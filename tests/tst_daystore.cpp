@@ -1307,16 +1307,15 @@ bool renameOver(const QString &from, const QString &to)
 void TestDayStore::movedDatabaseIsSaid_data()
 {
     QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("said"); // after what happened and what to do
     QTest::newRow("folder removed") << "removed"
-                                    << ": %1 fehlt. Stellen Sie die Datenbank an ihrem Ort wieder her, dann speichert "
-                                       "Zeitfalter weiter; bis dahin wird nichts gespeichert.";
+                                    << " %1 fehlt.";
     QTest::newRow("another file renamed over it")
         << "other"
-        << ", und die Datei an ihrer Stelle lässt sich nicht verwenden (Die Datei %1 ist keine SQLite-";
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine SQLite-Datenbank";
     QTest::newRow("an empty file renamed over it")
         << "empty"
-        << ", und die Datei an ihrer Stelle lässt sich nicht verwenden (Die Datei %1 ist keine Zeitfalter-";
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine Zeitfalter-Datenbank.";
 }
 
 // The database file goes away under the running program: every write says so and what to do, the running
@@ -1345,7 +1344,9 @@ void TestDayStore::movedDatabaseIsSaid()
     }
     f.clock = local("2025-03-05 09:30:00");
     store.stop();
-    const QString expected = "Die Datenbank wurde verschoben oder gelöscht" + said.arg(path);
+    const QString expected = "Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, dann "
+                             "speichert Zeitfalter weiter." +
+                             said.arg(path);
     QVERIFY2(store.lastWriteError() && store.lastWriteError()->startsWith(expected),
              qPrintable(store.lastWriteError().value_or("<nothing>")));
     QCOMPARE(store.runningRow()->id, taskA);
