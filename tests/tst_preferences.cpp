@@ -330,6 +330,7 @@ void TestPreferences::hostileSettingsFile()
 {
     const QByteArray huge(1024 * 1024, 'W');
     const QString path = sharedDefaults().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + huge + "\ncsvOrdner=/" + huge +

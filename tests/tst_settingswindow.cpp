@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -355,6 +356,7 @@ void TestSettingsWindow::hidingCancelsTheRecording()
 void TestSettingsWindow::hugeStoredKeyName()
 {
     const QString path = sharedDefaults().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
