@@ -3,8 +3,6 @@
 
 #include "store/databaseerror.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <QFile>
 #include <QString>
 
@@ -13,6 +11,10 @@
 #include <vector>
 
 class FolderLock;
+
+namespace SQLite {
+class Database;
+}
 
 class AppDatabase final
 {
@@ -42,8 +44,8 @@ public:
     // Runs `work` in a deferred, query-only transaction; errors rethrow.
     template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
 
-    // Direct access for code that must run outside a block (tests). It changes when the file was moved
-    // and restored.
+    // The connection itself, for what must see it outside a block: the day-line cache watches its changes. It
+    // changes when the file was moved and restored.
     SQLite::Database &connection() { return *m_db; }
 
 private:

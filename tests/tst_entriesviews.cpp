@@ -708,7 +708,7 @@ void TestEntriesViews::failedDeleteIsSaid()
     QVERIFY(error);
     QVERIFY(!error->isVisibleTo(card));
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     f.settle();
