@@ -148,6 +148,8 @@ void DesktopNotifications::onNotificationClosed(uint id, uint reason, const QDBu
     if (!isOurs(id, message))
         return;
     qCDebug(lcNotifications) << "closed" << id << "reason" << reason;
+    // The server may hand the id out again; an action on it then belongs to a notification that is not ours.
+    m_ours.remove(id);
     for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
         if (*it == id)
             it = m_onScreen.erase(it);

@@ -181,10 +181,33 @@ bool XdgAutostart::isEnabled() const
            !isOn(mainGroupValue(*lines, gnomeEnabledKey), QStringLiteral("false"));
 }
 
+std::optional<QString> XdgAutostart::unstartableProgram() const
+{
+    const QString lead = QStringLiteral("Zeitfalter kann nicht beim Anmelden starten: ");
+    // A path that is not valid UTF-8 comes back empty or with replacement characters; the entry would name
+    // another file.
+    if (m_program.isEmpty() || !QDir::isAbsolutePath(m_program) || m_program.contains(QChar::ReplacementCharacter)) {
+        return lead + QStringLiteral("Der Pfad dieses Programms ist unbekannt oder kein gültiges UTF-8 (%1).")
+                          .arg(m_program.isEmpty() ? QStringLiteral("leer") : m_program);
+    }
+    // "%%" is right by the Desktop Entry rules, but GLib looks for the program before it expands it and so
+    // drops the entry: GNOME would never start it.
+    if (m_program.contains(u'%')) {
+        return lead + QStringLiteral("Der Pfad %1 enthält „%“, und diesen Autostart-Eintrag würde die "
+                                     "Arbeitsumgebung nicht ausführen. Bitte Zeitfalter aus einem Ordner ohne "
+                                     "„%“ im Pfad starten.")
+                          .arg(m_program);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> XdgAutostart::setEnabled(bool enabled)
 {
-    if (enabled)
+    if (enabled) {
+        if (const std::optional<QString> cause = unstartableProgram())
+            return cause;
         return writeEntry({gnomeEnabledKey + QStringLiteral("=true")});
+    }
     if (systemEntryExists())
         return writeEntry({hiddenKey + QStringLiteral("=true")});
     return removeEntry();

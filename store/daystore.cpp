@@ -107,6 +107,11 @@ void DayStore::readEverything()
 
 void DayStore::reload()
 {
+    // The database moved to a restored file: the day lines are kept for the new connection.
+    if (m_lines && !DayLineCache::of(m_db->connection())) {
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+        m_projectGeneration.reset();
+    }
     const bool everything = m_lines != nullptr;
     const Instant now = m_now;
     const QString day = m_day;

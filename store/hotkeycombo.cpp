@@ -102,7 +102,7 @@ QString keyCapName(quint16 macKeyCode)
 HotKeyCombo HotKeyCombo::stored()
 {
     QSettings &defaults = sharedDefaults();
-    const std::optional<QString> name = Preferences::storedText(nameKey);
+    const std::optional<QString> name = Preferences::storedText(nameKey, maxKeyNameLength);
     if (!defaults.contains(codeKey) || !name)
         return defaultCombo();
     const std::optional<quint32> code = fitting32(Preferences::storedInteger(codeKey));
@@ -135,7 +135,8 @@ std::optional<HotKeyCombo> HotKeyCombo::fromKeyPress(quint16 macKeyCode, bool sh
     if (command)
         modifiers |= cmdKey;
     const QString name = keyName(macKeyCode, charactersIgnoringModifiers);
-    if (name.isEmpty())
+    // Saved, a longer name would read back as no combination.
+    if (name.isEmpty() || name.size() > maxKeyNameLength)
         return std::nullopt;
     return HotKeyCombo{macKeyCode, modifiers, name};
 }

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void readBack_data();
     void readBack();
     void failedWriteGivesTheCause();
+    void unstartableProgramIsRefused_data();
+    void unstartableProgramIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_systemConfig;
@@ -209,6 +211,27 @@ void TestAutostart::failedWriteGivesTheCause()
     QVERIFY2(error->startsWith(QStringLiteral("Der Autostart-Eintrag ") + userEntry() +
                                QStringLiteral(" konnte nicht geschrieben werden: ")),
              qPrintable(*error));
+    QVERIFY(!autostart.isEnabled());
+}
+
+void TestAutostart::unstartableProgramIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    // Qt finds no path for an executable whose path is not valid UTF-8.
+    QTest::newRow("not UTF-8, as Qt reports it") << QString();
+    QTest::newRow("not UTF-8, decoded") << QFile::decodeName("/opt/zeit\xff/zeitfalter");
+    QTest::newRow("relative") << "zeitfalter";
+    QTest::newRow("percent, which GLib does not load") << "/opt/100%/zeitfalter";
+}
+
+void TestAutostart::unstartableProgramIsRefused()
+{
+    QFETCH(QString, path);
+    XdgAutostart autostart(path);
+    const std::optional<QString> error = autostart.setEnabled(true);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(QStringLiteral("Zeitfalter kann nicht beim Anmelden starten: ")), qPrintable(*error));
+    QVERIFY(!QFileInfo::exists(userEntry()));
     QVERIFY(!autostart.isEnabled());
 }
 

@@ -121,10 +121,13 @@ void TestDesktopNotifications::responses_data()
     QTest::addColumn<uint>("id");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("responds");
-    QTest::newRow("click on ours") << "server" << 1u << "default" << true;
-    QTest::newRow("any action on ours") << "server" << 1u << "weiter" << true;
-    QTest::newRow("an id we never got") << "server" << 7u << "default" << false;
-    QTest::newRow("another sender") << "imposter" << 1u << "default" << false;
+    QTest::addColumn<QString>("closedBy"); // who said the notification closed before the action came
+    QTest::newRow("click on ours") << "server" << 1u << "default" << true << "";
+    QTest::newRow("any action on ours") << "server" << 1u << "weiter" << true << "";
+    QTest::newRow("an id we never got") << "server" << 7u << "default" << false << "";
+    QTest::newRow("another sender") << "imposter" << 1u << "default" << false << "";
+    QTest::newRow("a reused id after close") << "server" << 1u << "default" << false << "server";
+    QTest::newRow("closed by another sender: still ours") << "server" << 1u << "default" << true << "imposter";
 }
 
 void TestDesktopNotifications::responses()
@@ -133,11 +136,14 @@ void TestDesktopNotifications::responses()
     QFETCH(uint, id);
     QFETCH(QString, action);
     QFETCH(bool, responds);
+    QFETCH(QString, closedBy);
     NotificationDaemon daemon;
     NotificationDaemon imposter(QString(), QStringLiteral("org.example.Imposter"));
     DesktopNotifications center;
     QSignalSpy responded(&center, &NotificationCenter::responded);
     QCOMPARE(add(center), Error());
+    if (!closedBy.isEmpty())
+        QVERIFY((closedBy == "server" ? daemon : imposter).notificationClosed(1));
 
     QVERIFY((sender == "server" ? daemon : imposter).actionInvoked(id, action));
     // The signal came before the answer to this call, so it has been handled by now.

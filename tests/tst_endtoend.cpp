@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -156,6 +157,24 @@ qint64 lineSeconds(const QString &database, const QString &taskId, int daysBack)
     }
 }
 
+// The starts of a task's open entries, of those with a heartbeat when `beating`; nothing when unreadable.
+std::optional<QStringList> openStarts(const QString &database, const QString &taskId, bool beating = false)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT start FROM timeEntry WHERE taskId = ? AND ende IS NULL AND "
+                                    "(heartbeat IS NOT NULL OR NOT ?)");
+        query.bind(1, taskId.toStdString());
+        query.bind(2, beating);
+        QStringList starts;
+        while (query.executeStep())
+            starts << QString::fromStdString(query.getColumn(0).getString());
+        return starts;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -167,6 +186,7 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
+    void movedDatabaseKeepsTheRunningTask();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -318,6 +338,59 @@ void TestEndToEnd::entriesWindowCorrectsALine()
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+}
+
+// The data folder is removed while a task runs: a second program on the folder is refused and creates
+// nothing, and once the folder is restored from a copy made before the start, the running task is written
+// into the restored file.
+void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("daten"));
+    writeHistory(folder);
+    const QString database = QDir(folder).filePath(QStringLiteral("zeitfalter.sqlite"));
+    const QString copy = root.filePath(QStringLiteral("sicherung.sqlite"));
+    QVERIFY(QFile::copy(database, copy));
+
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, folder);
+    QVERIFY(environment);
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
+    QTRY_COMPARE_WITH_TIMEOUT(openStarts(database, QStringLiteral("H")).value_or(QStringList()).size(), 1, 5000);
+    const QString start = openStarts(database, QStringLiteral("H"))->constFirst();
+
+    QVERIFY(QDir(folder).removeRecursively());
+    // Another session's program, which no bus hands over to the running one, on the same folder.
+    QProcessEnvironment otherSession = *environment;
+    otherSession.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                        QStringLiteral("unix:path=") + root.filePath(QStringLiteral("kein-bus")));
+    QProcess second;
+    second.setProcessEnvironment(otherSession);
+    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(second.waitForStarted());
+    const auto stopSecond = qScopeGuard([&] {
+        second.kill();
+        second.waitForFinished(5000);
+    });
+    // Its alert "Datenbank konnte nicht geöffnet werden" is its only window.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !visibleWindows({QStringLiteral("--pid"), QString::number(second.processId())}).isEmpty();
+        },
+        20000));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(copy, database));
+    app.terminate(); // the running entry's heartbeat is written at quit
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(openStarts(database, QStringLiteral("H"), true), std::optional(QStringList{start}));
 }
 
 QTEST_MAIN(TestEndToEnd)
