@@ -78,6 +78,23 @@ std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &d
     return environment;
 }
 
+// The program started and launched on a data folder of its own, ended when this goes.
+struct LaunchedProgram
+{
+    QTemporaryDir data;
+    QProcess app;
+    std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
+
+    LaunchedProgram() = default;
+    LaunchedProgram(const LaunchedProgram &) = delete;
+    LaunchedProgram &operator=(const LaunchedProgram &) = delete;
+    ~LaunchedProgram()
+    {
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+};
+
 // Waits for the panel to be shown or hidden, and for it to stay so.
 bool panelSettles(int shown)
 {
@@ -243,8 +260,7 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
-    void desktopActivationShowsThePanel();
-    void secondLaunchNeedsNoDisplay();
+    void desktopActivationAndSecondLaunch();
     void busStartsTheProgramForTheDesktop();
 };
 
@@ -335,19 +351,12 @@ void TestEndToEnd::hotKeyTogglesThePanel()
         openbox.waitForFinished(5000);
     });
 
-    QTemporaryDir data;
-    QProcess app;
-    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-    const auto stopApp = qScopeGuard([&] {
-        app.terminate();
-        app.waitForFinished(10000);
-    });
-
-    QVERIFY(environment);
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QCOMPARE(launchAgain(*environment), 0);
+            QCOMPARE(launchAgain(*program.environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
@@ -400,50 +409,30 @@ void TestEndToEnd::entriesWindowCorrectsALine()
 }
 
 // A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
-// it, while a second launch (the desktop's keyboard shortcut) still toggles.
-void TestEndToEnd::desktopActivationShowsThePanel()
+// it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
+// it needs no X server, and one that it would fail to connect to leaves it unharmed.
+void TestEndToEnd::desktopActivationAndSecondLaunch()
 {
-    QTemporaryDir data;
-    QProcess app;
-    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-    const auto stopApp = qScopeGuard([&] {
-        app.terminate();
-        app.waitForFinished(10000);
-    });
-    QVERIFY(environment);
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    QProcessEnvironment headless = *program.environment;
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(activate(bus));
     QVERIFY(panelSettles(1));
     QVERIFY(activate(bus));
     QVERIFY(panelSettles(1));
-    QCOMPARE(launchAgain(*environment), 0);
+    QCOMPARE(launchAgain(headless), 0);
     QVERIFY(panelSettles(0));
     QVERIFY(activate(bus));
     QVERIFY(panelSettles(1));
-}
-
-// The second launch hands over before it builds any window: it needs no X server, and one that would have to
-// fail to connect leaves it unharmed.
-void TestEndToEnd::secondLaunchNeedsNoDisplay()
-{
-    QTemporaryDir data;
-    QProcess app;
-    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-    const auto stopApp = qScopeGuard([&] {
-        app.terminate();
-        app.waitForFinished(10000);
-    });
-    QVERIFY(environment);
-
-    QProcessEnvironment headless = *environment;
-    headless.remove(QStringLiteral("DISPLAY"));
-    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QCOMPARE(launchAgain(headless), 0);
-    QVERIFY(panelSettles(1));
     QCOMPARE(launchAgain(headless), 0);
     QVERIFY(panelSettles(0));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(1));
 }
 
 // Not running yet, the program is started by the bus for the desktop's activation, and shows its panel.
