@@ -1,8 +1,10 @@
-// The entries model's state, its filter and the reading of the list.
+// The entries model's state, its filter and the reading of the list, and its edit and delete cards.
 #include "entries/entriesmodel.h"
 
+#include "entries/entrieskeys.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
+#include "store/failuretext.h"
 #include "store/knownprojects.h"
 #include "store/parseday.h"
 #include "store/preferences.h"
@@ -28,7 +30,8 @@ std::optional<DayStore::Row> rowWithId(const QList<DayStore::Row> &rows, const Q
 
 } // namespace
 
-EntriesModel::EntriesModel(DayStore &store, QObject *parent) : QObject(parent), m_store(store)
+EntriesModel::EntriesModel(DayStore &store, QObject *parent)
+    : QObject(parent), m_store(store), m_keys(std::make_unique<EntriesKeys>(*this))
 {
     // One reload per publication, after the day model has finished its own reload.
     connect(&m_store, &DayStore::rowsChanged, this, [this] {
@@ -104,7 +107,7 @@ void EntriesModel::setSaveError(const QString &error)
     Q_EMIT saveErrorChanged();
 }
 
-void EntriesModel::raiseSearchFocusToken()
+void EntriesModel::focusSearch()
 {
     setSearchFocusToken(Saturating::add(m_searchFocusToken, 1));
 }
@@ -177,6 +180,11 @@ qint64 EntriesModel::billedSeconds() const
     return ::billedSeconds(m_rows, m_store.now(), Preferences::taktMinuten());
 }
 
+bool EntriesModel::handleKey(const KeyPress &key)
+{
+    return m_keys->handle(key);
+}
+
 std::optional<EntriesModel::Row> EntriesModel::selectedRow() const
 {
     if (m_selection < 0 || m_selection >= m_rows.size())
@@ -221,4 +229,82 @@ void EntriesModel::applyQuickRange(QuickRange range)
     const auto [first, last] = QuickRanges::range(range, m_store.now());
     setFromText(germanDate(first));
     setToText(germanDate(last));
+}
+
+void EntriesModel::beginEdit(const Row &row)
+{
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == row.id; });
+    if (it != m_rows.end())
+        setSelection(it - m_rows.begin());
+    const qint64 seconds = row.seconds(m_store.now());
+    // Prefilled through the form, so a negative line's "-0:30" reads back as -30 minutes when left as it is.
+    TaskForm form(row.texte, std::nullopt, seconds);
+    form.date = germanDate(row.datum.value_or(m_store.day()));
+    m_shownMinutes = seconds / 60;
+    setSaveError(QString());
+    setForm(form);
+    setMode(Edit{row.id});
+}
+
+void EntriesModel::stepTime(qint64 minutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(minutes);
+    setForm(form);
+}
+
+void EntriesModel::saveForm()
+{
+    const std::optional<Row> row = editingRow();
+    if (!row) {
+        setMode(List{});
+        return;
+    }
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(true, false);
+    const std::optional<QString> datum = EntryQuery::parseDay(form.date, m_store.now());
+    if (!datum || *datum > m_store.day())
+        form.invalid.insert(TaskForm::Field::date);
+    setForm(form);
+    if (!result || !result->minutes || !form.invalid.isEmpty())
+        return;
+
+    // The time is written only when the typed minutes differ from both what the card showed and what the line
+    // holds now, so a running line saved with its time untouched keeps the seconds it ran meanwhile.
+    const qint64 minutes = *result->minutes;
+    const bool timeChanged = minutes != m_shownMinutes && minutes != row->seconds(m_store.now()) / 60;
+    const std::optional<qint64> seconds = timeChanged ? std::optional(minutes * 60) : std::nullopt;
+    if (!m_store.saveLine(*row, seconds, result->texte, *datum)) {
+        // Nothing was stored: the card stays open and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError())
+            setSaveError(FailureText::notSaved(*cause));
+        return;
+    }
+
+    setMode(List{});
+    reload(false);
+    const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == id; });
+    if (it != m_rows.end())
+        setSelection(it - m_rows.begin());
+    focusSearch();
+}
+
+void EntriesModel::confirmDelete()
+{
+    const Delete *deleting = std::get_if<Delete>(&m_mode);
+    if (!deleting)
+        return;
+    if (const std::optional<Row> row = deletingRow())
+        m_store.remove(*row);
+    setMode(List{});
+    reload(false);
+    focusSearch();
+}
+
+void EntriesModel::closeCard()
+{
+    setMode(List{});
+    focusSearch();
 }

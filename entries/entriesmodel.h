@@ -1,5 +1,5 @@
 // The entries window's model: the typed filter and the day lines it finds, the selection, the card open over
-// the list with its form, editing and deleting one day line, and the keyboard handling.
+// the list with its form, editing and deleting one day line, and the keyboard handling (EntriesKeys).
 #pragma once
 
 #include "platform/keypress.h"
@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
+
+class EntriesKeys;
 
 class EntriesModel final : public QObject
 {
@@ -103,6 +106,8 @@ public:
     void confirmDelete();
     // Leaves an open card for the list without saving and asks for the search field's focus.
     void closeCard();
+    // Asks for the search field's focus.
+    void focusSearch();
 
     // Keys: true when the key was consumed.
     bool handleKey(const KeyPress &key);
@@ -119,12 +124,8 @@ Q_SIGNALS:
     void saveErrorChanged();
 
 private:
-    bool handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
-    bool handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
-    bool handleDeleteKey(const KeyPress &key);
     void setInput(QString &input, const QString &text, void (EntriesModel::*changed)());
     void setSaveError(const QString &error);
-    void raiseSearchFocusToken();
     std::optional<QString> typedDay(const QString &text) const;
     bool isTypedDayInvalid(const QString &text) const;
 
@@ -140,4 +141,5 @@ private:
     QString m_saveError;
     // The minutes the edit card showed when it opened.
     qint64 m_shownMinutes = 0;
+    std::unique_ptr<EntriesKeys> m_keys;
 };
