@@ -18,6 +18,8 @@ const QString mainGroup = QStringLiteral("[Desktop Entry]");
 const QString execKey = QStringLiteral("Exec");
 const QString hiddenKey = QStringLiteral("Hidden");
 const QString gnomeEnabledKey = QStringLiteral("X-GNOME-Autostart-enabled");
+// Activated over D-Bus, the program would show its panel at login, and run the installed program, not this one.
+const QString dbusActivatableKey = QStringLiteral("DBusActivatable");
 
 QString autostartName()
 {
@@ -92,7 +94,8 @@ std::optional<QString> mainGroupValue(const QStringList &lines, const QString &k
     return std::nullopt;
 }
 
-// The entry with Exec replaced, Hidden and the GNOME switch dropped and `extra` added to the main group.
+// The entry with Exec replaced, Hidden, the GNOME switch and D-Bus activation dropped and `extra` added to the main
+// group.
 std::optional<QStringList> rewritten(const QStringList &lines, const QString &exec, const QStringList &extra)
 {
     QStringList out;
@@ -118,7 +121,7 @@ std::optional<QStringList> rewritten(const QStringList &lines, const QString &ex
             continue;
         }
         const QString key = inMain ? keyOf(line) : QString();
-        if (key == hiddenKey || key == gnomeEnabledKey)
+        if (key == hiddenKey || key == gnomeEnabledKey || key == dbusActivatableKey)
             continue;
         sawExec = sawExec || key == execKey;
         out << (key == execKey ? execKey + u'=' + exec : line);

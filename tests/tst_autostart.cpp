@@ -14,6 +14,7 @@ const QByteArray installedEntry = "[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Zeitfalter\n"
                                   "Exec=zeitfalter %u\n"
+                                  "DBusActivatable=true\n"
                                   "Hidden=false\n"
                                   "X-GNOME-Autostart-enabled=false\n"
                                   "Icon=zeitfalter\n"
@@ -180,6 +181,8 @@ void TestAutostart::builtInEntryWhenUninstalled()
     QVERIFY(lines.contains("Type=Application"));
     QCOMPARE(lines.count("Exec=\"/opt/Zeit falter/bin/zeitfalter\""), 1);
     QCOMPARE(lines.count("X-GNOME-Autostart-enabled=true"), 1);
+    // Started at login by its own command line, not activated over D-Bus (which would show the panel).
+    QVERIFY(!lines.contains("DBusActivatable=true"));
     QVERIFY(autostart.isEnabled());
 }
 

@@ -3,6 +3,8 @@
 #include "store/appdatabase.h"
 #include "store/instant.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -75,6 +78,23 @@ std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &d
         return std::nullopt;
     return environment;
 }
+
+// The program started and launched on a data folder of its own, ended when this goes.
+struct LaunchedProgram
+{
+    QTemporaryDir data;
+    QProcess app;
+    std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
+
+    LaunchedProgram() = default;
+    LaunchedProgram(const LaunchedProgram &) = delete;
+    LaunchedProgram &operator=(const LaunchedProgram &) = delete;
+    ~LaunchedProgram()
+    {
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+};
 
 // Waits for the panel to be shown or hidden, and for it to stay so.
 bool panelSettles(int shown)
@@ -175,6 +195,79 @@ std::optional<QStringList> openStarts(const QString &database, const QString &ta
     }
 }
 
+// The desktop's activation (org.freedesktop.Application.Activate) on the bus given; the answer comes before the
+// program acts on it.
+bool activate(const QDBusConnection &bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("de.zeitfalter.Zeitfalter"), QStringLiteral("/de/zeitfalter/Zeitfalter"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    call << QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("test_TIME0")}};
+    return bus.call(call, QDBus::Block, 20000).type() == QDBusMessage::ReplyMessage;
+}
+
+// A session bus of the tests' own configuration whose only service is the program, as an installed D-Bus
+// service file names it: the bus starts it with the bus's environment.
+class ActivatingBus
+{
+public:
+    explicit ActivatingBus(const QProcessEnvironment &environment)
+    {
+        const QString services = m_folder.filePath(QStringLiteral("services"));
+        QDir().mkpath(services);
+        QFile service(services + QStringLiteral("/de.zeitfalter.Zeitfalter.service"));
+        if (!service.open(QIODevice::WriteOnly))
+            return;
+        service.write("[D-BUS Service]\nName=de.zeitfalter.Zeitfalter\nExec=" +
+                      qEnvironmentVariable("ZEITFALTER_BINARY").toUtf8() + '\n');
+        service.close();
+        QFile config(m_folder.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n  <include>" +
+                     qEnvironmentVariable("ZEITFALTER_TEST_BUS_CONFIG").toUtf8() + "</include>\n  <servicedir>" +
+                     services.toUtf8() + "</servicedir>\n</busconfig>\n");
+        config.close();
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted() || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000))
+            return;
+        m_bus = QDBusConnection::connectToBus(QString::fromUtf8(m_daemon.readLine().trimmed()), QStringLiteral("own"));
+    }
+    ~ActivatingBus()
+    {
+        // The program started by the bus ends with it.
+        if (m_bus) {
+            QDBusMessage pid = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+            pid << QStringLiteral("de.zeitfalter.Zeitfalter");
+            const QDBusMessage reply = m_bus->call(pid, QDBus::Block, 5000);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                const qint64 program = reply.arguments().value(0).toLongLong();
+                ::kill(pid_t(program), SIGTERM);
+                (void)QTest::qWaitFor([program] { return !QDir(QStringLiteral("/proc/%1").arg(program)).exists(); },
+                                      10000);
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("own"));
+        }
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    ActivatingBus(const ActivatingBus &) = delete;
+    ActivatingBus &operator=(const ActivatingBus &) = delete;
+
+    const std::optional<QDBusConnection> &bus() const { return m_bus; }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    std::optional<QDBusConnection> m_bus;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -187,6 +280,8 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
     void movedDatabaseKeepsTheRunningTask();
+    void desktopActivationAndSecondLaunch();
+    void busStartsTheProgramForTheDesktop();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -276,19 +371,12 @@ void TestEndToEnd::hotKeyTogglesThePanel()
         openbox.waitForFinished(5000);
     });
 
-    QTemporaryDir data;
-    QProcess app;
-    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-    const auto stopApp = qScopeGuard([&] {
-        app.terminate();
-        app.waitForFinished(10000);
-    });
-
-    QVERIFY(environment);
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QCOMPARE(launchAgain(*environment), 0);
+            QCOMPARE(launchAgain(*program.environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
@@ -391,6 +479,46 @@ void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
     app.terminate(); // the running entry's heartbeat is written at quit
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(openStarts(database, QStringLiteral("H"), true), std::optional(QStringList{start}));
+// A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
+// it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
+// it needs no X server, and one that it would fail to connect to leaves it unharmed.
+void TestEndToEnd::desktopActivationAndSecondLaunch()
+{
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    QProcessEnvironment headless = *program.environment;
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(1));
+}
+
+// Not running yet, the program is started by the bus for the desktop's activation, and shows its panel.
+void TestEndToEnd::busStartsTheProgramForTheDesktop()
+{
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    const ActivatingBus activating(environment);
+    QVERIFY(activating.bus() && activating.bus()->isConnected());
+
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
 }
 
 QTEST_MAIN(TestEndToEnd)

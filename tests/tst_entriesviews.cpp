@@ -151,6 +151,8 @@ private Q_SLOTS:
     void deleteCardTexts();
     void windowSizesAndFrame();
     void restoredFrame();
+    void frameWherePositionsAreUnknown_data();
+    void frameWherePositionsAreUnknown();
     void showFocusesSearchAndClosesCard();
     void editCardFocusesTime();
     void keysGoToTheModelFirst();
@@ -604,6 +606,49 @@ void TestEntriesViews::restoredFrame()
     QCOMPARE(second.window()->size(), QSize(820, 640));
     QCOMPARE(second.window()->pos(), f.window()->pos());
     second.window()->close();
+}
+
+void TestEntriesViews::frameWherePositionsAreUnknown_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("the position stored before stays") << true;
+    QTest::newRow("none stored: none kept, centred next time") << false;
+}
+
+// Where the platform keeps positions to itself (Wayland) a run reports one of its own, say (0, 0): a later run
+// with positions opens the window where it was before, at the new size; with none before, centred.
+void TestEntriesViews::frameWherePositionsAreUnknown()
+{
+    QFETCH(bool, storedBefore);
+    WindowFixture f;
+    f.start();
+    QPoint placed;
+    if (storedBefore) {
+        QVERIFY(f.show());
+        f.window()->setGeometry(QRect(40, 50, 820, 640));
+        placed = f.window()->pos();
+        f.window()->close();
+    }
+    {
+        EntriesWindowController wayland(*f.model, *f.settings, {}, [] { return false; });
+        wayland.show();
+        QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
+        wayland.window()->setGeometry(QRect(0, 0, 900, 700));
+        wayland.window()->close();
+    }
+
+    EntriesWindowController next(*f.model, *f.settings);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.window()));
+    QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));
+    if (storedBefore) {
+        QCOMPARE(next.window()->pos(), placed);
+    } else {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(next.window()->frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(next.window()->frameGeometry().center().y() - screen.center().y()) <= 4);
+    }
+    next.window()->close();
 }
 
 void TestEntriesViews::showFocusesSearchAndClosesCard()
