@@ -2,7 +2,6 @@
 // and publishes the open tasks, day lines, projects and history.
 #pragma once
 
-#include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
@@ -14,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
 class DayLineCache;
 
 class DayStore final : public QObject
@@ -38,7 +38,7 @@ public:
     ~DayStore() override;
 
     // The database file, for messages that name it.
-    QString filePath() const { return m_db->filePath(); }
+    QString filePath() const;
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -161,26 +161,3 @@ private:
     // The cause last logged while writes keep failing with it.
     std::optional<QString> m_loggedFailure;
 };
-
-template <class Work> auto DayStore::write(Work &&work)
-{
-    using Result = decltype(work(std::declval<SQLite::Database &>()));
-    m_lastWriteError.reset();
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            m_db->write(std::forward<Work>(work));
-            m_loggedFailure.reset();
-            return true;
-        } else {
-            std::optional<Result> result = m_db->write(std::forward<Work>(work));
-            m_loggedFailure.reset();
-            return result;
-        }
-    } catch (const std::exception &error) {
-        noteWriteError(error);
-        if constexpr (std::is_void_v<Result>)
-            return false;
-        else
-            return std::optional<Result>();
-    }
-}
