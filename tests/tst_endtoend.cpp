@@ -484,89 +484,90 @@ void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
     app.terminate(); // the running entry's heartbeat is written at quit
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(openStarts(database, QStringLiteral("H"), true), std::optional(QStringList{start}));
-    // A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
-    // it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
-    // it needs no X server, and one that it would fail to connect to leaves it unharmed.
-    void TestEndToEnd::desktopActivationAndSecondLaunch()
-    {
-        const LaunchedProgram program;
-        QVERIFY(program.environment);
-        QProcessEnvironment headless = *program.environment;
-        headless.remove(QStringLiteral("DISPLAY"));
-        headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+}
 
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        QVERIFY(activate(bus));
-        QVERIFY(panelSettles(1));
-        QVERIFY(activate(bus));
-        QVERIFY(panelSettles(1));
-        QCOMPARE(launchAgain(headless), 0);
-        QVERIFY(panelSettles(0));
-        QVERIFY(activate(bus));
-        QVERIFY(panelSettles(1));
-        QCOMPARE(launchAgain(headless), 0);
-        QVERIFY(panelSettles(0));
-        QCOMPARE(launchAgain(headless), 0);
-        QVERIFY(panelSettles(1));
-    }
+// A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
+// it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
+// it needs no X server, and one that it would fail to connect to leaves it unharmed.
+void TestEndToEnd::desktopActivationAndSecondLaunch()
+{
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    QProcessEnvironment headless = *program.environment;
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
-    // Not running yet, the program is started by the bus for the desktop's activation, and shows its panel.
-    void TestEndToEnd::busStartsTheProgramForTheDesktop()
-    {
-        QTemporaryDir data;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
-        const ActivatingBus activating(environment);
-        QVERIFY(activating.bus() && activating.bus()->isConnected());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(1));
+}
 
-        QVERIFY(activate(*activating.bus()));
-        QVERIFY(panelSettles(1));
-        QVERIFY(activate(*activating.bus()));
-        QVERIFY(panelSettles(1));
-    }
+// Not running yet, the program is started by the bus for the desktop's activation, and shows its panel.
+void TestEndToEnd::busStartsTheProgramForTheDesktop()
+{
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    const ActivatingBus activating(environment);
+    QVERIFY(activating.bus() && activating.bus()->isConnected());
 
-    // With a tray and a notification server on its bus, as on a desktop, start, pause and a second launch leave
-    // nothing on standard error: what the program notes on the way is only for who asks for it.
-    void TestEndToEnd::normalUseWritesNoLog()
-    {
-        FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
-        QVERIFY(tray.start());
-        NotificationDaemon notifications;
-        QVERIFY(notifications.isRunning());
-        QTemporaryDir data;
-        writeHistory(data.path());
-        const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
-        const auto running = [&database] {
-            return openStarts(database, QStringLiteral("H")).value_or(QStringList()).size();
-        };
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
+}
 
-        QProcess app;
-        const std::optional<QProcessEnvironment> environment =
-            startLaunched(app, data.path(), QProcess::SeparateChannels);
-        const auto stopApp = qScopeGuard([&] {
-            app.terminate();
-            app.waitForFinished(10000);
-        });
-        QVERIFY(environment);
-        QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
+// With a tray and a notification server on its bus, as on a desktop, start, pause and a second launch leave
+// nothing on standard error: what the program notes on the way is only for who asks for it.
+void TestEndToEnd::normalUseWritesNoLog()
+{
+    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
+    QVERIFY(tray.start());
+    NotificationDaemon notifications;
+    QVERIFY(notifications.isRunning());
+    QTemporaryDir data;
+    writeHistory(data.path());
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+    const auto running = [&database] {
+        return openStarts(database, QStringLiteral("H")).value_or(QStringList()).size();
+    };
 
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
-        QVERIFY(panelSettles(1));
-        xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
-        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
-        QTest::qWait(300);
-        xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
-        QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 5000);
-        QCOMPARE(launchAgain(*environment), 0);
-        QVERIFY(panelSettles(0));
-
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path(), QProcess::SeparateChannels);
+    const auto stopApp = qScopeGuard([&] {
         app.terminate();
-        QVERIFY(app.waitForFinished(10000));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        const QByteArray log = app.readAllStandardError();
-        QVERIFY2(log.isEmpty(), log.constData());
-    }
+        app.waitForFinished(10000);
+    });
+    QVERIFY(environment);
+    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
 
-    QTEST_MAIN(TestEndToEnd)
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 5000);
+    QCOMPARE(launchAgain(*environment), 0);
+    QVERIFY(panelSettles(0));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = app.readAllStandardError();
+    QVERIFY2(log.isEmpty(), log.constData());
+}
+
+QTEST_MAIN(TestEndToEnd)
 #include "tst_endtoend.moc"
