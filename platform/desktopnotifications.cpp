@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
-Q_LOGGING_CATEGORY(lcNotifications, "zeitfalter.notifications")
+Q_LOGGING_CATEGORY(lcNotifications, "zeitfalter.notifications", QtWarningMsg)
 
 namespace {
 

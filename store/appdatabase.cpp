@@ -21,7 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database")
+Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database", QtWarningMsg)
 
 namespace {
 

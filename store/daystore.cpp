@@ -22,7 +22,7 @@
 
 using namespace std::chrono;
 
-Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store")
+Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store", QtWarningMsg)
 
 namespace {
 

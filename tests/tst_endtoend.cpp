@@ -1,5 +1,7 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
 #include "applicationprocess.h"
+#include "fakestatusnotifierwatcher.h"
+#include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/instant.h"
 
@@ -62,15 +64,17 @@ int taskCount(const QString &database)
 
 // Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
 // the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches; none when the program did not come up.
-std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder)
+// launches; none when the program did not come up. Its output goes to the test's own unless `channels` says
+// otherwise.
+std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
+                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
     QProcessEnvironment launch = environment;
     launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
     app.setProcessEnvironment(launch);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.setProcessChannelMode(channels);
     app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
     if (!app.waitForStarted() || !QTest::qWaitFor([] { return visiblePanels() == 1; }, 30000))
         return std::nullopt;
@@ -282,6 +286,7 @@ private Q_SLOTS:
     void movedDatabaseKeepsTheRunningTask();
     void desktopActivationAndSecondLaunch();
     void busStartsTheProgramForTheDesktop();
+    void normalUseWritesNoLog();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -479,6 +484,8 @@ void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
     app.terminate(); // the running entry's heartbeat is written at quit
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(openStarts(database, QStringLiteral("H"), true), std::optional(QStringList{start}));
+}
+
 // A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
 // it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
 // it needs no X server, and one that it would fail to connect to leaves it unharmed.
@@ -519,6 +526,47 @@ void TestEndToEnd::busStartsTheProgramForTheDesktop()
     QVERIFY(panelSettles(1));
     QVERIFY(activate(*activating.bus()));
     QVERIFY(panelSettles(1));
+}
+
+// With a tray and a notification server on its bus, as on a desktop, start, pause and a second launch leave
+// nothing on standard error: what the program notes on the way is only for who asks for it.
+void TestEndToEnd::normalUseWritesNoLog()
+{
+    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
+    QVERIFY(tray.start());
+    NotificationDaemon notifications;
+    QVERIFY(notifications.isRunning());
+    QTemporaryDir data;
+    writeHistory(data.path());
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+    const auto running = [&database] {
+        return openStarts(database, QStringLiteral("H")).value_or(QStringList()).size();
+    };
+
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path(), QProcess::SeparateChannels);
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    QVERIFY(environment);
+    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 5000);
+    QCOMPARE(launchAgain(*environment), 0);
+    QVERIFY(panelSettles(0));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = app.readAllStandardError();
+    QVERIFY2(log.isEmpty(), log.constData());
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -108,6 +108,9 @@ void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
     const QString log = QString::fromUtf8(app.readAllStandardError());
     QVERIFY2(log.contains(QStringLiteral("Erlaubnis angefragt: true ")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Mitteilung übergeben (1 h)")), qPrintable(log));
+    // The reminder's lines alone: the clicks and the missing logind leave no note unless asked for.
+    for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("zeitfalter.erinnerung: ")), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestReminderEndToEnd)
