@@ -45,17 +45,17 @@ EntriesModel::~EntriesModel() = default;
 
 void EntriesModel::setMode(const Mode &mode)
 {
-    if (!std::holds_alternative<Edit>(mode))
-        setSaveError(QString());
     if (m_mode == mode)
         return;
+    setSaveError(QString());
     m_mode = mode;
     Q_EMIT modeChanged();
 }
 
 void EntriesModel::setInput(QString &input, const QString &text, void (EntriesModel::*changed)())
 {
-    if (input == text)
+    // While a card is open the filter stays: the line under the card must stay listed.
+    if (input == text || !std::holds_alternative<List>(m_mode))
         return;
     input = text;
     Q_EMIT(this->*changed)();
@@ -295,8 +295,13 @@ void EntriesModel::confirmDelete()
     const Delete *deleting = std::get_if<Delete>(&m_mode);
     if (!deleting)
         return;
-    if (const std::optional<Row> row = deletingRow())
-        m_store.remove(*row);
+    if (const std::optional<Row> row = deletingRow(); row && !m_store.remove(*row)) {
+        // Nothing was deleted: the card stays open with its line and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError()) {
+            setSaveError(FailureText::notSaved(*cause));
+            return;
+        }
+    }
     setMode(List{});
     reload(false);
     focusSearch();

@@ -69,11 +69,12 @@ public:
     qint64 selection() const { return m_selection; }
     qint64 searchFocusToken() const { return m_searchFocusToken; }
     const TaskForm &form() const { return m_form; }
-    // "Nicht gespeichert: <Ursache>" while the edit card shows a save that failed; else empty.
+    // "Nicht gespeichert: <Ursache>" while the edit or delete card shows a save or delete that failed; else empty.
     const QString &saveError() const { return m_saveError; }
 
     void setMode(const Mode &mode);
-    // Each of the three inputs reloads the list, selecting its first line, when its text really changes.
+    // Each of the three inputs reloads the list, selecting its first line, when its text really changes; while a
+    // card is open they stay as they are.
     void setText(const QString &text);
     void setFromText(const QString &text);
     void setToText(const QString &text);

@@ -143,10 +143,8 @@ QWidget *EntriesScreen::header()
     searchBox->setFixedHeight(32);
     auto *glass = new SymbolIcon(Symbol::magnifyingGlass, 12, QFont::Normal, Palette::tertiaryText, 12, searchBox);
     glass->setGeometry(10, 10, 12, 12);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setText(text);
-    });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setText, &EntriesModel::text); });
 
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
@@ -159,14 +157,10 @@ QWidget *EntriesScreen::header()
     first->addWidget(new PanelLabel(QStringLiteral("Bis"), 12, QFont::Normal, Palette::secondaryText), 0,
                      Qt::AlignVCenter);
     first->addWidget(dateField(m_to, m_toBox, QStringLiteral("Bis")), 0, Qt::AlignVCenter);
-    connect(m_from, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setFromText(text);
-    });
-    connect(m_to, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setToText(text);
-    });
+    connect(m_from, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setFromText, &EntriesModel::fromText); });
+    connect(m_to, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setToText, &EntriesModel::toText); });
     layout->addLayout(first);
 
     auto *ranges = new SegmentBar;
@@ -220,6 +214,17 @@ QWidget *EntriesScreen::footer()
     m_footerLines = new HintsAndTotals(keyHints, m_count, {.betweenHints = 6, .beforeTotals = 6, .betweenLines = 8});
     layout->addWidget(m_footerLines);
     return bar;
+}
+
+void EntriesScreen::typed(const QString &text, void (EntriesModel::*set)(const QString &),
+                          const QString &(EntriesModel::*stored)() const)
+{
+    if (m_updating)
+        return;
+    (m_model.*set)(text);
+    // The model keeps its filter while a card is open; the field then shows it again, once its own change is over.
+    if ((m_model.*stored)() != text)
+        QMetaObject::invokeMethod(this, &EntriesScreen::showInputs, Qt::QueuedConnection);
 }
 
 void EntriesScreen::showInputs()
@@ -287,6 +292,8 @@ void EntriesScreen::showCard()
         if (!m_deleteCard) {
             m_deleteCard = new EntryDeleteCard(m_model, this);
             m_deleteCard->show();
+            // The card has no field; holding the focus itself keeps it away from the filter behind the dim.
+            m_deleteCard->setFocus(Qt::OtherFocusReason);
         }
         m_deleteCard->setRow(*deleting);
     }

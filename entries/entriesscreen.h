@@ -40,6 +40,9 @@ private:
     QWidget *header();
     QWidget *footer();
     QWidget *dateField(QLineEdit *field, FieldBox *&box, const QString &name);
+    // Hands a filter field's new text to the model.
+    void typed(const QString &text, void (EntriesModel::*set)(const QString &),
+               const QString &(EntriesModel::*stored)() const);
     void showInputs();
     void showRows();
     void showFooter();

@@ -22,7 +22,7 @@
 
 using namespace std::chrono;
 
-Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store")
+Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store", QtWarningMsg)
 
 namespace {
 
@@ -98,6 +98,11 @@ void DayStore::readEverything()
 
 void DayStore::reload()
 {
+    // The database moved to a restored file: the day lines are kept for the new connection.
+    if (m_lines && !DayLineCache::of(m_db->connection())) {
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+        m_projectGeneration.reset();
+    }
     const bool everything = m_lines != nullptr;
     const Instant now = m_now;
     const QString day = m_day;

@@ -101,7 +101,8 @@ std::optional<HotKeyCombo> HotKeyCombo::fromKeyPress(quint16 macKeyCode, bool sh
     if (command)
         modifiers |= cmdKey;
     const QString name = keyName(macKeyCode, charactersIgnoringModifiers);
-    if (name.isEmpty())
+    // Saved, a longer name would read back as no combination.
+    if (name.isEmpty() || name.size() > maxKeyNameLength)
         return std::nullopt;
     return HotKeyCombo{macKeyCode, modifiers, name};
 }

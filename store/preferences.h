@@ -48,4 +48,8 @@ inline const QString hotKeyCode = QStringLiteral("hotkeyCode");
 inline const QString hotKeyModifier = QStringLiteral("hotkeyModifier");
 inline const QString hotKeyName = QStringLiteral("hotkeyTaste");
 } // namespace Key
+
+// The longest stored text that is used; a longer one counts as not stored, so that a hostile settings file
+// costs no more than this wherever a preference is read or shown. No folder path is longer.
+inline constexpr qsizetype maxTextLength = 4096;
 } // namespace Preferences

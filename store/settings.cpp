@@ -8,6 +8,12 @@
 
 namespace {
 
+// A stored text too long to be used; its length is read from a copy that shares the settings' own.
+bool isOverlong(const QVariant &value, qsizetype maxLength)
+{
+    return value.metaType().id() == QMetaType::QString && value.toString().size() > maxLength;
+}
+
 std::optional<quint32> fitting32(qint64 value)
 {
     if (value < 0 || value > qint64(0xFFFFFFFF))
@@ -32,7 +38,7 @@ Settings::~Settings() = default;
 qint64 Settings::storedInteger(const QString &key) const
 {
     const QVariant value = m_settings.value(key);
-    if (!value.isValid())
+    if (!value.isValid() || isOverlong(value, Preferences::maxTextLength))
         return 0;
     bool ok = false;
     const qint64 integer = value.toLongLong(&ok);
@@ -49,9 +55,11 @@ qint64 Settings::storedInteger(const QString &key) const
     return qint64(number);
 }
 
-std::optional<QString> Settings::storedText(const QString &key) const
+std::optional<QString> Settings::storedText(const QString &key, qsizetype maxLength) const
 {
     const QVariant value = m_settings.value(key);
+    if (isOverlong(value, maxLength))
+        return std::nullopt;
     switch (value.metaType().id()) {
     case QMetaType::QString:
     case QMetaType::Int:
@@ -108,7 +116,7 @@ PanelWidth Settings::panelWidth() const
 
 HotKeyCombo Settings::hotKey() const
 {
-    const std::optional<QString> name = storedText(Preferences::Key::hotKeyName);
+    const std::optional<QString> name = storedText(Preferences::Key::hotKeyName, HotKeyCombo::maxKeyNameLength);
     if (!m_settings.contains(Preferences::Key::hotKeyCode) || !name)
         return HotKeyCombo::defaultCombo();
     const std::optional<quint32> code = fitting32(storedInteger(Preferences::Key::hotKeyCode));

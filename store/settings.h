@@ -36,8 +36,8 @@ public:
     TaskSort taskSort() const;
     // "panelBreite"; missing or other: standard.
     PanelWidth panelWidth() const;
-    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing or an
-    // integer does not fit 32 bits.
+    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing, the name
+    // is longer than HotKeyCombo::maxKeyNameLength or an integer does not fit 32 bits.
     HotKeyCombo hotKey() const;
     // "erinnerungStuendlich"; missing: off.
     bool erinnerungStuendlich() const;
@@ -64,10 +64,12 @@ Q_SIGNALS:
     void erinnerungStuendlichChanged();
 
 private:
-    // The integer under `key`: 0 when missing or not a number; a number beyond 64 bits saturates.
+    // The integer under `key`: 0 when missing, not a number or a text longer than Preferences::maxTextLength;
+    // a number beyond 64 bits saturates.
     qint64 storedInteger(const QString &key) const;
-    // The text under `key`, numbers as their decimal text; nothing when missing or of another kind.
-    std::optional<QString> storedText(const QString &key) const;
+    // The text under `key`, numbers as their decimal text; nothing when missing, of another kind or longer than
+    // `maxLength`.
+    std::optional<QString> storedText(const QString &key, qsizetype maxLength = Preferences::maxTextLength) const;
 
     QSettings m_settings;
 };

@@ -5,8 +5,10 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,6 +109,10 @@ private Q_SLOTS:
     void lockedDatabase_data();
     void lockedDatabase();
     void runningTaskFromTheDatabase();
+    void movedDatabaseIsSaid_data();
+    void movedDatabaseIsSaid();
+    void restoredDatabaseKeepsTheRunningEntry_data();
+    void restoredDatabaseKeepsTheRunningEntry();
     // Moving the running line to another day books no time through the midnight split.
     void movingRunningLineBooksNoExtraTime_data();
     void movingRunningLineBooksNoExtraTime();
@@ -1205,6 +1211,183 @@ void TestDayStore::hugeValuesSaturate()
     QVERIFY(store.rows().first().doneSeconds < before);
     for (const TimeEntry &e : f.entries())
         QVERIFY(dayFormatter::date(*e.ende).year() >= 1);
+}
+
+namespace {
+
+// The message with which opening `folder` beside the running program is refused, empty when it opens.
+QString secondOpening(const QString &folder)
+{
+    try {
+        AppDatabase second(folder);
+        return {};
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+}
+
+QList<TimeEntry> entriesIn(const QString &path)
+{
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    return Sql::fetchAll<TimeEntry>(file, "SELECT * FROM timeEntry ORDER BY start, id");
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+void TestDayStore::movedDatabaseIsSaid_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("said"); // after what happened and what to do
+    QTest::newRow("folder removed") << "removed"
+                                    << " %1 fehlt.";
+    QTest::newRow("another file renamed over it")
+        << "other"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine SQLite-Datenbank";
+    QTest::newRow("an empty file renamed over it")
+        << "empty"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine Zeitfalter-Datenbank.";
+}
+
+// The database file goes away under the running program: every write says so and what to do, the running
+// task stays in view, and a second program on the folder is still refused without touching it.
+void TestDayStore::movedDatabaseIsSaid()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, said);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    store.start(taskA);
+    const QString path = store.filePath();
+
+    if (after == "removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else {
+        const QString replacement = outside.filePath("ersatz");
+        QFile file(replacement);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(after == "empty" ? QByteArray() : QByteArray("kein SQLite"));
+        file.close();
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock = local("2025-03-05 09:30:00");
+    store.stop();
+    const QString expected = "Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, dann "
+                             "speichert Zeitfalter weiter." +
+                             said.arg(path);
+    QVERIFY2(store.lastWriteError() && store.lastWriteError()->startsWith(expected),
+             qPrintable(store.lastWriteError().value_or("<nothing>")));
+    QCOMPARE(store.runningRow()->id, taskA);
+    store.writeHeartbeat(f.clock);
+
+    const QString refused = secondOpening(folder);
+    QVERIFY2(refused.contains("anderen laufenden Zeitfalter"), qPrintable(refused));
+    if (after == "removed")
+        QVERIFY(!QFileInfo::exists(folder));
+    else
+        QCOMPARE(QFileInfo(path).size(), after == "empty" ? 0 : 11);
+}
+
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("restore");
+    QTest::newRow("same file moved away and back") << "none"
+                                                   << "move back";
+    QTest::newRow("folder removed, copy from before the task existed") << "before task"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy from before the start renamed over the file") << "before start"
+                                                                      << "rename over";
+    QTest::newRow("copy made while another task ran, folder restored") << "other running"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy restored, then the moved file back over it") << "before start"
+                                                                     << "copy, then file back";
+}
+
+// Once the path holds a database of ours again, the program writes there: the task that ran goes on running
+// in it from its start, a task that ran in the copy is closed at its last sign of life there, and the folder
+// stays refused to a second program.
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, restore);
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    const QString saved = outside.filePath("sicherung.sqlite");
+    const QString path = f.appDatabase.filePath();
+    if (backup == "before task")
+        QVERIFY(QFile::copy(path, saved));
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    DayStore &store = f.open();
+    if (backup == "other running") {
+        store.start(taskB);
+        f.clock = local("2025-03-05 08:20:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(QFile::copy(path, saved));
+        f.clock = local("2025-03-05 08:30:00");
+    }
+    if (backup == "before start")
+        QVERIFY(QFile::copy(path, saved));
+    f.clock = local("2025-03-05 09:00:00");
+    store.start(taskA);
+
+    if (restore == "rename over") {
+        QVERIFY(renameOver(saved, path));
+    } else {
+        const QString away = outside.filePath("weg");
+        QVERIFY(QDir().rename(folder, away));
+        f.clock = local("2025-03-05 09:15:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+        if (restore == "move back") {
+            QVERIFY(QDir().rename(away, folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(saved, path));
+        }
+        if (restore == "copy, then file back") {
+            f.clock = local("2025-03-05 09:20:00");
+            store.writeHeartbeat(f.clock);
+            QVERIFY(renameOver(away + "/zeitfalter.sqlite", path));
+        }
+    }
+    f.clock = local("2025-03-05 09:40:00");
+    store.writeHeartbeat(f.clock);
+    QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+
+    QList<TimeEntry> running;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        if (!entry.ende)
+            running << entry;
+    }
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(running[0].taskId, taskA);
+    QCOMPARE(running[0].start, local("2025-03-05 09:00:00"));
+    QCOMPARE(running[0].heartbeat, std::optional(local("2025-03-05 09:40:00")));
+
+    f.clock = local("2025-03-05 10:00:00");
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QCOMPARE(store.runningRow(), std::nullopt);
+    f.store.reset();
+    AppDatabase reopened(folder);
+    QMap<QString, qint64> booked;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        QVERIFY(entry.ende);
+        booked[entry.taskId] += entry.seconds(*entry.ende);
+    }
+    QCOMPARE(booked.value(taskA), 60 * 60);
+    // The copy last showed B alive at 8:20; that it ran until 9:00 is only in the file moved away.
+    QCOMPARE(booked.value(taskB), backup == "other running" ? 20 * 60 : 0);
 }
 
 int main(int argc, char **argv)

@@ -18,6 +18,7 @@
 #include "ui/keyhint.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
+#include "ui/taskformbinding.h"
 #include "ui/tasktimefield.h"
 
 #include <QApplication>
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void deleteCardTexts();
     void windowSizesAndFrame();
     void restoredFrame();
+    void frameWherePositionsAreUnknown_data();
+    void frameWherePositionsAreUnknown();
     void showFocusesSearchAndClosesCard();
     void editCardFocusesTime();
     void keysGoToTheModelFirst();
@@ -153,6 +156,10 @@ private Q_SLOTS:
     void cardsFitTheWindow_data();
     void cardsFitTheWindow();
     void cardButtons();
+    void cardsKeepTheFocus_data();
+    void cardsKeepTheFocus();
+    void filterStaysUnderTheCard();
+    void failedDeleteIsSaid();
     void quickRangeButtons();
     void scrollRule();
     void keyCapsAndPalette();
@@ -595,6 +602,49 @@ void TestEntriesViews::restoredFrame()
     second.window()->close();
 }
 
+void TestEntriesViews::frameWherePositionsAreUnknown_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("the position stored before stays") << true;
+    QTest::newRow("none stored: none kept, centred next time") << false;
+}
+
+// Where the platform keeps positions to itself (Wayland) a run reports one of its own, say (0, 0): a later run
+// with positions opens the window where it was before, at the new size; with none before, centred.
+void TestEntriesViews::frameWherePositionsAreUnknown()
+{
+    QFETCH(bool, storedBefore);
+    WindowFixture f;
+    f.start();
+    QPoint placed;
+    if (storedBefore) {
+        QVERIFY(f.show());
+        f.window()->setGeometry(QRect(40, 50, 820, 640));
+        placed = f.window()->pos();
+        f.window()->close();
+    }
+    {
+        EntriesWindowController wayland(*f.model, *f.settings, {}, [] { return false; });
+        wayland.show();
+        QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
+        wayland.window()->setGeometry(QRect(0, 0, 900, 700));
+        wayland.window()->close();
+    }
+
+    EntriesWindowController next(*f.model, *f.settings);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.window()));
+    QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));
+    if (storedBefore) {
+        QCOMPARE(next.window()->pos(), placed);
+    } else {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(next.window()->frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(next.window()->frameGeometry().center().y() - screen.center().y()) <= 4);
+    }
+    next.window()->close();
+}
+
 void TestEntriesViews::showFocusesSearchAndClosesCard()
 {
     WindowFixture f;
@@ -839,6 +889,117 @@ void TestEntriesViews::cardButtons()
     QCOMPARE(f.entryCount(), 0);
     f.settle();
     QCOMPARE(f.text(u"emptyText"_s), u"Noch keine Zeiteinträge"_s);
+}
+
+void TestEntriesViews::cardsKeepTheFocus_data()
+{
+    using Field = TaskForm::Field;
+    using Fields = QList<std::optional<Field>>;
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<bool>("backwards");
+    // The fields that have the focus after each key, from the time field where the edit card starts.
+    QTest::addColumn<Fields>("fields");
+    QTest::newRow("edit card, Tab") << false << false
+                                    << Fields{Field::nr,   Field::kunde, Field::projekt, Field::aufgabe,
+                                              Field::date, Field::time,  Field::nr};
+    QTest::newRow("edit card, Shift+Tab")
+        << false << true
+        << Fields{Field::date, Field::aufgabe, Field::projekt, Field::kunde, Field::nr, Field::time, Field::date};
+    QTest::newRow("delete card, Tab") << true << false << Fields(3, std::nullopt);
+    QTest::newRow("delete card, Shift+Tab") << true << true << Fields(3, std::nullopt);
+}
+
+// While a card is open Tab and Shift+Tab go round its fields and never reach the filter behind the dim.
+void TestEntriesViews::cardsKeepTheFocus()
+{
+    using Fields = QList<std::optional<TaskForm::Field>>;
+    QFETCH(bool, deleting);
+    QFETCH(bool, backwards);
+    QFETCH(Fields, fields);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *search = f.find<QLineEdit>(u"search"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    if (deleting)
+        QTest::keyClick(search, Qt::Key_Backspace, Qt::ControlModifier);
+    else
+        QTest::keyClick(search, Qt::Key_Return);
+    f.settle(80);
+    QWidget *card = deleting ? static_cast<QWidget *>(f.find<EntryDeleteCard>(u"deleteCard"_s))
+                             : f.find<EntryEditCard>(u"editCard"_s);
+    QVERIFY(card);
+    const auto inCard = [card] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus == card || card->isAncestorOf(focus);
+    };
+    QTRY_VERIFY(inCard());
+    if (!deleting)
+        QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), std::optional(TaskForm::Field::time));
+
+    for (const std::optional<TaskForm::Field> &field : fields) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(inCard());
+        QCOMPARE(formFieldOf(QApplication::focusWidget()), field);
+    }
+    QCOMPARE(f.model->rows().size(), 1);
+    QCOMPARE(f.model->mode(), deleting ? EntriesModel::Mode(EntriesModel::Delete{f.model->rows()[0].id})
+                                       : EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[0].id}));
+}
+
+// A filter typed behind the card, however it got the focus, changes nothing: the line stays under the card
+// and the field shows the filter again.
+void TestEntriesViews::filterStaysUnderTheCard()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    const DayStore::Row row = f.model->rows()[0];
+    auto *from = f.find<QLineEdit>(u"from"_s);
+    from->setFocus();
+    QTest::keyClicks(from, u"1.1.2020"_s);
+    f.settle();
+    QCOMPARE(f.model->fromText(), QString());
+    QCOMPARE(from->text(), QString());
+    QCOMPARE(f.model->editingRow(), std::optional(row));
+    QVERIFY(f.find<EntryEditCard>(u"editCard"_s)->isVisible());
+}
+
+// A delete that another program's lock refuses keeps the card with its line and says why.
+void TestEntriesViews::failedDeleteIsSaid()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    const QString id = f.model->rows()[0].id;
+    f.model->setMode(EntriesModel::Delete{id});
+    f.settle();
+    auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
+    auto *error = card->findChild<PanelLabel *>(u"saveError"_s);
+    QVERIFY(error);
+    QVERIFY(!error->isVisibleTo(card));
+
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.find<EntryDeleteCard>(u"deleteCard"_s), card);
+    QVERIFY(error->isVisibleTo(card));
+    QCOMPARE(error->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(error->role()(), Palette::warning());
+    QCOMPARE(f.entryCount(), 1);
+
+    other.exec("ROLLBACK");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.entryCount(), 0);
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
 }
 
 void TestEntriesViews::quickRangeButtons()

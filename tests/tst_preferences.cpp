@@ -1,7 +1,10 @@
 #include "settingsfile.h"
 #include "store/hotkeycombo.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void displayParts_data();
     void displayParts();
     void projectFolder();
+    void hostileSettingsFile();
 
 private:
     void store(const Stored &values);
@@ -172,6 +176,10 @@ void TestPreferences::storedHotKey_data()
         << Stored{{"hotkeyCode", "abc"}, {"hotkeyTaste", "A"}} << HotKeyCombo{0, 0, "A"};
     QTest::newRow("name stored as a number")
         << Stored{{"hotkeyCode", 18}, {"hotkeyTaste", 1}} << HotKeyCombo{18, 0, "1"};
+    QTest::newRow("name of 32 characters")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(32, u'W')}} << HotKeyCombo{5, 0, QString(32, u'W')};
+    QTest::newRow("name longer than any key's name")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(33, u'W')}} << controlShiftT;
     QTest::newRow("name stored as a list")
         << Stored{{"hotkeyCode", 0}, {"hotkeyTaste", QStringList{"A", "B"}}} << controlShiftT;
 }
@@ -269,6 +277,7 @@ void TestPreferences::hotKeyFromKeyPress_data()
                                   << "\x03" << std::optional(HotKeyCombo{76, 256, "Enter"});
     QTest::newRow("keypad plus types its character") << 69 << "c"
                                                      << "+" << std::optional(HotKeyCombo{69, 4096, "+"});
+    QTest::newRow("name that would not read back") << 50 << "c" << QString(33, u'W') << none;
     QTest::newRow("only blanks and a format character") << 50 << "c"
                                                         << " \u200b\u00a0\t" << none;
     QTest::newRow("trimmed around the name") << 18 << "c"
@@ -326,6 +335,33 @@ void TestPreferences::projectFolder()
     qputenv("ZEITFALTER_DATA_DIR", temp.path().toUtf8());
     QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
     QCOMPARE(m_preferences->settings.projectFolder(), temp.path());
+}
+
+// A settings file written by someone else, with texts of a megabyte: each counts as not stored, and reading
+// them writes nothing back.
+void TestPreferences::hostileSettingsFile()
+{
+    const QByteArray huge(1024 * 1024, 'W');
+    const QString path = m_preferences->path;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + huge + "\ncsvOrdner=/" + huge +
+               "\npanelBreite=" + huge + "\nsortierung=" + huge + "\ntaktMinuten=" + QByteArray(huge.size(), '7') +
+               "\nabwesenheitMinuten=" + QByteArray(huge.size(), '9') + "\n");
+    file.close();
+    const QDateTime written = QFileInfo(path).lastModified();
+    m_preferences->stored.sync();
+
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(m_preferences->settings.panelWidth(), PanelWidth::standard);
+    QCOMPARE(m_preferences->settings.taskSort(), TaskSort::angelegt);
+    QCOMPARE(m_preferences->settings.taktMinuten(), 30);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), 15);
+    m_preferences->stored.sync();
+    QCOMPARE(QFileInfo(path).lastModified(), written);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
