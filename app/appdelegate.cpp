@@ -225,10 +225,12 @@ void AppDelegate::setUpPanel()
 {
     m_panelModel = std::make_unique<PanelModel>(*m_store, *m_settings);
     FloatingPanel *window = m_panel->panel();
-    m_panelModel->hide = [window] { window->hide(); };
-    m_panelModel->openEntries = [this] { showEntries(); };
+    connect(m_panelModel.get(), &PanelModel::hideRequested, window, &QWidget::hide);
+    connect(m_panelModel.get(), &PanelModel::entriesRequested, this, &AppDelegate::showEntries);
     m_panel->install(*m_panelModel, *m_store);
-    window->onKeyDown = [model = m_panelModel.get()](const KeyPress &key) { return model->handleKeyDown(key); };
+    connect(
+        window, &FloatingPanel::keyDown, m_panelModel.get(),
+        [model = m_panelModel.get()](const KeyPress &key, bool *consumed) { *consumed = model->handleKeyDown(key); });
 }
 
 void AppDelegate::setUpEntries()

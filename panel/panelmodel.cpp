@@ -443,6 +443,16 @@ void PanelModel::leaveAway(const std::optional<QString> &taskId)
     hide();
 }
 
+void PanelModel::hide()
+{
+    Q_EMIT hideRequested();
+}
+
+void PanelModel::openEntries()
+{
+    Q_EMIT entriesRequested();
+}
+
 void PanelModel::noteWrite()
 {
     if (const std::optional<QString> &cause = m_store.lastWriteError())

@@ -136,9 +136,10 @@ public:
     bool timeFocused() const { return m_timeFocused; }
     void setTimeFocused(bool focused) { m_timeFocused = focused; }
 
-    // Set by the application delegate.
-    std::function<void()> hide = [] {};
-    std::function<void()> openEntries = [] {};
+    // The panel is to close (Esc on an empty search, a choice on the welcome-back screen): hideRequested().
+    void hide();
+    // The entries window is asked for (Ctrl+L): entriesRequested().
+    void openEntries();
 
     // Derived values; cached per query and per reload of the day model.
     QList<Item> items() const;
@@ -203,6 +204,8 @@ Q_SIGNALS:
     // Every move of the shown day, also one that stays on today.
     void viewDayChanged();
     void pastRowsChanged();
+    void hideRequested();
+    void entriesRequested();
 
 private:
     void raiseFocusToken();

@@ -54,8 +54,8 @@ struct PanelFixture
         store = std::make_unique<DayStore>(std::move(opened), preferences.settings, [this] { return clock; });
         store->tick();
         model = std::make_unique<PanelModel>(*store, preferences.settings);
-        model->hide = [this] { ++hidden; };
-        model->openEntries = [this] { ++entriesOpened; };
+        QObject::connect(model.get(), &PanelModel::hideRequested, [this] { ++hidden; });
+        QObject::connect(model.get(), &PanelModel::entriesRequested, [this] { ++entriesOpened; });
     }
 
     void advance(std::chrono::seconds seconds)

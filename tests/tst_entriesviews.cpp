@@ -624,14 +624,14 @@ void TestEntriesViews::frameWherePositionsAreUnknown()
         f.window()->close();
     }
     {
-        EntriesWindowController wayland(*f.model, *f.settings, {}, [] { return false; });
+        EntriesWindowController wayland(*f.model, f.preferences.settings, {}, [] { return false; });
         wayland.show();
         QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
         wayland.window()->setGeometry(QRect(0, 0, 900, 700));
         wayland.window()->close();
     }
 
-    EntriesWindowController next(*f.model, *f.settings);
+    EntriesWindowController next(*f.model, f.preferences.settings);
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(next.window()));
     QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));
