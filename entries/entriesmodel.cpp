@@ -169,10 +169,7 @@ std::optional<QuickRange> EntriesModel::currentQuickRange() const
 
 qint64 EntriesModel::totalSeconds() const
 {
-    qint64 sum = 0;
-    for (const Row &row : m_rows)
-        sum = Saturating::add(sum, row.seconds(m_store.now()));
-    return sum;
+    return ::totalSeconds(m_rows, m_store.now());
 }
 
 qint64 EntriesModel::billedSeconds() const
