@@ -4,6 +4,7 @@
 #include "app/absencemonitor.h"
 #include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
+#include "store/settings.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
 class DayStore;
 class EntriesModel;
 class EntriesWindowController;
@@ -42,8 +42,9 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
+    // The preferences are read from and written to `settings`.
     explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
-                         QObject *parent = nullptr);
+                         std::unique_ptr<Settings> settings = std::make_unique<Settings>(), QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -54,10 +55,12 @@ public:
     // tray item first and goes on in later turns of the loop once the item has its host. The panel, the windows,
     // a return, a new import and the accessors below finish it first.
     bool launch();
-    // At quit: the running entry's heartbeat, nothing else.
+    // At quit: the running entry's heartbeat; our notifications still on screen are withdrawn.
     void willTerminate();
 
     void togglePanel();
+    // Shows the panel unless it is open already: the answer to the desktop's activation and to notifications.
+    void openPanel();
     // Hides the panel, then shows the entries window.
     void showEntries();
     void showSettings();
@@ -65,9 +68,6 @@ public:
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
     void checkHourlyReminder();
-
-    // Where "Projekte.txt" is read from and exports are offered.
-    static QString projectFolder();
 
     DayStore *store();
     PanelController *panel();
@@ -88,13 +88,16 @@ private:
         qsizetype count = 0;
     };
 
+    // Where "Projekte.txt" is read from and exports are offered.
+    QString projectFolder() const;
     void continueLaunch();
     void finishLaunch();
     void takeLaunchStep();
     void resumeLaunchWithTheTray();
     std::optional<AbsenceMonitor::Away> closeStaleEntry();
 
-    static Import importProjects(AppDatabase &db);
+    // Runs an import of "Projekte.txt"; a failure is logged.
+    static Import runImport(const std::function<std::optional<qsizetype>()> &import);
     void showImportStatus(const Import &import);
     void setUpSettings();
     void setUpStatusItem();
@@ -105,6 +108,7 @@ private:
     void setUpNotifications();
 
     std::unique_ptr<DesktopServices> m_services;
+    std::unique_ptr<Settings> m_settings;
     // What the launch has still to do, in order; one step per turn of the loop.
     std::deque<std::function<void()>> m_launchSteps;
     QTimer m_resumeLaunch;
@@ -116,7 +120,7 @@ private:
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
-    std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsModel> m_settingsModel;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;

@@ -4,7 +4,7 @@
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/failuretext.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -37,9 +37,9 @@ QString writeAtomically(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-ExportController::ExportController(DayStore &store, Folder folder, std::unique_ptr<ExportDialogs> dialogs,
-                                   QObject *parent)
-    : QObject(parent), m_store(store), m_folder(std::move(folder)),
+ExportController::ExportController(DayStore &store, const Settings &settings, Folder folder,
+                                   std::unique_ptr<ExportDialogs> dialogs, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_folder(std::move(folder)),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtExportDialogs>())
 {}
 
@@ -75,14 +75,12 @@ void ExportController::exportRange()
 void ExportController::exportDays(const QString &from, const QString &to)
 {
     m_store.tick();
-    const Instant now = m_store.now();
-    const qint64 takt = Preferences::taktMinuten();
     QList<CSVExport::Line> lines;
     try {
-        lines = m_store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, takt); });
+        lines = m_store.exportLines(from, to, m_settings.taktMinuten());
     } catch (const std::exception &error) {
         m_dialogs->showFailure(QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: %2.")
-                                   .arg(m_store.db().filePath(), FailureText::cause(error)));
+                                   .arg(m_store.filePath(), FailureText::cause(error)));
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "store/durationtext.h"
 #include "store/entryquery.h"
 #include "store/fuzzysearch.h"
+#include "store/settings.h"
 #include "store/sqlvalues.h"
 
 #include <QCommandLineParser>
@@ -150,6 +151,7 @@ int main(int argc, char **argv)
     // Never the user's settings or data.
     qputenv("XDG_CONFIG_HOME", (temporary.path() + u"/config").toUtf8());
     qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
+    Settings settings(temporary.path() + u"/Zeitfalter.conf"_s);
 
     // A Wednesday morning, with a task running since the last switch; a kept history ends now, so that the
     // program can be started on it.
@@ -198,12 +200,14 @@ int main(int argc, char **argv)
                       opened.reset();
                       opened = std::make_unique<AppDatabase>(dir.path());
                   },
-                  [&] { loaded = std::make_unique<DayStore>(std::move(opened), [&] { return now; }); }));
+                  [&] { loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; }); }));
     loaded.reset();
 
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&] { return now; });
-    PanelModel panel(store);
-    const qint64 lines = store.db().read([](SQLite::Database &db) {
+    auto database = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &db = *database;
+    DayStore store(std::move(database), settings, [&] { return now; });
+    PanelModel panel(store, settings);
+    const qint64 lines = db.read([](SQLite::Database &db) {
         return *Sql::fetchInt(db, "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "
                                   "aufgabe FROM timeEntry)");
     });
@@ -282,17 +286,12 @@ int main(int argc, char **argv)
         {u"last year, no text"_s, {QString(), lastYear + u"-01-01"_s, lastYear + u"-12-31"_s, 10}},
     };
     for (const Search &search : searches) {
-        table.row(u"EntryQuery::search: "_s + search.what,
-                  measure(runs,
-                          [&] {
-                              store.db().read(
-                                  [&](SQLite::Database &db) { return EntryQuery::search(db, search.filter, now); });
-                          }),
+        table.row(u"EntryQuery::search: "_s + search.what, measure(runs, [&] { store.searchEntries(search.filter); }),
                   keystroke);
     }
 
     table.section("Entries model (what the window waits for)");
-    EntriesModel entries(store);
+    EntriesModel entries(store, settings);
     // After each change the window reads the totals, the flags and the marked quick range.
     const auto readEntries = [&] {
         entries.totalSeconds();
@@ -358,20 +357,12 @@ int main(int argc, char **argv)
               keystroke);
 
     table.section("CSV export of last year");
-    const std::optional<QString> from = lastYear + u"-01-01"_s, to = lastYear + u"-12-31"_s;
+    const QString from = lastYear + u"-01-01"_s, to = lastYear + u"-12-31"_s;
     QList<CSVExport::Line> exported;
-    const Figures linesTime = measure(runs, [&] {
-        exported = store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, 15); });
-    });
+    const Figures linesTime = measure(runs, [&] { exported = store.exportLines(from, to, 15); });
     table.row(u"CSVExport::lines (%1 lines)"_s.arg(exported.size()), linesTime);
     table.row(u"CSVExport::csv"_s, measure(runs, [&] { CSVExport::csv(exported); }));
-    table.row(u"lines + csv"_s,
-              measure(runs,
-                      [&] {
-                          CSVExport::csv(store.db().read(
-                              [&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, 15); }));
-                      }),
-              exportGoal);
+    table.row(u"lines + csv"_s, measure(runs, [&] { CSVExport::csv(store.exportLines(from, to, 15)); }), exportGoal);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

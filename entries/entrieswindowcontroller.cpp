@@ -1,13 +1,14 @@
 #include "entries/entrieswindowcontroller.h"
 
 #include "entries/entriesscreen.h"
+#include "store/settings.h"
 #include "ui/keymonitor.h"
 #include "ui/windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -16,11 +17,42 @@ namespace {
 
 const QString frameKey = QStringLiteral("Einträge");
 
+// A frame as QWidget::saveGeometry() writes it (format 3: frame, normal geometry, screen, states, screen width,
+// geometry) with the window's size changed; nothing for a frame of another format.
+std::optional<QByteArray> resizedFrame(const QByteArray &frame, QSize size)
+{
+    QDataStream in(frame);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect outer;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect geometry;
+    in >> magic >> major >> minor >> outer >> normal >> screen >> maximized >> fullScreen >> screenWidth >> geometry;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major != 3)
+        return std::nullopt;
+    outer.setSize(outer.size() + size - normal.size());
+    normal.setSize(size);
+    geometry.setSize(size);
+    QByteArray resized;
+    QDataStream out(&resized, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magic << major << minor << outer << normal << screen << maximized << fullScreen << screenWidth << geometry;
+    return resized;
+}
+
 } // namespace
 
-EntriesWindowController::EntriesWindowController(EntriesModel &model, QSettings &settings,
-                                                 std::function<void(QWidget *)> prepareWindow, QObject *parent)
-    : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow))
+EntriesWindowController::EntriesWindowController(EntriesModel &model, Settings &settings,
+                                                 std::function<void(QWidget *)> prepareWindow,
+                                                 std::function<bool()> positionsKnown, QObject *parent)
+    : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow)),
+      m_positionsKnown(std::move(positionsKnown))
 {}
 
 EntriesWindowController::~EntriesWindowController() = default;
@@ -39,7 +71,7 @@ void EntriesWindowController::createWindow()
     if (m_prepareWindow)
         m_prepareWindow(window);
 
-    const QByteArray frame = m_settings.value(frameKey).toByteArray();
+    const QByteArray frame = m_settings.windowFrame(frameKey);
     const bool restored = !frame.isEmpty() && window->restoreGeometry(frame);
     // No larger than the screen, also where a large scale leaves it few device-independent pixels.
     const QScreen *screen = WindowFit::screenOf(*window);
@@ -78,7 +110,18 @@ void EntriesWindowController::windowWillClose()
 
 void EntriesWindowController::saveFrame()
 {
-    m_settings.setValue(frameKey, m_window->saveGeometry());
+    if (m_positionsKnown())
+        m_settings.setWindowFrame(frameKey, m_window->saveGeometry());
+    else if (const std::optional<QByteArray> frame = storedPositionWithSize())
+        m_settings.setWindowFrame(frameKey, *frame);
+}
+
+// Where the platform keeps positions to itself it reports one of its own, which a later run with positions would
+// open the window at: the frame stored before keeps its position and takes the new size. Nothing when none is.
+std::optional<QByteArray> EntriesWindowController::storedPositionWithSize() const
+{
+    const QByteArray stored = m_settings.windowFrame(frameKey);
+    return stored.isEmpty() ? std::nullopt : resizedFrame(stored, m_window->size());
 }
 
 bool EntriesWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -39,7 +39,13 @@ FloatingPanel::FloatingPanel()
     // The panel hides when it stops being active, so only the input focus may make it active.
     new ActivationEchoFilter(this);
     new KeyMonitor(
-        this, [this](const KeyPress &key) { return onKeyDown && onKeyDown(key); }, this);
+        this,
+        [this](const KeyPress &key) {
+            bool consumed = false;
+            Q_EMIT keyDown(key, &consumed);
+            return consumed;
+        },
+        this);
 }
 
 FloatingPanel::~FloatingPanel() = default;

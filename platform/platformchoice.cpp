@@ -5,7 +5,7 @@
 
 #include <xcb/xcb.h>
 
-Q_LOGGING_CATEGORY(lcPlatform, "zeitfalter.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "zeitfalter.platform", QtWarningMsg)
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and publishes the open tasks, day lines, projects and history.
 #pragma once
 
-#include "store/appdatabase.h"
+#include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
 #include "store/records.h"
@@ -13,7 +13,9 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
 class DayLineCache;
+class Settings;
 
 class DayStore final : public QObject
 {
@@ -23,20 +25,21 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    // What the reloads read. `today` is what can be shown at once at start: the open tasks and the lines of
-    // today and of the viewed day; the projects and the history, which take a pass over every day, stay
-    // empty until readEverything().
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks and today's lines;
+    // the projects and the history, which take a pass over every day, stay empty until readEverything().
     enum class Reading
     {
         everything,
         today,
     };
 
-    explicit DayStore(std::unique_ptr<AppDatabase> db, Clock clock = systemNow, Reading reading = Reading::everything,
-                      QObject *parent = nullptr);
+    // Reads the task order and the billing increment from `settings` at each use.
+    DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock = systemNow,
+             Reading reading = Reading::everything, QObject *parent = nullptr);
     ~DayStore() override;
 
-    AppDatabase &db() { return *m_db; }
+    // The database file, for messages that name it.
+    QString filePath() const;
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -44,28 +47,21 @@ public:
     const QList<Row> &todayLines() const { return m_todayLines; }
     const QList<Project> &projects() const { return m_projects; }
     Instant now() const { return m_now; }
-    const QString &viewDay() const { return m_viewDay; }
-    const QList<Row> &pastRows() const { return m_pastRows; }
     const QList<EntryQuery::History> &history() const { return m_history; }
 
     // Derived values.
     std::optional<Row> runningRow() const;
-    const QList<Row> &visibleRows() const;
     qint64 todaySeconds() const;
     qint64 todayBilledSeconds() const;
-    qint64 viewSeconds() const;
-    qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
     std::optional<QString> taskTitle(const QString &taskId);
     // The task of the database's running entry; when the database cannot be read, that of runningRow().
     std::optional<QString> runningTaskId();
 
-    // Reading and navigation.
+    // Reading.
     void reload();
     // From the `today` reading on to everything, with a reload.
     void readEverything();
-    void goToToday();
-    void shiftViewDay(int days);
 
     // Clock.
     void tick();
@@ -97,15 +93,22 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
+    // What setTaskTotal (when `seconds` is given) and updateTask do, in one write block: both or nothing is stored.
+    bool saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                  std::optional<qint64> planMinuten);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // Deletes the task and all its entries, inside the caller's write block.
-    static void deleteTask(SQLite::Database &db, const QString &taskId);
+    // Reading for the windows and the export; database errors propagate.
+    // The day lines of the day `datum`, measured at now().
+    QList<Row> dayLines(const QString &datum);
+    // The day lines the entries window's filter finds, measured at now().
+    QList<Row> searchEntries(const EntryQuery::Filter &filter);
+    // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
+    QList<CSVExport::Line> exportLines(const QString &from, const QString &to, qint64 taktMinuten);
 
-    // Helpers shared by the operations and by callers inside their own blocks.
-    static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static void touchHeartbeat(SQLite::Database &db, Instant at);
-    static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+    // Imports "Projekte.txt" from `folder` as ProjectCSVParser::importProjects does, then reloads, also when the
+    // import throws.
+    std::optional<qsizetype> importProjects(const QString &folder);
 
 Q_SIGNALS:
     // One signal per published value, emitted once the new value is stored; every assignment emits,
@@ -115,20 +118,22 @@ Q_SIGNALS:
     void todayLinesChanged();
     void projectsChanged();
     void nowChanged();
-    void viewDayChanged();
-    void pastRowsChanged();
     void historyChanged();
 
 private:
-    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
-    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
+    // when the block failed: it was rolled back, and its cause is kept as lastWriteError() and logged (a run of
+    // the same failure once).
+    template <class Work> auto write(Work &&work);
     void noteWriteError(const std::exception &error);
+    // Whether a day line may be moved to `datum`: a readable day, not after today.
+    bool acceptsDay(const Row &line, const QString &datum) const;
 
     void setDay(const QString &day);
     void setNow(Instant now);
-    void setViewDay(const QString &viewDay);
 
     std::unique_ptr<AppDatabase> m_db;
+    const Settings &m_settings;
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
     // Present while everything is read.
     std::unique_ptr<DayLineCache> m_lines;
@@ -138,8 +143,6 @@ private:
     QList<Row> m_todayLines;
     QList<Project> m_projects;
     Instant m_now;
-    QString m_viewDay;
-    QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
     // What the project table was when m_projects was read; a reload reads the projects again only after a change.
     std::optional<qint64> m_projectGeneration;
@@ -147,16 +150,6 @@ private:
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;
     std::optional<QString> m_lastWriteError;
-    bool m_heartbeatFailing = false;
+    // The cause last logged while writes keep failing with it.
+    std::optional<QString> m_loggedFailure;
 };
-
-template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
-{
-    m_lastWriteError.reset();
-    try {
-        return m_db->write(std::forward<Work>(work));
-    } catch (const std::exception &error) {
-        noteWriteError(error);
-        throw;
-    }
-}

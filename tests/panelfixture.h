@@ -3,9 +3,12 @@
 
 #include "keypresses.h"
 #include "panel/panelmodel.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/projectimport.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -34,6 +37,8 @@ struct PanelFixture
 {
     QTemporaryDir dir;
     Instant clock;
+    SettingsFile preferences{dir.path()};
+    AppDatabase *database = nullptr; // owned by the store
     std::unique_ptr<DayStore> store;
     std::unique_ptr<PanelModel> model;
     int hidden = 0;
@@ -44,11 +49,13 @@ struct PanelFixture
     {
         QVERIFY(dir.isValid());
         qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
-        store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(dir.path()), [this] { return clock; });
+        auto opened = std::make_unique<AppDatabase>(dir.path());
+        database = opened.get();
+        store = std::make_unique<DayStore>(std::move(opened), preferences.settings, [this] { return clock; });
         store->tick();
-        model = std::make_unique<PanelModel>(*store);
-        model->hide = [this] { ++hidden; };
-        model->openEntries = [this] { ++entriesOpened; };
+        model = std::make_unique<PanelModel>(*store, preferences.settings);
+        QObject::connect(model.get(), &PanelModel::hideRequested, [this] { ++hidden; });
+        QObject::connect(model.get(), &PanelModel::entriesRequested, [this] { ++entriesOpened; });
     }
 
     void advance(std::chrono::seconds seconds)
@@ -80,7 +87,7 @@ struct PanelFixture
 
     void importProjects(const QList<ParsedProject> &projects)
     {
-        store->db().write([&](SQLite::Database &db) { ProjectCSVParser::storeImportedProjects(db, projects); });
+        database->write([&](SQLite::Database &db) { ProjectCSVParser::storeImportedProjects(db, projects); });
         store->reload();
     }
 
@@ -101,13 +108,13 @@ struct PanelFixture
 
     qint64 entryCount()
     {
-        return store->db().read(
+        return database->read(
             [](SQLite::Database &db) { return qint64(db.execAndGet("SELECT COUNT(*) FROM timeEntry").getInt64()); });
     }
 
     qint64 taskCount()
     {
-        return store->db().read(
+        return database->read(
             [](SQLite::Database &db) { return qint64(db.execAndGet("SELECT COUNT(*) FROM task").getInt64()); });
     }
 

@@ -2,6 +2,7 @@
 // direct inserts of tasks and time entries.
 #pragma once
 
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
@@ -40,15 +41,18 @@ inline QString localText(Instant instant)
 class StoreFixture
 {
 public:
-    explicit StoreFixture(Instant start) : clock(start) { database = std::make_unique<AppDatabase>(dir.path()); }
+    explicit StoreFixture(Instant start)
+        : clock(start), preferences(dir.path()), database(std::make_unique<AppDatabase>(dir.path())),
+          appDatabase(*database)
+    {}
 
-    // Before the model exists, the database is reached directly.
-    SQLite::Database &db() { return store ? store->db().connection() : database->connection(); }
+    // Before and after the model takes the database, it is reached directly.
+    SQLite::Database &db() { return appDatabase.connection(); }
 
     DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
         store = std::make_unique<DayStore>(
-            std::move(database), [this] { return clock; }, reading);
+            std::move(database), preferences.settings, [this] { return clock; }, reading);
         return *store;
     }
 
@@ -104,7 +108,10 @@ public:
 
     QTemporaryDir dir;
     Instant clock;
+    SettingsFile preferences;
     std::unique_ptr<AppDatabase> database;
+    // The database, also once the model owns it.
+    AppDatabase &appDatabase;
     std::unique_ptr<DayStore> store;
 };
 

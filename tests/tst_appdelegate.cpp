@@ -5,9 +5,12 @@
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "recordingdesktop.h"
+#include "settingsfile.h"
 #include "store/daystore.h"
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +19,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
@@ -48,12 +52,12 @@ QString addRunningTask(DayStore &store, const QString &kunde)
     return task->id;
 }
 
-QString runningHeartbeat(DayStore &store)
+// Read from the file, beside the program's own connection.
+QString runningHeartbeat(const QTemporaryDir &folder)
 {
-    return store.db().read([](SQLite::Database &db) {
-        SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
-        return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-    });
+    SQLite::Database db(folder.filePath(QStringLiteral("zeitfalter.sqlite")).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
+    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
 }
 
 const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
@@ -88,13 +92,16 @@ private Q_SLOTS:
     void secondProcessOnTheSameFolderIsRefused();
 
 private:
+    std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_alerts;
 };
 
 void TestAppDelegate::init()
 {
-    sharedDefaults().clear();
+    // The delegate reads the program's own settings file.
+    m_preferences = std::make_unique<SettingsFile>(QFileInfo(Settings::defaultFile()).path());
+    m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
     m_alerts.clear();
@@ -116,11 +123,11 @@ void TestAppDelegate::launchImportsIntoTheDataFolder()
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
-    QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
+    QCOMPARE(delegate.settings()->folder(), m_dir->path());
 
     // The stored hot key is registered, and it toggles the panel.
     QCOMPARE(hotKeys.size(), 1);
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    const HotKeyCombo combo = m_preferences->settings.hotKey();
     QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
     QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
     hotKeys[0].action();
@@ -206,7 +213,7 @@ void TestAppDelegate::quitWritesTheHeartbeat()
     QVERIFY(!addRunningTask(store, QStringLiteral("Kunde")).isEmpty());
     const Instant before = systemNow();
     delegate.willTerminate();
-    QVERIFY(runningHeartbeat(store) >= storedInstant(before));
+    QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
 }
 
 void TestAppDelegate::signalQuitsAndWritesTheHeartbeat_data()
@@ -242,7 +249,7 @@ void TestAppDelegate::signalQuitsAndWritesTheHeartbeat()
     AppDelegate after;
     QVERIFY(after.launch());
     QVERIFY(after.store()->runningRow()); // quitting does not stop the running task
-    QVERIFY(runningHeartbeat(*after.store()) >= storedInstant(before));
+    QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
 }
 
 void TestAppDelegate::togglePanelShowsTodayThenHides()
@@ -252,9 +259,9 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     DayStore &store = *delegate.store();
     QVERIFY(!addRunningTask(store, QStringLiteral("Erste")).isEmpty());
     QVERIFY(!addRunningTask(store, QStringLiteral("Zweite")).isEmpty());
-    const QString today = store.viewDay();
     FloatingPanel *window = delegate.panel()->panel();
     PanelModel &model = *delegate.panelModel();
+    const QString today = model.viewDay();
 
     delegate.togglePanel();
     QVERIFY(window->isVisible());
@@ -264,11 +271,12 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QVERIFY(!window->isVisible());
 
     // Hidden while it showed a past day and a typed search: shown again on today's plain list.
-    store.shiftViewDay(-1);
+    model.shiftViewDay(-1);
     model.setQuery(QStringLiteral("abc"));
     delegate.togglePanel();
     QVERIFY(window->isVisible());
-    QCOMPARE(store.viewDay(), today);
+    QCOMPARE(model.viewDay(), today);
+    QVERIFY(model.isTodayShown());
     QCOMPARE(model.query(), QString());
     QCOMPARE(model.selection(), 1);
 }
@@ -294,7 +302,7 @@ void TestAppDelegate::panelOpensTheEntriesWindow()
     // The application's window commands act here too: Ctrl+W closes it like its close button.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!entries->isVisible());
-    QVERIFY(sharedDefaults().contains(QStringLiteral("Einträge")));
+    QVERIFY(m_preferences->stored.contains(QStringLiteral("Einträge")));
     delegate.showEntries();
     QVERIFY(QTest::qWaitForWindowActive(entries));
     QCOMPARE(delegate.entries()->window(), entries);

@@ -10,6 +10,7 @@
 #include "fakeloginitem.h"
 #include "fakestatusnotifierwatcher.h"
 #include "platform/statusnotifieritem.h"
+#include "settingsfile.h"
 #include "ui/toggleswitch.h"
 #include "windowmanager.h"
 
@@ -20,7 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -103,9 +104,11 @@ void TestHiDpi::settingsWindowFitsTheScreen()
     bool started = false;
     const auto stop = WindowManager::start(process, openbox, &started);
     QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
+    const QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
     FakeFolderDialog dialog;
     FakeLoginItem loginItem;
-    SettingsModel model(dialog, loginItem, [] {});
+    SettingsModel model(preferences.settings, dialog, loginItem, [] {});
     MainMenu menu([] {});
     SettingsWindowController controller(model, menu);
     controller.show();
@@ -142,8 +145,7 @@ void TestHiDpi::entriesWindowFitsTheScreen()
     QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     EntriesFixture f;
     f.openModel();
-    QSettings settings(f.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    EntriesWindowController controller(*f.model, settings);
+    EntriesWindowController controller(*f.model, f.preferences.settings);
     controller.show();
     QWidget *window = controller.window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -174,7 +176,8 @@ void TestHiDpi::trayMenuOpensAtTheClick()
     QVERIFY(watcher.start());
     EntriesFixture f;
     f.open();
-    StatusItemController controller(*f.store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    StatusItemController controller(*f.store, f.preferences.settings,
+                                    std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
     QDBusMessage activate =
         QDBusMessage::createMethodCall(controller.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
                                        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));

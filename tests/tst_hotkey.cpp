@@ -1,11 +1,13 @@
 #include "platform/hotkey.h"
 #include "platform/keycodes.h"
+#include "settingsfile.h"
 #include "store/hotkeycombo.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -156,7 +158,17 @@ void TestHotKey::tableMatchesServerKeymap_data()
         {123, "Left"},   {124, "Right"},    {125, "Down"},
         {126, "Up"},
     };
+    // Help sits on Insert; Clear, on Num Lock's place, has no keysym in a PC keymap. KP_Decimal is also on a
+    // second, Brazilian key; KP_Delete names the decimal key alone.
+    const std::pair<quint32, const char *> keypadAndInsert[] = {
+        {114, "Insert"},  {65, "KP_Delete"},   {67, "KP_Multiply"}, {69, "KP_Add"}, {75, "KP_Divide"},
+        {76, "KP_Enter"}, {78, "KP_Subtract"}, {81, "KP_Equal"},    {82, "KP_0"},   {83, "KP_1"},
+        {84, "KP_2"},     {85, "KP_3"},        {86, "KP_4"},        {87, "KP_5"},   {88, "KP_6"},
+        {89, "KP_7"},     {91, "KP_8"},        {92, "KP_9"},
+    };
     for (const auto &[mac, keysym] : keys)
+        QTest::newRow(keysym) << mac << QString::fromLatin1(keysym);
+    for (const auto &[mac, keysym] : keypadAndInsert)
         QTest::newRow(keysym) << mac << QString::fromLatin1(keysym);
 }
 
@@ -264,13 +276,15 @@ void TestHotKey::rebindingMovesTheGrab()
 {
     int presses = 0;
     auto action = [&] { ++presses; };
-    const HotKeyCombo launch = HotKeyCombo::stored(); // nothing stored yet: control-shift-T
+    QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
+    const HotKeyCombo launch = preferences.settings.hotKey(); // nothing stored yet: control-shift-T
     auto hotKey = std::make_unique<HotKey>(launch.keyCode, launch.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
 
     // What the delegate does on a new shortcut: release the old key first, then register the new one.
-    HotKeyCombo{macK, controlOption, QStringLiteral("K")}.save();
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    preferences.settings.setHotKey(HotKeyCombo{macK, controlOption, QStringLiteral("K")});
+    const HotKeyCombo combo = preferences.settings.hotKey();
     hotKey.reset();
     hotKey = std::make_unique<HotKey>(combo.keyCode, combo.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
@@ -320,11 +334,13 @@ void TestHotKey::recordedPressBecomesTheHotKey()
     QCOMPARE(window.combo->keyCode, macK);
     QCOMPARE(window.combo->carbonModifiers, CarbonModifier::command | CarbonModifier::option);
     QCOMPARE(window.combo->key, QStringLiteral("K"));
-    window.combo->save();
+    QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
+    preferences.settings.setHotKey(*window.combo);
     window.close();
 
     int presses = 0;
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    const HotKeyCombo combo = preferences.settings.hotKey();
     HotKey hotKey(combo.keyCode, combo.carbonModifiers, [&] { ++presses; });
     press({QStringLiteral("super+alt+k")});
     QTRY_COMPARE(presses, 1);

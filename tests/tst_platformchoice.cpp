@@ -1,6 +1,7 @@
 // Which Qt platform plugin the program chooses before it starts: xcb wherever an X server answers.
 #include "platform/platformchoice.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <optional>
@@ -32,9 +33,16 @@ class TestPlatformChoice : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void choosesXcbWhereAnXServerAnswers_data();
     void choosesXcbWhereAnXServerAnswers();
 };
+
+void TestPlatformChoice::initTestCase()
+{
+    // A note, quiet unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.platform.info=true"));
+}
 
 void TestPlatformChoice::choosesXcbWhereAnXServerAnswers_data()
 {

@@ -1,12 +1,16 @@
+#include "settingsfile.h"
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
+#include <memory>
 
 using Stored = QList<std::pair<QString, QVariant>>;
 
@@ -33,34 +37,39 @@ private Q_SLOTS:
     void displayParts_data();
     void displayParts();
     void projectFolder();
+    void hostileSettingsFile();
 
 private:
-    static void store(const Stored &values);
+    void store(const Stored &values);
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
 };
 
 void TestPreferences::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     qunsetenv("ZEITFALTER_DATA_DIR");
 }
 
 void TestPreferences::cleanup()
 {
-    sharedDefaults().clear();
-    sharedDefaults().sync();
+    m_preferences->stored.clear();
+    m_preferences.reset();
 }
 
 void TestPreferences::store(const Stored &values)
 {
     for (const auto &[key, value] : values)
-        sharedDefaults().setValue(key, value);
+        m_preferences->stored.setValue(key, value);
 }
 
 void TestPreferences::settingsFileIsPrivate()
 {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
-    QCOMPARE(sharedDefaults().fileName(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
+    QCOMPARE(Settings::defaultFile(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
 }
 
 void TestPreferences::enumerations_data()
@@ -91,8 +100,8 @@ void TestPreferences::enumerations()
     QFETCH(PanelWidth, width);
     QFETCH(TaskSort, sort);
     store(stored);
-    QCOMPARE(PanelWidths::stored(), width);
-    QCOMPARE(TaskSorts::stored(), sort);
+    QCOMPARE(m_preferences->settings.panelWidth(), width);
+    QCOMPARE(m_preferences->settings.taskSort(), sort);
     // Raw values and labels go both ways for every case.
     for (const PanelWidth w : PanelWidths::all)
         QCOMPARE(PanelWidths::fromRawValue(PanelWidths::rawValue(w)), std::optional(w));
@@ -133,8 +142,8 @@ void TestPreferences::integers()
     QFETCH(qint64, limit);
     if (value.isValid())
         store({{"taktMinuten", value}, {"abwesenheitMinuten", value}});
-    QCOMPARE(Preferences::taktMinuten(), takt);
-    QCOMPARE(Preferences::abwesenheitMinuten(), limit);
+    QCOMPARE(m_preferences->settings.taktMinuten(), takt);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), limit);
 }
 
 void TestPreferences::storedHotKey_data()
@@ -167,6 +176,10 @@ void TestPreferences::storedHotKey_data()
         << Stored{{"hotkeyCode", "abc"}, {"hotkeyTaste", "A"}} << HotKeyCombo{0, 0, "A"};
     QTest::newRow("name stored as a number")
         << Stored{{"hotkeyCode", 18}, {"hotkeyTaste", 1}} << HotKeyCombo{18, 0, "1"};
+    QTest::newRow("name of 32 characters")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(32, u'W')}} << HotKeyCombo{5, 0, QString(32, u'W')};
+    QTest::newRow("name longer than any key's name")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(33, u'W')}} << controlShiftT;
     QTest::newRow("name stored as a list")
         << Stored{{"hotkeyCode", 0}, {"hotkeyTaste", QStringList{"A", "B"}}} << controlShiftT;
 }
@@ -176,15 +189,15 @@ void TestPreferences::storedHotKey()
     QFETCH(Stored, stored);
     QFETCH(HotKeyCombo, expected);
     store(stored);
-    QCOMPARE(HotKeyCombo::stored(), expected);
+    QCOMPARE(m_preferences->settings.hotKey(), expected);
     // Reading never writes back.
-    QCOMPARE(sharedDefaults().allKeys().size(), stored.size());
+    QCOMPARE(m_preferences->stored.allKeys().size(), stored.size());
 }
 
 void TestPreferences::hotKeyFromIniFile()
 {
     // The form the settings file really has after a restart: every value is text.
-    const QString path = sharedDefaults().fileName();
+    const QString path = m_preferences->path;
     QSettings file(path, QSettings::IniFormat);
     file.setValue("hotkeyCode", "4294967296");
     file.setValue("hotkeyModifier", "256");
@@ -192,12 +205,12 @@ void TestPreferences::hotKeyFromIniFile()
     file.sync();
     QSettings reread(path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").metaType().id(), QMetaType::QString);
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), HotKeyCombo::defaultCombo());
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
     file.setValue("hotkeyCode", "12");
     file.sync();
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), (HotKeyCombo{12, 256, "A"}));
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{12, 256, "A"}));
 }
 
 void TestPreferences::savedHotKeyReadsBack_data()
@@ -213,10 +226,10 @@ void TestPreferences::savedHotKeyReadsBack_data()
 void TestPreferences::savedHotKeyReadsBack()
 {
     QFETCH(HotKeyCombo, combo);
-    combo.save();
-    QCOMPARE(HotKeyCombo::stored(), combo);
-    sharedDefaults().sync();
-    QSettings reread(sharedDefaults().fileName(), QSettings::IniFormat);
+    m_preferences->settings.setHotKey(combo);
+    QCOMPARE(m_preferences->settings.hotKey(), combo);
+    m_preferences->stored.sync();
+    QSettings reread(m_preferences->path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").toString(), QString::number(combo.keyCode));
     QCOMPARE(reread.value("hotkeyModifier").toString(), QString::number(combo.carbonModifiers));
     QCOMPARE(reread.value("hotkeyTaste").toString(), combo.key);
@@ -255,7 +268,16 @@ void TestPreferences::hotKeyFromKeyPress_data()
                                                << "ß" << std::optional(HotKeyCombo{27, 2048, "SS"});
     QTest::newRow("umlaut") << 41 << "c"
                             << "ö" << std::optional(HotKeyCombo{41, 4096, "Ö"});
-    QTest::newRow("no characters") << 105 << "c" << QString() << none;
+    QTest::newRow("no characters, no key cap name") << 10 << "c" << QString() << none;
+    QTest::newRow("F13 named by its code") << 105 << "c" << QString() << std::optional(HotKeyCombo{105, 4096, "F13"});
+    QTest::newRow("forward Delete's control character") << 117 << "o"
+                                                        << "\x7f" << std::optional(HotKeyCombo{117, 2048, "Entf"});
+    QTest::newRow("keypad 1 without Num Lock") << 83 << "c" << QString() << std::optional(HotKeyCombo{83, 4096, "1"});
+    QTest::newRow("keypad Enter") << 76 << "m"
+                                  << "\x03" << std::optional(HotKeyCombo{76, 256, "Enter"});
+    QTest::newRow("keypad plus types its character") << 69 << "c"
+                                                     << "+" << std::optional(HotKeyCombo{69, 4096, "+"});
+    QTest::newRow("name that would not read back") << 50 << "c" << QString(33, u'W') << none;
     QTest::newRow("only blanks and a format character") << 50 << "c"
                                                         << " \u200b\u00a0\t" << none;
     QTest::newRow("trimmed around the name") << 18 << "c"
@@ -299,20 +321,47 @@ void TestPreferences::projectFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(documents.startsWith(QDir::homePath()));
-    QCOMPARE(Preferences::configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
     QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/Zeitfalter")));
 
     QTemporaryDir temp;
     const QString missing = temp.filePath("nicht/da");
-    sharedDefaults().setValue("csvOrdner", missing);
-    QCOMPARE(Preferences::configuredProjectFolder(), missing);
+    m_preferences->stored.setValue("csvOrdner", missing);
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), missing);
     QVERIFY(!QFileInfo::exists(missing));
-    sharedDefaults().setValue("csvOrdner", "~/Projekte");
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    m_preferences->stored.setValue("csvOrdner", "~/Projekte");
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
 
     qputenv("ZEITFALTER_DATA_DIR", temp.path().toUtf8());
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
-    QCOMPARE(Preferences::projectFolder(), temp.path());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    QCOMPARE(m_preferences->settings.projectFolder(), temp.path());
+}
+
+// A settings file written by someone else, with texts of a megabyte: each counts as not stored, and reading
+// them writes nothing back.
+void TestPreferences::hostileSettingsFile()
+{
+    const QByteArray huge(1024 * 1024, 'W');
+    const QString path = m_preferences->path;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + huge + "\ncsvOrdner=/" + huge +
+               "\npanelBreite=" + huge + "\nsortierung=" + huge + "\ntaktMinuten=" + QByteArray(huge.size(), '7') +
+               "\nabwesenheitMinuten=" + QByteArray(huge.size(), '9') + "\n");
+    file.close();
+    const QDateTime written = QFileInfo(path).lastModified();
+    m_preferences->stored.sync();
+
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(m_preferences->settings.panelWidth(), PanelWidth::standard);
+    QCOMPARE(m_preferences->settings.taskSort(), TaskSort::angelegt);
+    QCOMPARE(m_preferences->settings.taktMinuten(), 30);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), 15);
+    m_preferences->stored.sync();
+    QCOMPARE(QFileInfo(path).lastModified(), written);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

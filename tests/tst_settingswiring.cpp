@@ -4,14 +4,15 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "recordingdesktop.h"
+#include "settingsfile.h"
 #include "store/daystore.h"
-#include "store/preferences.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScopeGuard>
@@ -68,18 +69,23 @@ private Q_SLOTS:
     void cleanup();
     void changedFolderReimportsOnce_data();
     void changedFolderReimportsOnce();
+    void recordedKeyMovesTheGrab_data();
     void recordedKeyMovesTheGrab();
     void reminderAsksTheNotificationServer_data();
     void reminderAsksTheNotificationServer();
+    void orderAndIncrementReloadTheDay();
 
 private:
+    std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_alerts;
 };
 
 void TestSettingsWiring::init()
 {
-    sharedDefaults().clear();
+    // The delegate reads the program's own settings file.
+    m_preferences = std::make_unique<SettingsFile>(QFileInfo(Settings::defaultFile()).path());
+    m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
     m_alerts.clear();
@@ -122,7 +128,7 @@ void TestSettingsWiring::changedFolderReimportsOnce()
         std::make_unique<FakeFolderDialog>(chosen ? std::optional(chosenDir.path()) : std::nullopt));
     QVERIFY(delegate.launch());
     SettingsModel &settings = *delegate.settings();
-    QCOMPARE(settings.folder(), override ? m_dir->path() : Preferences::configuredProjectFolder());
+    QCOMPARE(settings.folder(), override ? m_dir->path() : m_preferences->settings.configuredProjectFolder());
     QSignalSpy imports(&settings, &SettingsModel::importStatusChanged);
 
     settings.chooseFolder();
@@ -131,13 +137,31 @@ void TestSettingsWiring::changedFolderReimportsOnce()
     if (chosen)
         QCOMPARE(settings.importStatus(),
                  QString::number(projects) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
-    QCOMPARE(sharedDefaults().value(QStringLiteral("csvOrdner")), chosen ? QVariant(chosenDir.path()) : QVariant());
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("csvOrdner")),
+             chosen ? QVariant(chosenDir.path()) : QVariant());
     QVERIFY(m_alerts.isEmpty());
 }
 
 // Under a real X server: the recorded key is grabbed, the old one reaches the focused window like any other key.
+void TestSettingsWiring::recordedKeyMovesTheGrab_data()
+{
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<HotKeyCombo>("combo");
+    QTest::newRow("Ctrl+Alt+K") << QStringLiteral("ctrl+alt+k") << HotKeyCombo{40, 6144, QStringLiteral("K")};
+    QTest::newRow("Ctrl+F5") << QStringLiteral("ctrl+F5") << HotKeyCombo{0x60, 4096, QStringLiteral("F5")};
+    QTest::newRow("Super+F12") << QStringLiteral("super+F12") << HotKeyCombo{0x6F, 256, QStringLiteral("F12")};
+    QTest::newRow("Ctrl+Alt+Home") << QStringLiteral("ctrl+alt+Home")
+                                   << HotKeyCombo{0x73, 6144, QStringLiteral("Pos1")};
+    QTest::newRow("Ctrl+KP_Add") << QStringLiteral("ctrl+KP_Add") << HotKeyCombo{69, 4096, QStringLiteral("+")};
+    QTest::newRow("Ctrl+KP_Enter") << QStringLiteral("ctrl+KP_Enter") << HotKeyCombo{76, 4096, QStringLiteral("Enter")};
+    // Num Lock is off on the test server: the key types no digit.
+    QTest::newRow("Ctrl+KP_End") << QStringLiteral("ctrl+KP_End") << HotKeyCombo{0x53, 4096, QStringLiteral("1")};
+}
+
 void TestSettingsWiring::recordedKeyMovesTheGrab()
 {
+    QFETCH(QString, chord);
+    QFETCH(HotKeyCombo, combo);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     auto services = std::make_unique<RecordingDesktop>();
     const RecordingDesktop &desktop = *services;
@@ -153,11 +177,10 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
 
     settings.startRecording();
     QVERIFY(!desktop.holdsHotKey());
-    xdotoolKey(QStringLiteral("ctrl+alt+k"));
+    xdotoolKey(chord);
     QTRY_VERIFY(!settings.recording());
-    const HotKeyCombo controlOptionK{40, 6144, QStringLiteral("K")};
-    QCOMPARE(settings.hotKey(), controlOptionK);
-    QCOMPARE(HotKeyCombo::stored(), controlOptionK);
+    QCOMPARE(settings.hotKey(), combo);
+    QCOMPARE(m_preferences->settings.hotKey(), combo);
     QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
     QVERIFY(desktop.holdsHotKey());
 
@@ -165,7 +188,7 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     QTRY_COMPARE(window.presses, QList{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T)});
     QVERIFY(!panel->isVisible());
 
-    xdotoolKey(QStringLiteral("ctrl+alt+k"));
+    xdotoolKey(chord);
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(window.presses.size(), 1);
 }
@@ -209,8 +232,28 @@ void TestSettingsWiring::reminderAsksTheNotificationServer()
     QCOMPARE(settings.reminder(), false); // until the server has answered
     QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 10000);
     QCOMPARE(settings.reminder(), server);
-    QCOMPARE(Preferences::erinnerungStuendlich(), server);
+    QCOMPARE(m_preferences->settings.erinnerungStuendlich(), server);
     QCOMPARE(settings.reminderError(), error);
+}
+
+// A new task order shows in the open tasks at once, a new billing increment in today's billed total.
+void TestSettingsWiring::orderAndIncrementReloadTheDay()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    DayStore &store = *delegate.store();
+    for (const QString &kunde : {QStringLiteral("Zeta"), QStringLiteral("Alpha")})
+        QVERIFY(store.addTask(Texte{std::nullopt, kunde, QString(), QStringLiteral("Arbeit")}, std::nullopt));
+    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Zeta"));
+    SettingsModel &settings = *delegate.settings();
+    settings.setSort(TaskSort::kunde);
+    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Alpha"));
+
+    store.start(store.rows().constFirst().taskId);
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    settings.setTakt(60);
+    QCOMPARE(reloads.count(), 1);
+    QCOMPARE(store.todayBilledSeconds(), store.todaySeconds() > 0 ? 3600 : 0);
 }
 
 QTEST_MAIN(TestSettingsWiring)

@@ -2,10 +2,10 @@
 #include "app/statusitemcontroller.h"
 #include "platform/dbusmenutypes.h"
 #include "platform/statusnotifieritem.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/daywrites.h"
-#include "store/preferences.h"
 
 #include "fakemenuhost.h"
 #include "fakestatusnotifierwatcher.h"
@@ -69,8 +69,11 @@ private:
     static const DBusMenuLayoutItem *child(const DBusMenuLayoutItem &root, const QString &label);
 
     QTemporaryDir m_dataDir;
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<SettingsFile> m_preferences;
     Instant m_now;
     std::unique_ptr<FakeStatusNotifierWatcher> m_watcher;
+    AppDatabase *m_database = nullptr; // owned by m_store
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<StatusItemController> m_controller;
     QList<QDBusMessage> m_signals;
@@ -89,15 +92,18 @@ void TestStatusItem::initTestCase()
 void TestStatusItem::init()
 {
     m_signals.clear();
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_settingsDir.path());
+    m_preferences->stored.clear();
     QFile::remove(m_dataDir.filePath(QStringLiteral("zeitfalter.sqlite")));
     m_now = instantFromSeconds(QDateTime(QDate::currentDate(), QTime(10, 0)).toSecsSinceEpoch());
     m_watcher = std::make_unique<FakeStatusNotifierWatcher>(QStringLiteral("watcher-%1").arg(++m_connections));
     QVERIFY(m_watcher->start());
-    m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dataDir.path()), [this] { return m_now; });
+    auto database = std::make_unique<AppDatabase>(m_dataDir.path());
+    m_database = database.get();
+    m_store = std::make_unique<DayStore>(std::move(database), m_preferences->settings, [this] { return m_now; });
     m_store->tick();
     m_controller = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
     QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
 }
 
@@ -106,7 +112,7 @@ void TestStatusItem::cleanup()
     m_controller.reset();
     m_store.reset();
     m_watcher.reset();
-    sharedDefaults().clear();
+    m_preferences.reset();
 }
 
 QString TestStatusItem::addTask(const Texte &texte)
@@ -256,7 +262,7 @@ void TestStatusItem::cardTexts()
     // A negative total shows as 0:00:00 on the card, while the title keeps the sign.
     const Texte relaunch{std::nullopt, {}, QStringLiteral("Relaunch"), {}};
     const QString corrected = addTask(relaunch);
-    m_store->db().write([&](SQLite::Database &db) {
+    m_database->write([&](SQLite::Database &db) {
         DayWrites::insertCorrection(db, corrected, m_store->day(), relaunch, m_now, -300, 0);
     });
     m_store->start(corrected);
@@ -439,7 +445,8 @@ void TestStatusItem::commandsGivenAtOnceShowWithoutAnOpening()
     commands.exportToday = [] {};
     m_controller.reset();
     m_controller = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), commands);
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")),
+        commands);
     QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
 
     // Some hosts fetch the layout without announcing an opening first.
@@ -471,6 +478,9 @@ void TestStatusItem::hotKeyShortcut_data()
                                   << QStringList{"Control", "Return"};
     QTest::newRow("a longer key name gives no shortcut")
         << QVariant(49) << QVariant(0x1000) << QVariant("Space") << QStringList();
+    QTest::newRow("a function key's name gives no shortcut")
+        << QVariant(0x60) << QVariant(0x1000) << QVariant("F5") << QStringList();
+    QTest::newRow("keypad plus") << QVariant(69) << QVariant(0x1000) << QVariant("+") << QStringList{"Control", "+"};
 }
 
 void TestStatusItem::hotKeyShortcut()
@@ -480,9 +490,9 @@ void TestStatusItem::hotKeyShortcut()
     QFETCH(QVariant, key);
     QFETCH(QStringList, shortcut);
     if (code.isValid()) {
-        sharedDefaults().setValue(QStringLiteral("hotkeyCode"), code);
-        sharedDefaults().setValue(QStringLiteral("hotkeyModifier"), modifiers);
-        sharedDefaults().setValue(QStringLiteral("hotkeyTaste"), key);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyCode"), code);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyModifier"), modifiers);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyTaste"), key);
     }
     // Read at each opening, so a new hot key shows at once.
     const DBusMenuLayoutItem root = openHostMenu();
