@@ -1,6 +1,6 @@
 #include "panel/floatingpanel.h"
 
-#include "platform/activationechofilter.h"
+#include "platform/activationsync.h"
 #include "platform/compositor.h"
 #include "platform/inputregion.h"
 #include "ui/keymonitor.h"
@@ -36,8 +36,8 @@ FloatingPanel::FloatingPanel()
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
     connect(new Compositor(this), &Compositor::runningChanged, this, &FloatingPanel::compositorChanged);
-    // The panel hides when it stops being active, so only the input focus may make it active.
-    new ActivationEchoFilter(this);
+    // The panel hides when it stops being active: Qt must count it active exactly while it has the keyboard.
+    new ActivationSync(this);
     new KeyMonitor(
         this,
         [this](const KeyPress &key) {

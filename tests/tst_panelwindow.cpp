@@ -157,6 +157,7 @@ private slots:
     void compositorChangesWhileShown();
     void shadowAroundThePanel();
     void activeOnlyWithTheInputFocus();
+    void activeAgainWhenShownAtOnce();
 };
 
 // Translucent only while a compositor runs; otherwise opaque with a mask for the corners. The choice is made
@@ -278,6 +279,33 @@ void TestPanelWindow::activeOnlyWithTheInputFocus()
     // Once it has had the keyboard, losing it hides the panel.
     mover.focus(xcb_window_t(panel.winId()));
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    mover.focus(xcb_window_t(other.winId()));
+    QTRY_VERIFY(!panel.isVisible());
+}
+
+// Hidden while active and shown again a moment later (the hot key pressed twice in quick succession, or right
+// after a second launch hid the panel), the panel counts as active again once it has the keyboard, so that it
+// still hides when it loses it.
+void TestPanelWindow::activeAgainWhenShownAtOnce()
+{
+    QWidget other;
+    other.setGeometry(100, 100, 300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    FocusMover mover;
+    mover.focus(xcb_window_t(other.winId()));
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    FloatingPanel panel;
+    panel.setContentView(new QLineEdit);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.hide();
+    QTest::qWait(50);
+    panel.present();
+    QTRY_VERIFY(panel.isActiveWindow());
+
     mover.focus(xcb_window_t(other.winId()));
     QTRY_VERIFY(!panel.isVisible());
 }
