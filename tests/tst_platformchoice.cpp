@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 QStringList platformMessages;
@@ -34,14 +36,27 @@ class TestPlatformChoice : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void choosesXcbWhereAnXServerAnswers_data();
     void choosesXcbWhereAnXServerAnswers();
+
+private:
+    xcb_connection_t *m_client = nullptr;
 };
 
 void TestPlatformChoice::initTestCase()
 {
     // A note, quiet unless asked for.
     QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.platform.info=true"));
+    // An X server resets when its last client leaves, and refuses connections meanwhile; on a desktop other
+    // clients stay.
+    m_client = xcb_connect(nullptr, nullptr);
+    QVERIFY2(!xcb_connection_has_error(m_client), "the test needs an X server");
+}
+
+void TestPlatformChoice::cleanupTestCase()
+{
+    xcb_disconnect(m_client);
 }
 
 void TestPlatformChoice::choosesXcbWhereAnXServerAnswers_data()
