@@ -102,18 +102,8 @@ void FloatingPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange)
         keepColoursWhenInactive();
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow())
-        m_reshowing = false;
-    else if (isVisible() && !m_reshowing)
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         hide();
-}
-
-void FloatingPanel::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_reshowing = false;
 }
 
 void FloatingPanel::showEvent(QShowEvent *event)
@@ -148,7 +138,6 @@ void FloatingPanel::compositorChanged(bool running)
     if (running && !testAttribute(Qt::WA_TranslucentBackground)) {
         hide();
         present();
-        m_reshowing = true;
         return;
     }
     m_useMask = !running;

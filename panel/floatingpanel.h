@@ -34,7 +34,6 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -50,8 +49,6 @@ private:
     QWidget *m_content = nullptr;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
-    // Shown anew for a translucent window: the old window's loss of the keyboard must not hide the new one.
-    bool m_reshowing = false;
     QMargins m_margins;
     PanelShadow m_shadow;
 };
