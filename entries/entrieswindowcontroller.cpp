@@ -2,6 +2,7 @@
 
 #include "entries/entriesscreen.h"
 #include "ui/keymonitor.h"
+#include "ui/painthold.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +23,13 @@ EntriesWindowController::EntriesWindowController(EntriesModel &model, QSettings 
     : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow))
 {}
 
-EntriesWindowController::~EntriesWindowController() = default;
+// The window closes as it goes: that close is not the user's.
+EntriesWindowController::~EntriesWindowController()
+{
+    if (m_handle)
+        m_handle->removeEventFilter(this);
+    m_window.reset();
+}
 
 void EntriesWindowController::createWindow()
 {
@@ -49,6 +56,7 @@ void EntriesWindowController::createWindow()
         }
     }
     window->installEventFilter(this);
+    m_paintHold = new PaintHold(window);
 }
 
 void EntriesWindowController::show()
@@ -59,7 +67,9 @@ void EntriesWindowController::show()
     m_model.reload(false);
     m_model.closeCard();
     QWidget *window = m_window.get();
+    m_paintHold->untilActive();
     window->show();
+    watchClose();
     window->raise();
     window->activateWindow();
     if (QWindow *handle = window->windowHandle())
@@ -67,6 +77,17 @@ void EntriesWindowController::show()
     if (!m_monitor)
         m_monitor =
             std::make_unique<KeyMonitor>(window, [this](const KeyPress &key) { return m_model.handleKey(key); });
+}
+
+// Qt destroys a top-level's native window when its close is accepted; the close is taken here instead and
+// the window hidden, so every show maps the same window again.
+void EntriesWindowController::watchClose()
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!handle || handle == m_handle)
+        return;
+    m_handle = handle;
+    handle->installEventFilter(this);
 }
 
 void EntriesWindowController::windowWillClose()
@@ -83,11 +104,13 @@ void EntriesWindowController::saveFrame()
 
 bool EntriesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_handle && event->type() == QEvent::Close) {
+        windowWillClose();
+        m_window->hide();
+        return true;
+    }
     if (watched == m_window.get()) {
         switch (event->type()) {
-        case QEvent::Close:
-            windowWillClose();
-            break;
         case QEvent::Move:
         case QEvent::Resize:
             if (m_window->isVisible())

@@ -1,19 +1,22 @@
 // Owns the entries window: created at its first show and kept for the life of the process, brought to the
 // front with a fresh list on every show, its keys offered to the entries model while it is open, and its
-// frame kept in the settings under "Einträge".
+// frame kept in the settings under "Einträge". Closing it hides it: its native window is made once.
 #pragma once
 
 #include "entries/entriesmodel.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class EntriesScreen;
 class KeyMonitor;
+class PaintHold;
 class QSettings;
 class QWidget;
+class QWindow;
 
 class EntriesWindowController final : public QObject
 {
@@ -36,6 +39,7 @@ protected:
 
 private:
     void createWindow();
+    void watchClose();
     void windowWillClose();
     void saveFrame();
 
@@ -43,5 +47,7 @@ private:
     QSettings &m_settings;
     std::function<void(QWidget *)> m_prepareWindow;
     std::unique_ptr<QWidget> m_window;
+    PaintHold *m_paintHold = nullptr;
+    QPointer<QWindow> m_handle;
     std::unique_ptr<KeyMonitor> m_monitor;
 };
