@@ -73,7 +73,7 @@ bool AppDelegate::launch()
         m_alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
         return false;
     }
-    const Import import = importProjects(*db);
+    const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
     // First what the tray item shows: the running task and today's lines. The projects and the history, read
     // over every day, follow with the panel.
     m_store = std::make_unique<DayStore>(std::move(db), systemNow, DayStore::Reading::today);
@@ -325,10 +325,10 @@ void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
         showPanel();
 }
 
-AppDelegate::Import AppDelegate::importProjects(AppDatabase &db)
+AppDelegate::Import AppDelegate::runImport(const std::function<std::optional<qsizetype>()> &import)
 {
     try {
-        const auto count = ProjectCSVParser::importProjects(projectFolder(), db);
+        const std::optional<qsizetype> count = import();
         return count ? Import{ImportResult::loaded, *count} : Import{ImportResult::missing, 0};
     } catch (const std::exception &error) {
         qWarning("%s", error.what());
@@ -358,8 +358,7 @@ void AppDelegate::showImportStatus(const Import &import)
 void AppDelegate::reimportProjects()
 {
     finishLaunch();
-    const Import import = importProjects(m_store->db());
-    m_store->reload();
+    const Import import = runImport([this] { return m_store->importProjects(projectFolder()); });
     showImportStatus(import);
     if (import.result != ImportResult::missing)
         return;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
 class DayStore;
 class EntriesModel;
 class EntriesWindowController;
@@ -94,7 +93,8 @@ private:
     void resumeLaunchWithTheTray();
     std::optional<AbsenceMonitor::Away> closeStaleEntry();
 
-    static Import importProjects(AppDatabase &db);
+    // Runs an import of "Projekte.txt"; a failure is logged.
+    static Import runImport(const std::function<std::optional<qsizetype>()> &import);
     void showImportStatus(const Import &import);
     void setUpSettings();
     void setUpStatusItem();

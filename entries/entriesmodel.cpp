@@ -205,10 +205,8 @@ QList<Project> EntriesModel::knownProjects() const
 
 void EntriesModel::reload(bool resetSelection)
 {
-    const EntryQuery::Filter filter = this->filter();
-    const Instant now = m_store.now();
     try {
-        m_rows = m_store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+        m_rows = m_store.searchEntries(filter());
     } catch (const std::exception &) {
         // A failed read (another program holds the file) keeps the last list, as the day model keeps its own.
     }

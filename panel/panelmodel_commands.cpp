@@ -156,20 +156,12 @@ void PanelModel::commitCorrect()
     if (!result || !result->minutes)
         return;
 
+    // Time and texts in one write: both are stored or neither.
     const std::optional<qint64> seconds = timeToWrite(*row, *result->minutes);
-    if (isTaskRow) {
-        if (seconds) {
-            m_store.setTaskTotal(row->id, *seconds);
-            noteWrite();
-        }
-        m_store.updateTask(row->id, result->texte, result->planMinuten);
-    } else {
-        if (seconds) {
-            m_store.setSeconds(*row, *seconds);
-            noteWrite();
-        }
-        m_store.editLine(*row, result->texte, *row->datum);
-    }
+    if (isTaskRow)
+        m_store.saveTask(row->id, seconds, result->texte, result->planMinuten);
+    else
+        m_store.saveLine(*row, seconds, result->texte, *row->datum);
     noteWrite();
     setMode(ListMode{});
     raiseFocusToken();
@@ -208,7 +200,6 @@ void PanelModel::leaveAway(const std::optional<QString> &taskId)
 
 void PanelModel::noteWrite()
 {
-    // Several writes of one command: the first failure stays.
     if (const std::optional<QString> &cause = m_store.lastWriteError())
         setWriteError(FailureText::notSaved(*cause));
 }

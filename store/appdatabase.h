@@ -3,13 +3,15 @@
 
 #include "store/databaseerror.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <QFile>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+namespace SQLite {
+class Database;
+}
 
 class AppDatabase final
 {
@@ -33,7 +35,7 @@ public:
     // Runs `work` in a deferred, query-only transaction; errors rethrow.
     template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
 
-    // Direct access for code that must run outside a block (tests).
+    // The connection itself, for what must see it outside a block: the day-line cache watches its changes.
     SQLite::Database &connection() { return *m_db; }
 
 private:

@@ -3,14 +3,17 @@
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/daylinecache.h"
+#include "store/daywrites.h"
 #include "store/failuretext.h"
 #include "store/preferences.h"
+#include "store/projectimport.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
 #include "store/taskrows.h"
 
 #include <QCollator>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -168,11 +171,6 @@ void DayStore::reload()
     Q_EMIT historyChanged();
 }
 
-std::optional<Aufgabe> DayStore::fetchTask(SQLite::Database &db, const QString &id)
-{
-    return Sql::fetchByKey<Aufgabe>(db, id);
-}
-
 std::optional<DayStore::Row> DayStore::runningRow() const
 {
     for (const Row &row : m_rows) {
@@ -218,7 +216,8 @@ qint64 DayStore::plannedSeconds() const
 std::optional<QString> DayStore::taskTitle(const QString &taskId)
 {
     try {
-        const std::optional<Aufgabe> task = m_db->read([&](SQLite::Database &db) { return fetchTask(db, taskId); });
+        const std::optional<Aufgabe> task =
+            m_db->read([&](SQLite::Database &db) { return DayWrites::fetchTask(db, taskId); });
         if (!task)
             return std::nullopt;
         return task->kunde.isEmpty() ? task->aufgabe : task->kunde;
@@ -238,10 +237,31 @@ std::optional<QString> DayStore::runningTaskId()
     }
 }
 
+QList<DayStore::Row> DayStore::searchEntries(const EntryQuery::Filter &filter)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+}
+
+QList<CSVExport::Line> DayStore::exportLines(const QString &from, const QString &to, qint64 taktMinuten)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten); });
+}
+
+std::optional<qsizetype> DayStore::importProjects(const QString &folder)
+{
+    const auto reloadAfter = qScopeGuard([this] { reload(); });
+    return ProjectCSVParser::importProjects(folder, *m_db);
+}
+
 void DayStore::noteWriteError(const std::exception &error)
 {
     m_lastWriteError = FailureText::cause(error);
-    qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    // A heartbeat every 15 seconds that cannot be written is logged once.
+    if (m_loggedFailure != m_lastWriteError)
+        qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    m_loggedFailure = m_lastWriteError;
 }
 
 void DayStore::goToToday()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/appdatabase.h"
+#include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
 #include "store/records.h"
@@ -36,7 +37,8 @@ public:
                       QObject *parent = nullptr);
     ~DayStore() override;
 
-    AppDatabase &db() { return *m_db; }
+    // The database file, for messages that name it.
+    QString filePath() const { return m_db->filePath(); }
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -97,15 +99,20 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
+    // What setTaskTotal (when `seconds` is given) and updateTask do, in one write block: both or nothing is stored.
+    bool saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                  std::optional<qint64> planMinuten);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // Deletes the task and all its entries, inside the caller's write block.
-    static void deleteTask(SQLite::Database &db, const QString &taskId);
+    // Reading for the windows and the export; database errors propagate.
+    // The day lines the entries window's filter finds, measured at now().
+    QList<Row> searchEntries(const EntryQuery::Filter &filter);
+    // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
+    QList<CSVExport::Line> exportLines(const QString &from, const QString &to, qint64 taktMinuten);
 
-    // Helpers shared by the operations and by callers inside their own blocks.
-    static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static void touchHeartbeat(SQLite::Database &db, Instant at);
-    static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+    // Imports "Projekte.txt" from `folder` as ProjectCSVParser::importProjects does, then reloads, also when the
+    // import throws.
+    std::optional<qsizetype> importProjects(const QString &folder);
 
 Q_SIGNALS:
     // One signal per published value, emitted once the new value is stored; every assignment emits,
@@ -120,9 +127,13 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
-    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
-    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
+    // when the block failed: it was rolled back, and its cause is kept as lastWriteError() and logged (a run of
+    // the same failure once).
+    template <class Work> auto write(Work &&work);
     void noteWriteError(const std::exception &error);
+    // Whether a day line may be moved to `datum`: a readable day, not after today.
+    bool acceptsDay(const Row &line, const QString &datum) const;
 
     void setDay(const QString &day);
     void setNow(Instant now);
@@ -147,16 +158,29 @@ private:
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;
     std::optional<QString> m_lastWriteError;
-    bool m_heartbeatFailing = false;
+    // The cause last logged while writes keep failing with it.
+    std::optional<QString> m_loggedFailure;
 };
 
-template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
+template <class Work> auto DayStore::write(Work &&work)
 {
+    using Result = decltype(work(std::declval<SQLite::Database &>()));
     m_lastWriteError.reset();
     try {
-        return m_db->write(std::forward<Work>(work));
+        if constexpr (std::is_void_v<Result>) {
+            m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return true;
+        } else {
+            std::optional<Result> result = m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return result;
+        }
     } catch (const std::exception &error) {
         noteWriteError(error);
-        throw;
+        if constexpr (std::is_void_v<Result>)
+            return false;
+        else
+            return std::optional<Result>();
     }
 }

@@ -41,6 +41,36 @@ std::optional<TimeEntry> pieceBefore(SQLite::Database &db, const TimeEntry &piec
                                     piece.taskId, piece.start, piece.datum);
 }
 
+// The entries of one day line: its task, its day and its four texts; an absent order number matches NULL only.
+// Bound by LineKey.
+const std::string lineEntries =
+    "taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ?";
+
+struct LineKey
+{
+    const QString &taskId;
+    const QString &datum;
+    const Texte &texte;
+};
+
+// Found by Sql::bindAll: the six arguments of lineEntries.
+void bindNext(SQLite::Statement &statement, int &index, const LineKey &key)
+{
+    Sql::bindNext(statement, index, key.taskId);
+    Sql::bindNext(statement, index, key.datum);
+    Sql::bindNext(statement, index, key.texte.auftragsNr);
+    Sql::bindNext(statement, index, key.texte.kunde);
+    Sql::bindNext(statement, index, key.texte.projekt);
+    Sql::bindNext(statement, index, key.texte.aufgabe);
+}
+
+const std::string runningLineEntries = "SELECT * FROM timeEntry WHERE " + lineEntries + " AND ende IS NULL";
+const std::string relabelLine =
+    "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? WHERE " + lineEntries;
+const std::string relabelTaskLine =
+    "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ? WHERE " + lineEntries;
+const std::string deleteLineEntries = "DELETE FROM timeEntry WHERE " + lineEntries;
+
 // The ids as one bound JSON array, whatever their number.
 QString idArray(const std::vector<qint64> &ids)
 {
@@ -159,29 +189,33 @@ void insertCorrection(SQLite::Database &db, const QString &taskId, const QString
     Sql::insert(db, correction);
 }
 
+bool changesLine(const DayRow &line, qint64 seconds, Instant at)
+{
+    return std::max(seconds, qint64(0)) != line.seconds(at);
+}
+
 void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at)
 {
-    const qint64 target = std::max(seconds, qint64(0));
-    const qint64 current = line.seconds(at);
-    if (target != current)
-        insertCorrection(db, line.taskId, line.datum.value_or(QString()), line.texte, at, target, current);
+    if (changesLine(line, seconds, at))
+        insertCorrection(db, line.taskId, line.datum.value_or(QString()), line.texte, at, std::max(seconds, qint64(0)),
+                         line.seconds(at));
+}
+
+void deleteLine(SQLite::Database &db, const DayRow &line)
+{
+    Sql::execute(db, deleteLineEntries, LineKey{line.taskId, line.datum.value_or(QString()), line.texte});
 }
 
 void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at)
 {
     const QString oldDatum = line.datum.value_or(QString());
-    const Texte &old = line.texte;
+    const LineKey key{line.taskId, oldDatum, line.texte};
     // A running entry moved off the day it started on would be split at every midnight in between,
     // booking time nobody worked. So it stops at `at` and moves with the line; the timer goes on with
     // a new entry from `at`. One still under 15 s stays running on its own day with the new texts.
     QList<TimeEntry> running;
-    if (datum != oldDatum) {
-        running = Sql::fetchAll<TimeEntry>(db,
-                                           "SELECT * FROM timeEntry WHERE taskId = ? AND datum = ? AND "
-                                           "auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ? "
-                                           "AND ende IS NULL",
-                                           line.taskId, oldDatum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
-    }
+    if (datum != oldDatum)
+        running = Sql::fetchAll<TimeEntry>(db, runningLineEntries, key);
     QList<TimeEntry> keptRunning;
     QList<TimeEntry> continued;
     for (TimeEntry &entry : running) {
@@ -193,21 +227,39 @@ void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, c
         Sql::update(db, entry);
         continued.append(entry);
     }
-    Sql::execute(db,
-                 "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
-                 "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                 "aufgabe = ?",
-                 texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, line.taskId, oldDatum,
-                 old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+    Sql::execute(db, relabelLine, texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, key);
     for (const TimeEntry &entry : keptRunning)
         Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
     for (const TimeEntry &entry : continued)
         insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
 }
 
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id)
+{
+    return Sql::fetchByKey<Aufgabe>(db, id);
+}
+
+void deleteTask(SQLite::Database &db, const QString &taskId)
+{
+    Sql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
+    Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
+}
+
+void touchHeartbeat(SQLite::Database &db, Instant at)
+{
+    for (const TimeEntry &entry : openEntries(db, std::nullopt))
+        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
+}
+
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
+{
+    if (auftragsNr)
+        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+}
+
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
 {
-    const std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    const std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const QList<DayRow> rows = TaskRows::build(db, {*task});
@@ -221,7 +273,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
 bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
                 const QString &day)
 {
-    std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const Texte old = task->texte();
@@ -229,12 +281,8 @@ bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte,
     task->planMinuten = planMinuten;
     Sql::update(db, *task);
     if (texte != old) {
-        Sql::execute(db,
-                     "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?\n"
-                     "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                     "aufgabe = ?",
-                     texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, taskId, day, old.auftragsNr,
-                     old.kunde, old.projekt, old.aufgabe);
+        Sql::execute(db, relabelTaskLine, texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe,
+                     LineKey{taskId, day, old});
     }
     return true;
 }

@@ -42,13 +42,31 @@ TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
                       qint64 target, qint64 current);
 
+// Whether correcting the day line's total, measured at `at`, to `seconds` (below 0: 0) changes it.
+bool changesLine(const DayRow &line, qint64 seconds, Instant at);
+
 // Corrects the day line's total, measured at `at`, to `seconds` (below 0: 0) with one correction on its day
 // with its texts; nothing when the total is already that.
 void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at);
 
+// Deletes every entry of the day line, a running one included.
+void deleteLine(SQLite::Database &db, const DayRow &line);
+
 // Rewrites the texts (already trimmed) and the day of every entry of the day line. A running entry moved to
 // another day stops at `at` and goes on in a new entry from `at`; one under 15 s moves on its own day.
 void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at);
+
+// The task whose primary key is `id`; absent when there is none.
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
+
+// Deletes the task and all its entries.
+void deleteTask(SQLite::Database &db, const QString &taskId);
+
+// Sets the heartbeat of every open entry to `at`.
+void touchHeartbeat(SQLite::Database &db, Instant at);
+
+// Marks the project with the order number, when there is one, as used at `at`.
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 // Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);

@@ -43,7 +43,9 @@ enum class Operation
     setTaskTotal,
     setSeconds,
     editLine,
-    remove
+    remove,
+    saveTask,
+    saveLine
 };
 
 QStringList taskOrder(const DayStore &store)
@@ -328,7 +330,7 @@ void TestDayStore::historyFollowsEveryWriter()
 
     // Through another connection to the same file.
     {
-        SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
         Sql::execute(other,
                      "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe, "
                      "auftragsNr) VALUES (?, '2025-03-04', ?, ?, 0, 'K', 'P', 'zweite', 'P2')",
@@ -398,8 +400,8 @@ void TestDayStore::linesFollowEveryChange()
         }
     }
     DayStore &store = f.open();
-    SQLite::Database &db = store.db().connection();
-    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database &db = f.appDatabase.connection();
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     const auto pastLine = [&]() -> std::optional<DayStore::Row> {
         const QList<DayStore::Row> lines = EntryQuery::rows(other, {}, {}, f.clock);
         if (lines.isEmpty())
@@ -448,7 +450,7 @@ void TestDayStore::linesFollowEveryChange()
             break;
         case 7: // a write that fails changes nothing, though it was read inside
             try {
-                store.db().write([&](SQLite::Database &c) {
+                f.appDatabase.write([&](SQLite::Database &c) {
                     Sql::execute(c, "UPDATE timeEntry SET kunde = 'verworfen'");
                     QCOMPARE(EntryQuery::rows(c, {}, {}, f.clock).first().texte.kunde, QStringLiteral("verworfen"));
                     throw DatabaseError(QStringLiteral("abgebrochen"));
@@ -497,8 +499,8 @@ void TestDayStore::linesAfterManyChanges()
     StoreFixture f(local("2025-03-05 09:00:00"));
     f.addTask(taskA, texte("A"), 1);
     DayStore &store = f.open();
-    SQLite::Database &db = store.db().connection();
-    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Database &db = f.appDatabase.connection();
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READONLY);
     // More entries in one statement than the model follows one by one.
     Sql::execute(db,
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
@@ -556,7 +558,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
     DayStore &store = f.open();
     const auto anyLine = [&]() -> std::optional<DayStore::Row> {
         const QList<DayStore::Row> lines =
-            store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
+            f.appDatabase.read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
         if (lines.isEmpty())
             return std::nullopt;
         return lines[random.bounded(int(lines.size()))];
@@ -605,7 +607,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
             store.reload();
             break;
         case 10: // another connection changes the projects
-            store.db().write([&](SQLite::Database &db) {
+            f.appDatabase.write([&](SQLite::Database &db) {
                 Sql::execute(db, "UPDATE project SET zuletztGenutzt = ?, imExport = ? WHERE auftragsNr = ?", f.clock,
                              random.bounded(4) != 0, QStringLiteral("P1000000%1").arg(random.bounded(1, 4)));
             });
@@ -618,7 +620,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
 
         // A copy of the file: one model per data folder.
         QTemporaryDir copy;
-        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(store.db().filePath()).fileName())));
+        QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(f.appDatabase.filePath()).fileName())));
         DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
         if (fresh.viewDay() != store.viewDay())
             fresh.shiftViewDay(
@@ -629,7 +631,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
         QCOMPARE(store.projects(), fresh.projects());
         QCOMPARE(store.history(), fresh.history());
         // Every open entry was found and stopped before the next one started.
-        QVERIFY(*Sql::fetchInt(store.db().connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
+        QVERIFY(*Sql::fetchInt(f.appDatabase.connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }
 }
 
@@ -650,11 +652,11 @@ void TestDayStore::todayReadingThenEverything()
     }
     f.addEntry(taskB, local("2025-03-05 08:30:00"), std::nullopt, false, local("2025-03-05 08:59:00"));
     DayStore &store = f.open(DayStore::Reading::today);
-    const QString file = store.db().filePath();
+    const QString file = f.appDatabase.filePath();
 
     const auto compareWithAFullReading = [&](bool everything) {
         QTemporaryDir copy;
-        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(file).fileName())));
+        QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(file).fileName())));
         DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
         full.shiftViewDay(
             int(dayFormatter::readDate(full.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
@@ -1045,6 +1047,9 @@ void TestDayStore::failedWriteIsReported_data()
     QTest::newRow("setSeconds") << op(Operation::setSeconds) << "BEFORE INSERT ON timeEntry";
     QTest::newRow("editLine") << op(Operation::editLine) << "BEFORE UPDATE ON timeEntry";
     QTest::newRow("remove") << op(Operation::remove) << "BEFORE DELETE ON timeEntry";
+    // Time and texts in one write: a correction that fails leaves the texts too.
+    QTest::newRow("saveTask") << op(Operation::saveTask) << "BEFORE INSERT ON timeEntry";
+    QTest::newRow("saveLine") << op(Operation::saveLine) << "BEFORE INSERT ON timeEntry";
 }
 
 void TestDayStore::failedWriteIsReported()
@@ -1086,6 +1091,12 @@ void TestDayStore::failedWriteIsReported()
     case Operation::remove:
         ok = store.remove(line);
         break;
+    case Operation::saveTask:
+        ok = store.saveTask(taskA, 60, texte("Neu"), std::nullopt);
+        break;
+    case Operation::saveLine:
+        ok = store.saveLine(line, 60, texte("Neu"), QStringLiteral("2025-03-04"));
+        break;
     }
     QVERIFY(!ok);
     QCOMPARE(reloads.count(), 1);
@@ -1123,7 +1134,7 @@ void TestDayStore::lockedDatabase()
     const QList<DayStore::Row> lines = store.todayLines();
     const QList<TimeEntry> before = f.entries();
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec(lock.toStdString());
 
     f.clock = local("2025-03-05 09:10:00");

@@ -373,7 +373,7 @@ void TestEntriesModel::failedReadKeepsTheLastList()
     EntriesModel &model = f.openModel();
     model.setSelection(1);
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     model.setText(u"kunde 1"_s);
     QCOMPARE(model.text(), u"kunde 1"_s);

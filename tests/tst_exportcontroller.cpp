@@ -4,6 +4,8 @@
 #include "store/daystore.h"
 #include "store/preferences.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -237,13 +239,13 @@ void TestExportController::failedWriteNamesFileAndCause()
 void TestExportController::failedReadNamesTheDatabase()
 {
     book(7, 8, 10, QStringLiteral("Müller"));
-    SQLite::Database other(m_store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(m_store->filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     m_exporter->exportToday();
     QCOMPARE(m_dialogs->failures,
              QStringList{QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: Die Datenbank ist gerade von "
                                         "einem anderen Programm gesperrt.")
-                             .arg(m_store->db().filePath())});
+                             .arg(m_store->filePath())});
     QVERIFY(!m_dialogs->saveAsked);
 }
 
