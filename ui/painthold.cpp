@@ -1,7 +1,7 @@
 #include "ui/painthold.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +23,13 @@ void PaintHold::untilActive()
 {
     if (m_window->isVisible())
         return;
+    // Shown again before the window system took the focus away, the window is still Qt's focus window and
+    // is not activated again: its expose is all that comes.
+    if (QWindow *handle = m_window->windowHandle(); handle && QGuiApplication::focusWindow() == handle) {
+        watch(handle);
+        hold(Awaited::expose);
+        return;
+    }
     hold(Awaited::activation);
 }
 
@@ -33,11 +40,16 @@ void PaintHold::untilExposed()
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
-    if (m_handle != handle) {
-        m_handle = handle;
-        handle->installEventFilter(this);
-    }
+    watch(handle);
     hold(Awaited::expose);
+}
+
+void PaintHold::watch(QWindow *handle)
+{
+    if (m_handle == handle)
+        return;
+    m_handle = handle;
+    handle->installEventFilter(this);
 }
 
 void PaintHold::hold(Awaited awaited)

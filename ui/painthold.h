@@ -36,6 +36,7 @@ private:
         expose
     };
 
+    void watch(QWindow *handle);
     void hold(Awaited awaited);
     void release();
 
