@@ -1,6 +1,7 @@
 #include "ui/painthold.h"
 
 #include <QEvent>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -55,19 +56,16 @@ void PaintHold::watch(QWindow *handle)
 void PaintHold::hold(Awaited awaited)
 {
     m_awaited = awaited;
-    m_window->setUpdatesEnabled(false);
     m_limit.start();
 }
 
-// The whole window is painted at once when an expose asks for it, else on the next turn. Qt keeps what was
-// to be painted while the hold lasted, but asks for no paint of it again.
+// What was to be painted meanwhile is still marked; Qt asked for its paint once, and that request was held.
 void PaintHold::release()
 {
     if (m_awaited == Awaited::nothing)
         return;
     m_awaited = Awaited::nothing;
     m_limit.stop();
-    m_window->setUpdatesEnabled(true);
     QCoreApplication::postEvent(m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
@@ -75,15 +73,41 @@ bool PaintHold::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_awaited == Awaited::nothing)
         return false;
-    if (watched == m_window) {
-        if (event->type() == QEvent::Hide)
-            release();
-        else if (event->type() == QEvent::ActivationChange && m_awaited == Awaited::activation &&
-                 m_window->isActiveWindow())
-            release();
-    } else if (watched == m_handle && event->type() == QEvent::Expose && m_awaited == Awaited::expose &&
-               m_handle->isExposed()) {
+    if (watched == m_handle && event->type() == QEvent::Expose)
+        return holdsExpose(event);
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        return true;
+    case QEvent::Show:
+        // The native window is made, or made anew, when the window is shown; it is mapped after this.
+        watch(m_window->windowHandle());
+        break;
+    case QEvent::Hide:
         release();
+        break;
+    case QEvent::ActivationChange:
+        if (m_awaited == Awaited::activation && m_window->isActiveWindow())
+            release();
+        break;
+    default:
+        break;
     }
     return false;
+}
+
+// The awaited expose paints, with what was held. An expose from the window system that comes before the
+// activation only tells the window that it is mapped: an expose without a region paints nothing.
+bool PaintHold::holdsExpose(QEvent *event)
+{
+    if (!event->spontaneous() || !m_handle->isExposed())
+        return false;
+    if (m_awaited == Awaited::expose) {
+        release();
+        return false;
+    }
+    QExposeEvent mapped{QRegion()};
+    QCoreApplication::sendEvent(m_handle, &mapped);
+    return true;
 }

@@ -1,7 +1,7 @@
 // Holds a window's painting until the X server shows the window in the state it is painted for. A window
-// that is shown paints once it is active, its focused field included; a window that grows paints once the
-// server has exposed its new area. Painted before, Qt uploads the same picture again for the expose, and the
-// focus that comes with the activation paints the field once more.
+// that is shown paints once it is active, its focused field included; a window that is resized paints once
+// the expose of its new size has come. Painted before, Qt uploads the same picture again for the expose, and
+// the focus that comes with the activation paints the field once more.
 #pragma once
 
 #include <QObject>
@@ -22,7 +22,7 @@ public:
 
     // Before the hidden window is shown: its first paint waits until it is the active window.
     void untilActive();
-    // While the shown window grows: its next paint waits for the expose of the new area.
+    // While the shown window is resized: its next paint waits for the expose that follows.
     void untilExposed();
 
 protected:
@@ -39,6 +39,7 @@ private:
     void watch(QWindow *handle);
     void hold(Awaited awaited);
     void release();
+    bool holdsExpose(QEvent *event);
 
     QWidget *m_window;
     QPointer<QWindow> m_handle;
