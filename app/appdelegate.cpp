@@ -273,12 +273,7 @@ void AppDelegate::setUpNotifications()
 {
     // Any answer to any of our notifications opens the hidden panel.
     connect(
-        m_notifications.get(), &NotificationCenter::responded, this,
-        [this] {
-            if (!m_panel->panel()->isVisible())
-                togglePanel();
-        },
-        Qt::QueuedConnection);
+        m_notifications.get(), &NotificationCenter::responded, this, [this] { openPanel(); }, Qt::QueuedConnection);
     if (Preferences::erinnerungStuendlich())
         m_reminder->requestPermission([](bool) {});
 }
@@ -292,6 +287,8 @@ void AppDelegate::willTerminate()
 {
     if (m_store)
         m_store->writeHeartbeat(systemNow());
+    // A reminder left on screen would pile up with the next run's.
+    m_notifications->withdrawAll();
 }
 
 void AppDelegate::togglePanel()
@@ -307,6 +304,13 @@ void AppDelegate::togglePanel()
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
+}
+
+void AppDelegate::openPanel()
+{
+    if (!m_store || m_panel->panel()->isVisible())
+        return;
+    togglePanel();
 }
 
 void AppDelegate::showSettings()

@@ -1,8 +1,10 @@
-// The entries model's state, its filter and the reading of the list.
+// The entries model's state, its filter and the reading of the list, and its edit and delete cards.
 #include "entries/entriesmodel.h"
 
+#include "entries/entrieskeys.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
+#include "store/failuretext.h"
 #include "store/knownprojects.h"
 #include "store/parseday.h"
 #include "store/preferences.h"
@@ -28,7 +30,8 @@ std::optional<DayStore::Row> rowWithId(const QList<DayStore::Row> &rows, const Q
 
 } // namespace
 
-EntriesModel::EntriesModel(DayStore &store, QObject *parent) : QObject(parent), m_store(store)
+EntriesModel::EntriesModel(DayStore &store, QObject *parent)
+    : QObject(parent), m_store(store), m_keys(std::make_unique<EntriesKeys>(*this))
 {
     // One reload per publication, after the day model has finished its own reload.
     connect(&m_store, &DayStore::rowsChanged, this, [this] {
@@ -42,17 +45,17 @@ EntriesModel::~EntriesModel() = default;
 
 void EntriesModel::setMode(const Mode &mode)
 {
-    if (!std::holds_alternative<Edit>(mode))
-        setSaveError(QString());
     if (m_mode == mode)
         return;
+    setSaveError(QString());
     m_mode = mode;
     Q_EMIT modeChanged();
 }
 
 void EntriesModel::setInput(QString &input, const QString &text, void (EntriesModel::*changed)())
 {
-    if (input == text)
+    // While a card is open the filter stays: the line under the card must stay listed.
+    if (input == text || !std::holds_alternative<List>(m_mode))
         return;
     input = text;
     Q_EMIT(this->*changed)();
@@ -104,7 +107,7 @@ void EntriesModel::setSaveError(const QString &error)
     Q_EMIT saveErrorChanged();
 }
 
-void EntriesModel::raiseSearchFocusToken()
+void EntriesModel::focusSearch()
 {
     setSearchFocusToken(Saturating::add(m_searchFocusToken, 1));
 }
@@ -166,15 +169,17 @@ std::optional<QuickRange> EntriesModel::currentQuickRange() const
 
 qint64 EntriesModel::totalSeconds() const
 {
-    qint64 sum = 0;
-    for (const Row &row : m_rows)
-        sum = Saturating::add(sum, row.seconds(m_store.now()));
-    return sum;
+    return ::totalSeconds(m_rows, m_store.now());
 }
 
 qint64 EntriesModel::billedSeconds() const
 {
     return ::billedSeconds(m_rows, m_store.now(), Preferences::taktMinuten());
+}
+
+bool EntriesModel::handleKey(const KeyPress &key)
+{
+    return m_keys->handle(key);
 }
 
 std::optional<EntriesModel::Row> EntriesModel::selectedRow() const
@@ -221,4 +226,89 @@ void EntriesModel::applyQuickRange(QuickRange range)
     const auto [first, last] = QuickRanges::range(range, m_store.now());
     setFromText(germanDate(first));
     setToText(germanDate(last));
+}
+
+void EntriesModel::beginEdit(const Row &row)
+{
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == row.id; });
+    if (it != m_rows.end())
+        setSelection(it - m_rows.begin());
+    const qint64 seconds = row.seconds(m_store.now());
+    // Prefilled through the form, so a negative line's "-0:30" reads back as -30 minutes when left as it is.
+    TaskForm form(row.texte, std::nullopt, seconds);
+    form.date = germanDate(row.datum.value_or(m_store.day()));
+    m_shownMinutes = seconds / 60;
+    setSaveError(QString());
+    setForm(form);
+    setMode(Edit{row.id});
+}
+
+void EntriesModel::stepTime(qint64 minutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(minutes);
+    setForm(form);
+}
+
+void EntriesModel::saveForm()
+{
+    const std::optional<Row> row = editingRow();
+    if (!row) {
+        setMode(List{});
+        return;
+    }
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(true, false);
+    const std::optional<QString> datum = EntryQuery::parseDay(form.date, m_store.now());
+    if (!datum || *datum > m_store.day())
+        form.invalid.insert(TaskForm::Field::date);
+    setForm(form);
+    if (!result || !result->minutes || !form.invalid.isEmpty())
+        return;
+
+    const qint64 minutes = *result->minutes;
+    const std::optional<qint64> seconds = changesTime(minutes, *row) ? std::optional(minutes * 60) : std::nullopt;
+    if (!m_store.saveLine(*row, seconds, result->texte, *datum)) {
+        // Nothing was stored: the card stays open and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError())
+            setSaveError(FailureText::notSaved(*cause));
+        return;
+    }
+
+    setMode(List{});
+    reload(false);
+    const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == id; });
+    if (it != m_rows.end())
+        setSelection(it - m_rows.begin());
+    focusSearch();
+}
+
+bool EntriesModel::changesTime(qint64 minutes, const Row &row) const
+{
+    return minutes != m_shownMinutes && minutes != row.seconds(m_store.now()) / 60;
+}
+
+void EntriesModel::confirmDelete()
+{
+    const Delete *deleting = std::get_if<Delete>(&m_mode);
+    if (!deleting)
+        return;
+    if (const std::optional<Row> row = deletingRow(); row && !m_store.remove(*row)) {
+        // Nothing was deleted: the card stays open with its line and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError()) {
+            setSaveError(FailureText::notSaved(*cause));
+            return;
+        }
+    }
+    setMode(List{});
+    reload(false);
+    focusSearch();
+}
+
+void EntriesModel::closeCard()
+{
+    setMode(List{});
+    focusSearch();
 }

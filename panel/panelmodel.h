@@ -1,5 +1,6 @@
 // The floating panel's model: what the panel shows, the typed search, the selection, the open card's form,
-// the selectable lines derived from the day model, the commands and the keyboard handling.
+// the selectable lines derived from the day model (PanelItems), the commands and the keyboard handling
+// (PanelKeys).
 #pragma once
 
 #include "platform/keypress.h"
@@ -17,6 +18,9 @@
 #include <memory>
 #include <optional>
 #include <variant>
+
+class PanelItems;
+class PanelKeys;
 
 class PanelModel final : public QObject
 {
@@ -127,6 +131,7 @@ public:
     const QString &writeError() const { return m_writeError; }
 
     // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
+    bool timeFocused() const { return m_timeFocused; }
     void setTimeFocused(bool focused) { m_timeFocused = focused; }
 
     // Set by the application delegate.
@@ -147,6 +152,19 @@ public:
     // The open tasks the welcome-back screen lists (at most nine); its entry that starts nothing takes the
     // position after them, and the away keys address exactly these.
     QList<Row> awayRows() const;
+
+    // The shown day: today, or the past day the arrow keys moved to; never after today.
+    QString viewDay() const;
+    // The lines of the shown past day, read again after each reload of the day model; empty on today.
+    const QList<Row> &pastRows() const { return m_pastRows; }
+    // The open tasks on today, the past day's lines otherwise.
+    const QList<Row> &visibleRows() const;
+    // The shown day's time and billed time.
+    qint64 viewSeconds() const;
+    qint64 viewBilledSeconds() const;
+    // Moves the shown day by `days` calendar days, never past today.
+    void shiftViewDay(int days);
+    void goToToday();
 
     // Showing.
     void prepareForShow();
@@ -180,13 +198,14 @@ Q_SIGNALS:
     void focusTokenChanged();
     void formChanged();
     void writeErrorChanged();
+    // Every move of the shown day, also one that stays on today.
+    void viewDayChanged();
+    void pastRowsChanged();
 
 private:
-    struct Caches;
-
-    bool handleListKey(const KeyPress &key, bool shift, bool otherModifier);
-    bool handleAwayKey(const KeyPress &key);
     void raiseFocusToken();
+    void setPastDay(const std::optional<QString> &day);
+    void readPastRows();
     // After a change of the day model: shows why its write failed, if it did.
     void noteWrite();
     void setWriteError(const QString &text);
@@ -201,5 +220,11 @@ private:
     TaskForm m_form;
     bool m_timeFocused = true;
     QString m_writeError;
-    std::unique_ptr<Caches> m_caches;
+    // Absent while today is shown: then a new day is shown at midnight.
+    std::optional<QString> m_pastDay;
+    QList<Row> m_pastRows;
+    // A failed read of the past day's lines is tried again at the next tick.
+    bool m_pastReadFailed = false;
+    std::unique_ptr<PanelItems> m_items;
+    std::unique_ptr<PanelKeys> m_keys;
 };

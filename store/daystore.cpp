@@ -1,5 +1,7 @@
+// Day model: its state and reading, its clock, and every change of tasks and day lines.
 #include "store/daystore.h"
 
+#include "store/appdatabase.h"
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/daylinecache.h"
@@ -11,16 +13,16 @@
 #include "store/saturating.h"
 #include "store/taskrows.h"
 
-#include <QCollator>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 
 using namespace std::chrono;
 
-Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store")
+Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store", QtWarningMsg)
 
 namespace {
 
@@ -28,7 +30,6 @@ struct Snapshot
 {
     QList<DayStore::Row> rows;
     QList<DayStore::Row> todayLines;
-    QList<DayStore::Row> pastRows;
     QList<Project> projects;
     std::optional<qint64> projectGeneration;
     QList<EntryQuery::History> history;
@@ -45,66 +46,30 @@ QList<Project> listedProjects(SQLite::Database &db)
         db, "SELECT * FROM project WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
 }
 
-// Finder-like order: case-insensitive, digit runs by value.
-const QCollator &listCollator()
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::German, QLocale::Germany));
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-
-const QString &projektOrAufgabe(const DayStore::Row &row)
-{
-    return row.texte.projekt.isEmpty() ? row.texte.aufgabe : row.texte.projekt;
-}
-
-// Negative when `a` sorts first, positive when `b` does, 0 when the key does not tell them apart.
-int compareKey(const QString &a, const QString &b)
-{
-    if (a.isEmpty() != b.isEmpty())
-        return a.isEmpty() ? 1 : -1;
-    if (a.isEmpty())
-        return 0;
-    return listCollator().compare(a, b);
-}
-
-void sortRows(QList<DayStore::Row> &rows, TaskSort sort)
-{
-    if (sort == TaskSort::angelegt)
-        return;
-    std::stable_sort(rows.begin(), rows.end(), [sort](const DayStore::Row &a, const DayStore::Row &b) {
-        const QString *keysA[3];
-        const QString *keysB[3];
-        if (sort == TaskSort::projekt) {
-            keysA[0] = &projektOrAufgabe(a), keysA[1] = &a.texte.kunde;
-            keysB[0] = &projektOrAufgabe(b), keysB[1] = &b.texte.kunde;
-        } else {
-            keysA[0] = &a.texte.kunde, keysA[1] = &projektOrAufgabe(a);
-            keysB[0] = &b.texte.kunde, keysB[1] = &projektOrAufgabe(b);
-        }
-        keysA[2] = &a.texte.aufgabe;
-        keysB[2] = &b.texte.aufgabe;
-        for (int i = 0; i < 3; ++i) {
-            if (const int order = compareKey(*keysA[i], *keysB[i]))
-                return order < 0;
-        }
-        return a.position < b.position;
-    });
-}
-
-qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
-{
-    qint64 sum = 0;
-    for (const DayStore::Row &row : rows)
-        sum = Saturating::add(sum, row.seconds(at));
-    return sum;
-}
-
 } // namespace
+
+template <class Work> auto DayStore::write(Work &&work)
+{
+    using Result = decltype(work(std::declval<SQLite::Database &>()));
+    m_lastWriteError.reset();
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return true;
+        } else {
+            std::optional<Result> result = m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return result;
+        }
+    } catch (const std::exception &error) {
+        noteWriteError(error);
+        if constexpr (std::is_void_v<Result>)
+            return false;
+        else
+            return std::optional<Result>();
+    }
+}
 
 DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading, QObject *parent)
     : QObject(parent), m_db(std::move(db)),
@@ -113,11 +78,15 @@ DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading
 {
     m_now = m_clock();
     m_day = dayFormatter::format(m_now);
-    m_viewDay = m_day;
     reload();
 }
 
 DayStore::~DayStore() = default;
+
+QString DayStore::filePath() const
+{
+    return m_db->filePath();
+}
 
 void DayStore::readEverything()
 {
@@ -128,20 +97,22 @@ void DayStore::readEverything()
 
 void DayStore::reload()
 {
+    // The database moved to a restored file: the day lines are kept for the new connection.
+    if (m_lines && !DayLineCache::of(m_db->connection())) {
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+        m_projectGeneration.reset();
+    }
     const bool everything = m_lines != nullptr;
     const Instant now = m_now;
     const QString day = m_day;
-    const QString viewDay = m_viewDay;
     const TaskSort sort = TaskSorts::stored();
     Snapshot snapshot;
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
             Snapshot read;
             read.rows = TaskRows::build(db, openTasks(db));
-            sortRows(read.rows, sort);
+            TaskRows::sort(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
-            if (viewDay != day)
-                read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             if (!everything)
                 return read;
             DayLineCache *cache = DayLineCache::of(db);
@@ -162,8 +133,6 @@ void DayStore::reload()
     Q_EMIT rowsChanged();
     m_todayLines = std::move(snapshot.todayLines);
     Q_EMIT todayLinesChanged();
-    m_pastRows = std::move(snapshot.pastRows);
-    Q_EMIT pastRowsChanged();
     m_projects = std::move(snapshot.projects);
     m_projectGeneration = snapshot.projectGeneration;
     Q_EMIT projectsChanged();
@@ -180,29 +149,14 @@ std::optional<DayStore::Row> DayStore::runningRow() const
     return std::nullopt;
 }
 
-const QList<DayStore::Row> &DayStore::visibleRows() const
-{
-    return m_viewDay == m_day ? m_rows : m_pastRows;
-}
-
 qint64 DayStore::todaySeconds() const
 {
-    return sumSeconds(m_todayLines, m_now);
+    return totalSeconds(m_todayLines, m_now);
 }
 
 qint64 DayStore::todayBilledSeconds() const
 {
     return billedSeconds(m_todayLines, m_now, Preferences::taktMinuten());
-}
-
-qint64 DayStore::viewSeconds() const
-{
-    return m_viewDay == m_day ? todaySeconds() : sumSeconds(m_pastRows, m_now);
-}
-
-qint64 DayStore::viewBilledSeconds() const
-{
-    return m_viewDay == m_day ? todayBilledSeconds() : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
 }
 
 qint64 DayStore::plannedSeconds() const
@@ -237,6 +191,12 @@ std::optional<QString> DayStore::runningTaskId()
     }
 }
 
+QList<DayStore::Row> DayStore::dayLines(const QString &datum)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::rows(db, datum, datum, now); });
+}
+
 QList<DayStore::Row> DayStore::searchEntries(const EntryQuery::Filter &filter)
 {
     const Instant now = m_now;
@@ -264,25 +224,199 @@ void DayStore::noteWriteError(const std::exception &error)
     m_loggedFailure = m_lastWriteError;
 }
 
-void DayStore::goToToday()
+std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint64> planMinuten)
 {
-    if (m_viewDay == m_day)
-        return;
-    setViewDay(m_day);
+    const Instant t = m_clock();
+    Aufgabe task;
+    task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    task.setTexte(texte.trimmed());
+    task.planMinuten = planMinuten;
+    task.erledigt = false;
+    task.angelegt = t;
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::insertTask(db, task, t); });
+    reload();
+    if (!stored)
+        return std::nullopt;
+    return task;
+}
+
+bool DayStore::updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten)
+{
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
+                            std::optional<qint64> seconds)
+{
+    const Instant t = m_clock();
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::completeTask(db, taskId, input.trimmed(), planMinuten, seconds, t, day);
+                        }).value_or(false);
+    setNow(t);
+    reload();
+    return stored;
+}
+
+bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::correctTaskTotal(db, taskId, seconds, t, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                        std::optional<qint64> planMinuten)
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            if (seconds && !DayWrites::correctTaskTotal(db, taskId, *seconds, t, day))
+                                return false;
+                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::setSeconds(const Row &row, qint64 seconds)
+{
+    if (!row.datum)
+        return setTaskTotal(row.taskId, seconds);
+    const Instant t = m_clock();
+    setNow(t);
+    if (!DayWrites::changesLine(row, seconds, t)) {
+        m_lastWriteError.reset();
+        return true;
+    }
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::correctLine(db, row, seconds, t); });
+    reload();
+    return stored;
+}
+
+bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
+{
+    if (!acceptsDay(line, datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
+    const Texte texte = input.trimmed();
+    const Instant t = m_clock();
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
+    reload();
+    return stored;
+}
+
+bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum)
+{
+    if (!acceptsDay(line, datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
+    const Texte texte = input.trimmed();
+    const Instant t = m_clock();
+    setNow(t);
+    const bool stored = write([&](SQLite::Database &db) {
+        if (seconds)
+            DayWrites::correctLine(db, line, *seconds, t);
+        DayWrites::rewriteLine(db, line, texte, datum, t);
+    });
+    reload();
+    return stored;
+}
+
+bool DayStore::acceptsDay(const Row &line, const QString &datum) const
+{
+    return line.datum && datum <= m_day && dayFormatter::readDate(datum);
+}
+
+bool DayStore::remove(const Row &row)
+{
+    const bool stored = write([&](SQLite::Database &db) {
+        if (row.datum)
+            DayWrites::deleteLine(db, row);
+        else
+            DayWrites::deleteTask(db, row.taskId);
+    });
+    reload();
+    return stored;
+}
+
+void DayStore::tick()
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString today = dayFormatter::format(t);
+    if (today != m_day) {
+        setDay(today);
+        m_needsMidnightCheck = false;
+        midnightSplit();
+        reload();
+    } else {
+        const bool split = m_needsMidnightCheck && midnightSplit();
+        m_needsMidnightCheck = false;
+        // A failed read is tried again at the next tick.
+        if (split || m_reloadFailed)
+            reload();
+    }
+}
+
+bool DayStore::midnightSplit()
+{
+    const QString day = m_day;
+    return write([&](SQLite::Database &db) { return DayWrites::splitAtMidnights(db, day); }).value_or(false);
+}
+
+void DayStore::start(const QString &taskId)
+{
+    const Instant t = m_clock();
+    // A failure is dropped: the reload shows what is stored.
+    write([&](SQLite::Database &db) { DayWrites::start(db, taskId, t); });
+    setNow(t);
     reload();
 }
 
-void DayStore::shiftViewDay(int days)
+void DayStore::stop(std::optional<Instant> at)
 {
-    const std::optional<QDate> date = dayFormatter::readDate(m_viewDay);
-    if (!date)
-        return;
-    const QDate shifted = date->addDays(days);
-    if (!shifted.isValid())
-        return;
-    const QString key = dayFormatter::format(shifted);
-    setViewDay(key > m_day ? m_day : key);
+    const Instant t = at ? *at : m_clock();
+    write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
+    setNow(m_clock());
     reload();
+}
+
+void DayStore::toggle(const QString &taskId)
+{
+    const std::optional<Row> running = runningRow();
+    if (running && running->id == taskId)
+        stop();
+    else
+        start(taskId);
+}
+
+std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double minGapSeconds)
+{
+    const Instant now = m_clock();
+    std::optional<std::pair<Instant, QString>> closed;
+    if (!write([&](SQLite::Database &db) { closed = DayWrites::closeStale(db, now, minGapSeconds); }))
+        closed.reset();
+    reload();
+    return closed;
+}
+
+void DayStore::writeHeartbeat(Instant at)
+{
+    write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at); });
 }
 
 void DayStore::setDay(const QString &day)
@@ -295,10 +429,4 @@ void DayStore::setNow(Instant now)
 {
     m_now = now;
     Q_EMIT nowChanged();
-}
-
-void DayStore::setViewDay(const QString &viewDay)
-{
-    m_viewDay = viewDay;
-    Q_EMIT viewDayChanged();
 }

@@ -2,7 +2,6 @@
 // and publishes the open tasks, day lines, projects and history.
 #pragma once
 
-#include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
@@ -14,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
 class DayLineCache;
 
 class DayStore final : public QObject
@@ -24,9 +24,8 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    // What the reloads read. `today` is what can be shown at once at start: the open tasks and the lines of
-    // today and of the viewed day; the projects and the history, which take a pass over every day, stay
-    // empty until readEverything().
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks and today's lines;
+    // the projects and the history, which take a pass over every day, stay empty until readEverything().
     enum class Reading
     {
         everything,
@@ -38,7 +37,7 @@ public:
     ~DayStore() override;
 
     // The database file, for messages that name it.
-    QString filePath() const { return m_db->filePath(); }
+    QString filePath() const;
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -46,28 +45,21 @@ public:
     const QList<Row> &todayLines() const { return m_todayLines; }
     const QList<Project> &projects() const { return m_projects; }
     Instant now() const { return m_now; }
-    const QString &viewDay() const { return m_viewDay; }
-    const QList<Row> &pastRows() const { return m_pastRows; }
     const QList<EntryQuery::History> &history() const { return m_history; }
 
     // Derived values.
     std::optional<Row> runningRow() const;
-    const QList<Row> &visibleRows() const;
     qint64 todaySeconds() const;
     qint64 todayBilledSeconds() const;
-    qint64 viewSeconds() const;
-    qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
     std::optional<QString> taskTitle(const QString &taskId);
     // The task of the database's running entry; when the database cannot be read, that of runningRow().
     std::optional<QString> runningTaskId();
 
-    // Reading and navigation.
+    // Reading.
     void reload();
     // From the `today` reading on to everything, with a reload.
     void readEverything();
-    void goToToday();
-    void shiftViewDay(int days);
 
     // Clock.
     void tick();
@@ -105,6 +97,8 @@ public:
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // Reading for the windows and the export; database errors propagate.
+    // The day lines of the day `datum`, measured at now().
+    QList<Row> dayLines(const QString &datum);
     // The day lines the entries window's filter finds, measured at now().
     QList<Row> searchEntries(const EntryQuery::Filter &filter);
     // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
@@ -122,8 +116,6 @@ Q_SIGNALS:
     void todayLinesChanged();
     void projectsChanged();
     void nowChanged();
-    void viewDayChanged();
-    void pastRowsChanged();
     void historyChanged();
 
 private:
@@ -137,7 +129,6 @@ private:
 
     void setDay(const QString &day);
     void setNow(Instant now);
-    void setViewDay(const QString &viewDay);
 
     std::unique_ptr<AppDatabase> m_db;
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
@@ -149,8 +140,6 @@ private:
     QList<Row> m_todayLines;
     QList<Project> m_projects;
     Instant m_now;
-    QString m_viewDay;
-    QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
     // What the project table was when m_projects was read; a reload reads the projects again only after a change.
     std::optional<qint64> m_projectGeneration;
@@ -161,26 +150,3 @@ private:
     // The cause last logged while writes keep failing with it.
     std::optional<QString> m_loggedFailure;
 };
-
-template <class Work> auto DayStore::write(Work &&work)
-{
-    using Result = decltype(work(std::declval<SQLite::Database &>()));
-    m_lastWriteError.reset();
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            m_db->write(std::forward<Work>(work));
-            m_loggedFailure.reset();
-            return true;
-        } else {
-            std::optional<Result> result = m_db->write(std::forward<Work>(work));
-            m_loggedFailure.reset();
-            return result;
-        }
-    } catch (const std::exception &error) {
-        noteWriteError(error);
-        if constexpr (std::is_void_v<Result>)
-            return false;
-        else
-            return std::optional<Result>();
-    }
-}

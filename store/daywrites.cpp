@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 using namespace std::chrono;
@@ -84,6 +85,79 @@ QString idArray(const std::vector<qint64> &ids)
 }
 
 } // namespace
+
+void insertTask(SQLite::Database &db, Aufgabe &task, Instant at)
+{
+    const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
+    if (position == std::numeric_limits<qint64>::max())
+        throw DatabaseError("Keine freie Position");
+    task.position = position + 1;
+    Sql::insert(db, task);
+    touchProject(db, task.auftragsNr, at);
+}
+
+void start(SQLite::Database &db, const QString &taskId, Instant at)
+{
+    const std::optional<Aufgabe> task = fetchTask(db, taskId);
+    if (!task || task->erledigt)
+        return;
+    stopRunning(db, at, std::nullopt);
+    insertRunning(db, task->id, task->texte(), at, at);
+    touchProject(db, task->auftragsNr, at);
+}
+
+bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                  std::optional<qint64> seconds, Instant at, const QString &day)
+{
+    stopRunning(db, at, taskId);
+    if (seconds)
+        correctTaskTotal(db, taskId, *seconds, at, day);
+    const bool found = updateTask(db, taskId, texte, planMinuten, day);
+    Sql::execute(db, "UPDATE task SET erledigt = 1, erledigtAm = ? WHERE id = ?", at, taskId);
+    return found;
+}
+
+bool splitAtMidnights(SQLite::Database &db, const QString &day)
+{
+    std::optional<TimeEntry> open =
+        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND datum < ? LIMIT 1", day);
+    if (!open)
+        return false;
+    TimeEntry current = *open;
+    while (current.datum < day) {
+        const std::optional<QDate> date = dayFormatter::readDate(current.datum);
+        if (!date)
+            break;
+        const QDate next = date->addDays(1);
+        if (!next.isValid())
+            break;
+        const Instant midnight = dayFormatter::startOfDay(next);
+        const QString nextKey = dayFormatter::format(midnight);
+        if (nextKey <= current.datum)
+            break;
+        const std::optional<Instant> heartbeat = current.heartbeat;
+        close(db, current, midnight);
+        current = insertRunning(db, current.taskId, current.texte(), midnight,
+                                heartbeat ? std::optional(std::max(midnight, *heartbeat)) : std::nullopt);
+    }
+    return true;
+}
+
+std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Instant now, double minGapSeconds)
+{
+    // The running entry is the newest as a rule: from the end it is found without reading every entry.
+    std::optional<TimeEntry> open =
+        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL ORDER BY id DESC LIMIT 1");
+    if (!open)
+        return std::nullopt;
+    TimeEntry entry = *open;
+    const Instant lastSign = lastSignOfLife(db, entry);
+    const double gap = duration<double>(now - lastSign).count();
+    if (gap < minGapSeconds)
+        return std::nullopt;
+    closeChain(db, entry, lastSign);
+    return std::pair(lastSign, entry.taskId);
+}
 
 QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
 {

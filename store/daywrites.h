@@ -9,8 +9,28 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace DayWrites {
+
+// Inserts the new task after the open tasks (its position is set here) and marks its project as used at `at`.
+void insertTask(SQLite::Database &db, Aufgabe &task, Instant at);
+
+// Starts the open task at `at`, stopping what runs; nothing when the task is missing or closed.
+void start(SQLite::Database &db, const QString &taskId, Instant at);
+
+// Closes the task at `at`: stops its running entry, corrects its total to `seconds` when given, and writes its
+// texts (already trimmed) and plan as updateTask() does. False when the task does not exist.
+bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                  std::optional<qint64> seconds, Instant at, const QString &day);
+
+// Splits an entry that runs since a day before `day` at each midnight up to `day`: every piece is booked on its own
+// day. False when no entry runs since an earlier day.
+bool splitAtMidnights(SQLite::Database &db, const QString &day);
+
+// Closes the running entry whose last sign of life lies at least `minGapSeconds` before `now`, at that sign;
+// gives that instant and the task id.
+std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Instant now, double minGapSeconds);
 
 // The stopping rule: the end becomes the later of `at` and the start; a manual entry is kept whatever its
 // length, any other is deleted when it is 14 whole seconds or shorter.

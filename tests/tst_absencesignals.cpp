@@ -4,6 +4,7 @@
 #include "platform/idletime.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
+#include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 

@@ -5,8 +5,10 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,9 +73,6 @@ private Q_SLOTS:
     void order_data();
     void order();
     void projectsMostRecentFirst();
-    void shiftViewDay_data();
-    void shiftViewDay();
-    void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseKeepsTheLastLists();
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
@@ -112,6 +111,10 @@ private Q_SLOTS:
     void lockedDatabase_data();
     void lockedDatabase();
     void runningTaskFromTheDatabase();
+    void movedDatabaseIsSaid_data();
+    void movedDatabaseIsSaid();
+    void restoredDatabaseKeepsTheRunningEntry_data();
+    void restoredDatabaseKeepsTheRunningEntry();
     // Moving the running line to another day books no time through the midnight split.
     void movingRunningLineBooksNoExtraTime_data();
     void movingRunningLineBooksNoExtraTime();
@@ -128,14 +131,11 @@ void TestDayStore::freshModel()
     DayStore &store = f.open();
     QVERIFY(store.rows().isEmpty());
     QVERIFY(store.todayLines().isEmpty());
-    QVERIFY(store.pastRows().isEmpty());
     QVERIFY(store.projects().isEmpty());
     QVERIFY(store.history().isEmpty());
     QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-05"));
     QVERIFY(!store.runningRow());
-    QVERIFY(store.visibleRows().isEmpty());
-    QCOMPARE(store.viewSeconds(), 0);
+    QCOMPARE(store.todaySeconds(), 0);
 }
 
 void TestDayStore::taskRowsCoverAllDays()
@@ -168,7 +168,6 @@ void TestDayStore::taskRowsCoverAllDays()
     // A has no line today; the closed task's line counts in today's total.
     QCOMPARE(store.todayLines().size(), 2);
     QCOMPARE(store.todaySeconds(), 1800 + 3600);
-    QCOMPARE(store.visibleRows(), store.rows());
 }
 
 void TestDayStore::order_data()
@@ -233,61 +232,6 @@ void TestDayStore::projectsMostRecentFirst()
     for (const Project &p : store.projects())
         order << p.auftragsNr;
     QCOMPARE(order, (QStringList{"P00000004", "P00000002", "P00000003", "P00000001"}));
-}
-
-void TestDayStore::shiftViewDay_data()
-{
-    QTest::addColumn<QString>("today");
-    QTest::addColumn<QList<int>>("shifts");
-    QTest::addColumn<QString>("viewDay");
-    QTest::newRow("forward from today stays today") << "2025-03-05 09:00:00" << QList<int>{1} << "2025-03-05";
-    QTest::newRow("back one day") << "2025-03-05 09:00:00" << QList<int>{-1} << "2025-03-04";
-    QTest::newRow("back past the change to summer time") << "2025-03-31 00:30:00" << QList<int>{-1, -1} << "2025-03-29";
-    QTest::newRow("back past the change to winter time") << "2025-10-27 00:30:00" << QList<int>{-1, -1} << "2025-10-25";
-    QTest::newRow("forward past today is cut") << "2025-03-05 09:00:00" << QList<int>{-3, 5} << "2025-03-05";
-}
-
-void TestDayStore::shiftViewDay()
-{
-    QFETCH(QString, today);
-    QFETCH(QList<int>, shifts);
-    QFETCH(QString, viewDay);
-
-    StoreFixture f(local(today));
-    f.addTask(taskA, texte("A"), 1);
-    f.addEntry(taskA, local(viewDay + " 10:00:00"), local(viewDay + " 11:00:00"));
-    DayStore &store = f.open();
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
-    QSignalSpy views(&store, &DayStore::viewDayChanged);
-    for (int days : shifts)
-        store.shiftViewDay(days);
-    QCOMPARE(reloads.count(), shifts.size());
-    QCOMPARE(views.count(), shifts.size());
-    QCOMPARE(store.viewDay(), viewDay);
-    if (viewDay == store.day()) {
-        QVERIFY(store.pastRows().isEmpty());
-        QCOMPARE(store.visibleRows(), store.rows());
-    } else {
-        QCOMPARE(store.pastRows().size(), 1);
-        QCOMPARE(store.visibleRows(), store.pastRows());
-        QCOMPARE(store.viewSeconds(), 3600);
-        QCOMPARE(store.viewBilledSeconds(), 3600);
-    }
-}
-
-void TestDayStore::goToTodayOnTodayDoesNothing()
-{
-    StoreFixture f(local("2025-03-05 09:00:00"));
-    DayStore &store = f.open();
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
-    QSignalSpy views(&store, &DayStore::viewDayChanged);
-    store.goToToday();
-    QCOMPARE(reloads.count(), 0);
-    QCOMPARE(views.count(), 0);
-    store.shiftViewDay(-1);
-    store.goToToday();
-    QCOMPARE(store.viewDay(), store.day());
-    QCOMPARE(reloads.count(), 2);
 }
 
 void TestDayStore::unreadableDatabaseKeepsTheLastLists()
@@ -564,6 +508,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
         return lines[random.bounded(int(lines.size()))];
     };
     const auto anyTask = [&] { return tasks[random.bounded(int(tasks.size()))]; };
+    QString pastDay = QStringLiteral("2025-03-04");
 
     for (int step = 0; step < 200; ++step) {
         f.clock += seconds(random.bounded(5, 400));
@@ -614,7 +559,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
             store.reload();
             break;
         default:
-            store.shiftViewDay(random.bounded(-3, 2));
+            pastDay = dayFormatter::format(f.clock - hours(24 * random.bounded(1, 4)));
             break;
         }
 
@@ -622,12 +567,9 @@ void TestDayStore::patchedListsEqualAFreshReload()
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(f.appDatabase.filePath()).fileName())));
         DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
-        if (fresh.viewDay() != store.viewDay())
-            fresh.shiftViewDay(
-                int(dayFormatter::readDate(fresh.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
         QCOMPARE(store.rows(), fresh.rows());
         QCOMPARE(store.todayLines(), fresh.todayLines());
-        QCOMPARE(store.pastRows(), fresh.pastRows());
+        QCOMPARE(store.dayLines(pastDay), fresh.dayLines(pastDay));
         QCOMPARE(store.projects(), fresh.projects());
         QCOMPARE(store.history(), fresh.history());
         // Every open entry was found and stopped before the next one started.
@@ -658,17 +600,13 @@ void TestDayStore::todayReadingThenEverything()
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(file).fileName())));
         DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
-        full.shiftViewDay(
-            int(dayFormatter::readDate(full.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
         QCOMPARE(store.rows(), full.rows());
         QCOMPARE(store.todayLines(), full.todayLines());
-        QCOMPARE(store.pastRows(), full.pastRows());
+        QCOMPARE(store.dayLines(QStringLiteral("2025-03-03")), full.dayLines(QStringLiteral("2025-03-03")));
         QCOMPARE(store.projects(), everything ? full.projects() : QList<Project>());
         QCOMPARE(store.history(), everything ? full.history() : QList<EntryQuery::History>());
     };
     QVERIFY(store.runningRow());
-    compareWithAFullReading(false);
-    store.shiftViewDay(-2);
     compareWithAFullReading(false);
     store.toggle(taskA);
     compareWithAFullReading(false);
@@ -816,8 +754,6 @@ void TestDayStore::billedTotals()
     DayStore &store = f.open();
     QCOMPARE(store.todaySeconds(), 1200);
     QCOMPARE(store.todayBilledSeconds(), billed);
-    QCOMPARE(store.viewBilledSeconds(), billed);
-    QCOMPARE(store.viewSeconds(), 1200);
 }
 
 void TestDayStore::plannedSeconds()
@@ -828,8 +764,6 @@ void TestDayStore::plannedSeconds()
     f.addTask(taskC, texte("C"), 3, false, 30);
     f.addTask(QStringLiteral("D"), texte("D"), 4, true, 600);
     DayStore &store = f.open();
-    QCOMPARE(store.plannedSeconds(), 7200);
-    store.shiftViewDay(-4);
     QCOMPARE(store.plannedSeconds(), 7200);
     // A plan typed as the largest number of minutes saturates instead of wrapping.
     QVERIFY(store.updateTask(taskB, texte("B"), largest));
@@ -949,8 +883,7 @@ void TestDayStore::setSecondsOnDayLine()
     f.addTask(taskA, texte("A"), 1);
     f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"), false, std::nullopt, texte("Alt"));
     DayStore &store = f.open();
-    store.shiftViewDay(-1);
-    const DayStore::Row line = store.pastRows().first();
+    const DayStore::Row line = store.dayLines(QStringLiteral("2025-03-04")).first();
 
     QSignalSpy reloads(&store, &DayStore::rowsChanged);
     f.clock += minutes(1);
@@ -960,8 +893,9 @@ void TestDayStore::setSecondsOnDayLine()
 
     QVERIFY(store.setSeconds(line, 1800));
     QCOMPARE(reloads.count(), 1);
-    QCOMPARE(store.pastRows().size(), 1);
-    QCOMPARE(store.pastRows().first().doneSeconds, 1800);
+    const QList<DayStore::Row> corrected = store.dayLines(QStringLiteral("2025-03-04"));
+    QCOMPARE(corrected.size(), 1);
+    QCOMPARE(corrected.first().doneSeconds, 1800);
     QCOMPARE(store.rows().first().doneSeconds, 1800);
 
     // A task row corrects the task's total.
@@ -994,8 +928,7 @@ void TestDayStore::editLine()
     f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
     f.addEntry(taskA, local("2025-03-04 12:00:00"), local("2025-03-04 12:30:00"));
     DayStore &store = f.open();
-    store.shiftViewDay(-1);
-    const DayStore::Row line = taskRow ? store.rows().first() : store.pastRows().first();
+    const DayStore::Row line = taskRow ? store.rows().first() : store.dayLines(QStringLiteral("2025-03-04")).first();
     QSignalSpy reloads(&store, &DayStore::rowsChanged);
 
     QCOMPARE(store.editLine(line, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
@@ -1207,11 +1140,10 @@ void TestDayStore::movingRunningLineBooksNoExtraTime()
 
     QCOMPARE(f.bookedSeconds(taskA), 16 * 3600 + 30 * 60);
     QCOMPARE(store.rows().first().doneSeconds, 16 * 3600 + 30 * 60);
-    store.shiftViewDay(-int(QDate::fromString(datum, Qt::ISODate).daysTo(QDate(2025, 3, 6))));
-    QCOMPARE(store.viewDay(), datum);
-    QCOMPARE(store.pastRows().size(), 1);
-    QCOMPARE(store.pastRows().first().doneSeconds, 2 * 3600);
-    QCOMPARE(store.pastRows().first().texte.kunde, QStringLiteral("Neu"));
+    const QList<DayStore::Row> moved = store.dayLines(datum);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().doneSeconds, 2 * 3600);
+    QCOMPARE(moved.first().texte.kunde, QStringLiteral("Neu"));
 }
 
 void TestDayStore::movingFreshRunningLineKeepsItRunning()
@@ -1281,6 +1213,183 @@ void TestDayStore::hugeValuesSaturate()
     QVERIFY(store.rows().first().doneSeconds < before);
     for (const TimeEntry &e : f.entries())
         QVERIFY(dayFormatter::date(*e.ende).year() >= 1);
+}
+
+namespace {
+
+// The message with which opening `folder` beside the running program is refused, empty when it opens.
+QString secondOpening(const QString &folder)
+{
+    try {
+        AppDatabase second(folder);
+        return {};
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+}
+
+QList<TimeEntry> entriesIn(const QString &path)
+{
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    return Sql::fetchAll<TimeEntry>(file, "SELECT * FROM timeEntry ORDER BY start, id");
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+void TestDayStore::movedDatabaseIsSaid_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("said"); // after what happened and what to do
+    QTest::newRow("folder removed") << "removed"
+                                    << " %1 fehlt.";
+    QTest::newRow("another file renamed over it")
+        << "other"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine SQLite-Datenbank";
+    QTest::newRow("an empty file renamed over it")
+        << "empty"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine Zeitfalter-Datenbank.";
+}
+
+// The database file goes away under the running program: every write says so and what to do, the running
+// task stays in view, and a second program on the folder is still refused without touching it.
+void TestDayStore::movedDatabaseIsSaid()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, said);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    store.start(taskA);
+    const QString path = store.filePath();
+
+    if (after == "removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else {
+        const QString replacement = outside.filePath("ersatz");
+        QFile file(replacement);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(after == "empty" ? QByteArray() : QByteArray("kein SQLite"));
+        file.close();
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock = local("2025-03-05 09:30:00");
+    store.stop();
+    const QString expected = "Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, dann "
+                             "speichert Zeitfalter weiter." +
+                             said.arg(path);
+    QVERIFY2(store.lastWriteError() && store.lastWriteError()->startsWith(expected),
+             qPrintable(store.lastWriteError().value_or("<nothing>")));
+    QCOMPARE(store.runningRow()->id, taskA);
+    store.writeHeartbeat(f.clock);
+
+    const QString refused = secondOpening(folder);
+    QVERIFY2(refused.contains("anderen laufenden Zeitfalter"), qPrintable(refused));
+    if (after == "removed")
+        QVERIFY(!QFileInfo::exists(folder));
+    else
+        QCOMPARE(QFileInfo(path).size(), after == "empty" ? 0 : 11);
+}
+
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("restore");
+    QTest::newRow("same file moved away and back") << "none"
+                                                   << "move back";
+    QTest::newRow("folder removed, copy from before the task existed") << "before task"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy from before the start renamed over the file") << "before start"
+                                                                      << "rename over";
+    QTest::newRow("copy made while another task ran, folder restored") << "other running"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy restored, then the moved file back over it") << "before start"
+                                                                     << "copy, then file back";
+}
+
+// Once the path holds a database of ours again, the program writes there: the task that ran goes on running
+// in it from its start, a task that ran in the copy is closed at its last sign of life there, and the folder
+// stays refused to a second program.
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, restore);
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    const QString saved = outside.filePath("sicherung.sqlite");
+    const QString path = f.appDatabase.filePath();
+    if (backup == "before task")
+        QVERIFY(QFile::copy(path, saved));
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    DayStore &store = f.open();
+    if (backup == "other running") {
+        store.start(taskB);
+        f.clock = local("2025-03-05 08:20:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(QFile::copy(path, saved));
+        f.clock = local("2025-03-05 08:30:00");
+    }
+    if (backup == "before start")
+        QVERIFY(QFile::copy(path, saved));
+    f.clock = local("2025-03-05 09:00:00");
+    store.start(taskA);
+
+    if (restore == "rename over") {
+        QVERIFY(renameOver(saved, path));
+    } else {
+        const QString away = outside.filePath("weg");
+        QVERIFY(QDir().rename(folder, away));
+        f.clock = local("2025-03-05 09:15:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+        if (restore == "move back") {
+            QVERIFY(QDir().rename(away, folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(saved, path));
+        }
+        if (restore == "copy, then file back") {
+            f.clock = local("2025-03-05 09:20:00");
+            store.writeHeartbeat(f.clock);
+            QVERIFY(renameOver(away + "/zeitfalter.sqlite", path));
+        }
+    }
+    f.clock = local("2025-03-05 09:40:00");
+    store.writeHeartbeat(f.clock);
+    QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+
+    QList<TimeEntry> running;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        if (!entry.ende)
+            running << entry;
+    }
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(running[0].taskId, taskA);
+    QCOMPARE(running[0].start, local("2025-03-05 09:00:00"));
+    QCOMPARE(running[0].heartbeat, std::optional(local("2025-03-05 09:40:00")));
+
+    f.clock = local("2025-03-05 10:00:00");
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QCOMPARE(store.runningRow(), std::nullopt);
+    f.store.reset();
+    AppDatabase reopened(folder);
+    QMap<QString, qint64> booked;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        QVERIFY(entry.ende);
+        booked[entry.taskId] += entry.seconds(*entry.ende);
+    }
+    QCOMPARE(booked.value(taskA), 60 * 60);
+    // The copy last showed B alive at 8:20; that it ran until 9:00 is only in the file moved away.
+    QCOMPARE(booked.value(taskB), backup == "other running" ? 20 * 60 : 0);
 }
 
 int main(int argc, char **argv)

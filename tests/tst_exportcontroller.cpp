@@ -1,4 +1,5 @@
 #include "app/exportcontroller.h"
+#include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"

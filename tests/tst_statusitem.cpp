@@ -470,6 +470,9 @@ void TestStatusItem::hotKeyShortcut_data()
                                   << QStringList{"Control", "Return"};
     QTest::newRow("a longer key name gives no shortcut")
         << QVariant(49) << QVariant(0x1000) << QVariant("Space") << QStringList();
+    QTest::newRow("a function key's name gives no shortcut")
+        << QVariant(0x60) << QVariant(0x1000) << QVariant("F5") << QStringList();
+    QTest::newRow("keypad plus") << QVariant(69) << QVariant(0x1000) << QVariant("+") << QStringList{"Control", "+"};
 }
 
 void TestStatusItem::hotKeyShortcut()
