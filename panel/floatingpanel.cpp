@@ -35,7 +35,13 @@ FloatingPanel::FloatingPanel()
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
     new KeyMonitor(
-        this, [this](const KeyPress &key) { return onKeyDown && onKeyDown(key); }, this);
+        this,
+        [this](const KeyPress &key) {
+            bool consumed = false;
+            Q_EMIT keyDown(key, &consumed);
+            return consumed;
+        },
+        this);
 }
 
 FloatingPanel::~FloatingPanel() = default;

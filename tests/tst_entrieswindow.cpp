@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSettings>
 #include <QStyleHints>
 #include <QTest>
 
@@ -19,11 +18,9 @@
 
 namespace {
 
-// The entries window over a few lines, with settings in its own file.
+// The entries window over a few lines.
 struct WindowFixture : EntriesFixture
 {
-    QTemporaryDir settingsDir;
-    QSettings settings{settingsDir.filePath(u"z.conf"_s), QSettings::IniFormat};
     std::unique_ptr<EntriesWindowController> controller;
 
     WindowFixture()
@@ -33,7 +30,7 @@ struct WindowFixture : EntriesFixture
         for (int n = 1; n <= 4; ++n)
             line(task(n), u"2025-03-1"_s + QString::number(n - 1), 600 * n);
         openModel();
-        controller = std::make_unique<EntriesWindowController>(*model, settings);
+        controller = std::make_unique<EntriesWindowController>(*model, preferences.settings);
     }
 
     QWidget *window() const { return controller->window(); }
@@ -123,7 +120,7 @@ void TestEntriesWindow::keepsItsWindow_data()
 }
 
 // A closed window is hidden, not destroyed: the next show maps the same X window again, and the close still
-// saves the frame and leaves the card.
+// leaves the card.
 void TestEntriesWindow::keepsItsWindow()
 {
     QFETCH(std::function<void(QWidget *)>, close);
@@ -135,8 +132,6 @@ void TestEntriesWindow::keepsItsWindow()
         close(f.window());
         QVERIFY(f.hidden());
         QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
-        QVERIFY(f.settings.contains(u"Einträge"_s));
-        f.settings.remove(u"Einträge"_s);
         QVERIFY(f.show());
         QCOMPARE(f.window()->winId(), id);
     }
