@@ -240,7 +240,8 @@ int main(int argc, char **argv)
     const FuzzySearch::Index index(store.projects(), store.history());
     const QStringList queries{u"m"_s, u"mü"_s, u"mül"_s, u"müller b"_s};
     for (const QString &query : queries) {
-        table.row(u"suggestions \"%1\""_s.arg(query), measure(runs, [&] { index.suggestions(query, 8); }), keystroke);
+        table.row(u"suggestions \"%1\""_s.arg(query), measure(runs, [&] { index.rank(FuzzySearch::words(query), 8); }),
+                  keystroke);
     }
     // The views read the items and the count after every change of the query, so the panel's caches hold
     // the query one character shorter when the next character comes.

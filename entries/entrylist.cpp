@@ -4,6 +4,7 @@
 #include "entries/entryrow.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
+#include "store/entryquery.h"
 #include "store/saturating.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
@@ -79,29 +80,22 @@ void EntryList::setRows(const QList<DayRow> &rows, Instant now, qint64 taktMinut
     place();
 }
 
-// Consecutive rows of one day form a group under one header; the flat index of a row is its index in the list.
+// Each day section has a header over its rows; the flat index of a row is its index in the list.
 void EntryList::layoutItems()
 {
     m_items.clear();
     m_itemOfRow.assign(size_t(m_rows.size()), 0);
     int y = 0;
-    qsizetype headerItem = -1;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QString day = m_rows[i].datum.value_or(QString());
-        if (i == 0 || day != m_rows[i - 1].datum.value_or(QString())) {
-            if (headerItem >= 0)
-                m_items[size_t(headerItem)].end = i;
-            headerItem = qsizetype(m_items.size());
-            m_items.push_back({y, headerHeight(), i, true, i});
-            y += headerHeight();
+    for (const EntryQuery::Section &section : EntryQuery::sections(m_rows)) {
+        m_items.push_back({y, headerHeight(), section.begin, true, section.end});
+        y += headerHeight();
+        for (qsizetype i = section.begin; i < section.end; ++i) {
+            const int height = rowHeight(EntryRow::hasDetail(m_rows[i]));
+            m_itemOfRow[size_t(i)] = qsizetype(m_items.size());
+            m_items.push_back({y, height, i, false, 0});
+            y += height;
         }
-        const int height = rowHeight(EntryRow::hasDetail(m_rows[i]));
-        m_itemOfRow[size_t(i)] = qsizetype(m_items.size());
-        m_items.push_back({y, height, i, false, 0});
-        y += height;
     }
-    if (headerItem >= 0)
-        m_items[size_t(headerItem)].end = m_rows.size();
     const int contentHeight = m_rows.isEmpty() ? emptyTop + m_empty->sizeHint().height() : y + bottomPadding;
     m_content->resize(viewport()->width(), contentHeight);
     m_empty->setGeometry(sidePadding, emptyTop, std::max(0, viewport()->width() - 2 * sidePadding),

@@ -102,11 +102,11 @@ QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant)
 QList<Section> sections(const QList<DayRow> &lines)
 {
     QList<Section> result;
-    for (const DayRow &line : lines) {
-        const QString day = line.datum.value_or(QString());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString day = lines[i].datum.value_or(QString());
         if (result.isEmpty() || result.last().datum != day)
-            result.append(Section{day, {}});
-        result.last().rows.append(line);
+            result.append(Section{day, i, i});
+        result.last().end = i + 1;
     }
     return result;
 }

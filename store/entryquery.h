@@ -39,10 +39,12 @@ struct Filter
     bool operator==(const Filter &other) const = default;
 };
 
+// A run of adjacent lines of one day: the lines from `begin` to before `end`.
 struct Section
 {
     QString datum;
-    QList<DayRow> rows;
+    qsizetype begin = 0;
+    qsizetype end = 0;
     bool operator==(const Section &other) const = default;
 };
 

@@ -552,10 +552,8 @@ void TestEntryQuery::sections()
     EntryQuery::Filter filter;
     filter.text = QStringLiteral("2025");
     const QList<EntryQuery::Section> sections = EntryQuery::sections(EntryQuery::search(f.db(), filter, f.clock));
-    QCOMPARE(sections.size(), 2);
-    QCOMPARE(sections[0].datum, QStringLiteral("2025-03-05"));
-    QCOMPARE(sections[0].rows.size(), 2);
-    QCOMPARE(sections[1].datum, QStringLiteral("2025-03-03"));
+    QCOMPARE(sections,
+             (QList<EntryQuery::Section>{{QStringLiteral("2025-03-05"), 0, 2}, {QStringLiteral("2025-03-03"), 2, 3}}));
     QVERIFY(EntryQuery::sections({}).isEmpty());
 }
 
