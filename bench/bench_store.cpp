@@ -332,7 +332,7 @@ int main(int argc, char **argv)
     // the day model's publication schedules is part of it.
     int saves = 0;
     const auto editPastLine = [&](bool changeTime) {
-        const QList<DayStore::Row> &listed = entries.rows();
+        const QList<DayStore::Row> listed = entries.rows().toList();
         const auto line = std::find_if(listed.begin(), listed.end(), [&](const DayStore::Row &row) {
             return row.datum != store.day() && !row.isRunning();
         });

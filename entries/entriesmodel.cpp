@@ -1,7 +1,6 @@
 // The entries model's state, its filter and the reading of the list.
 #include "entries/entriesmodel.h"
 
-#include "store/billing.h"
 #include "store/durationtext.h"
 #include "store/knownprojects.h"
 #include "store/parseday.h"
@@ -18,12 +17,12 @@ namespace {
 constexpr int unrestrictedLimit = 10;
 
 // The first line of `rows` that carries `id`.
-std::optional<DayStore::Row> rowWithId(const QList<DayStore::Row> &rows, const QString &id)
+std::optional<DayStore::Row> rowWithId(const LineList &rows, const QString &id)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == id; });
-    if (it == rows.end())
+    const qsizetype index = rows.indexOf(id);
+    if (index < 0)
         return std::nullopt;
-    return *it;
+    return rows.at(index);
 }
 
 } // namespace
@@ -166,15 +165,12 @@ std::optional<QuickRange> EntriesModel::currentQuickRange() const
 
 qint64 EntriesModel::totalSeconds() const
 {
-    qint64 sum = 0;
-    for (const Row &row : m_rows)
-        sum = Saturating::add(sum, row.seconds(m_store.now()));
-    return sum;
+    return m_rows.workedSeconds(m_store.now());
 }
 
 qint64 EntriesModel::billedSeconds() const
 {
-    return ::billedSeconds(m_rows, m_store.now(), Preferences::taktMinuten());
+    return m_rows.billedSeconds(m_store.now(), Preferences::taktMinuten());
 }
 
 std::optional<EntriesModel::Row> EntriesModel::selectedRow() const

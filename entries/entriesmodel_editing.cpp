@@ -9,9 +9,8 @@
 
 void EntriesModel::beginEdit(const Row &row)
 {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == row.id; });
-    if (it != m_rows.end())
-        setSelection(it - m_rows.begin());
+    if (const qsizetype index = m_rows.indexOf(row.id); index >= 0)
+        setSelection(index);
     const qint64 seconds = row.seconds(m_store.now());
     // Prefilled through the form, so a negative line's "-0:30" reads back as -30 minutes when left as it is.
     TaskForm form(row.texte, std::nullopt, seconds);
@@ -61,9 +60,8 @@ void EntriesModel::saveForm()
     setMode(List{});
     reload(false);
     const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == id; });
-    if (it != m_rows.end())
-        setSelection(it - m_rows.begin());
+    if (const qsizetype index = m_rows.indexOf(id); index >= 0)
+        setSelection(index);
     raiseSearchFocusToken();
 }
 

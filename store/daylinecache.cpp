@@ -2,6 +2,7 @@
 
 #include "store/historytally.h"
 #include "store/linereader.h"
+#include "store/searchfolding.h"
 #include "store/sqlvalues.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -21,18 +23,11 @@ namespace {
 // Beyond this many changed entries one read of every day is cheaper than reading day by day.
 constexpr size_t changeLimit = 2000;
 
-struct Day
+// A day as kept: its lines, shared with the lists that show them, and the ids of its entries.
+struct StoredDay
 {
-    std::vector<LineReader::Line> lines; // by first start
-    std::vector<qsizetype> groups;       // of the lines: their texts, numbered
-    std::vector<qint64> entries;         // ids
-};
-
-struct TaskFields
-{
-    std::optional<qint64> planMinuten;
-    bool erledigt = true;
-    qint64 position = 0;
+    std::shared_ptr<const LineList::Day> lines;
+    std::vector<qint64> entries;
 };
 
 // The caches by the connection they watch; connections are used from one thread only.
@@ -47,9 +42,34 @@ bool keepAll(const Texte &)
     return true;
 }
 
-HistoryTally::Rank rankOf(const LineReader::Line &line)
+// Queries whose matches are remembered: typing and taking back a few characters matches each set of texts once.
+constexpr size_t rememberedQueries = 8;
+
+// Which sets of texts match a query's words.
+struct Matching
 {
-    return {line.datum, *line.row.firstStart, line.firstMetStart, line.firstMetId};
+    QStringList words;
+    std::vector<signed char> matched; // by group; -1: not asked yet
+};
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whatever `words` match, `wider` matches too: each of its words is one of `words` or begins it and is long
+// enough to match as the letters of a word (a shorter one must be contained, which a longer one need not be).
+bool narrows(const QStringList &words, const QStringList &wider)
+{
+    if (wider.size() > words.size())
+        return false;
+    for (qsizetype i = 0; i < wider.size(); ++i) {
+        if (words[i] == wider[i])
+            continue;
+        if (wider[i].size() < 3 || !isAscii(words[i]) || !words[i].startsWith(wider[i]))
+            return false;
+    }
+    return true;
 }
 
 bool isPlainDay(const SQLite::Column &column)
@@ -78,67 +98,85 @@ struct DayLineCache::State
     qint64 totalChanges = 0;
     qint64 hookCalls = 0;
 
-    std::map<QByteArray, Day> days; // by the day as stored
+    std::map<QByteArray, StoredDay> days; // by the day as stored
     QHash<qint64, QByteArray> dayOfEntry;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
-    QHash<QString, TaskFields> tasks;
-    QHash<Texte, qsizetype> groupOf; // grows until all days are read again
+    LineList::Tasks tasks;
+    // The texts of the lines, numbered: grows until all days are read again.
+    std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
+    QHash<Texte, qsizetype> groupOf;
     HistoryTally history;
+    // For the search: the folded texts of each group (empty until a search needs them), and for the latest
+    // queries whether each group matches (-1: not asked yet), the latest first.
+    std::vector<QString> folded;
+    std::deque<Matching> matchings;
 
+    void clear();
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
-    void setTaskFields(DayRow &row) const;
     void keep(LineReader::Lines &&lines);
+    Matching &matching(const QStringList &words);
+    bool matches(Matching &matching, qsizetype group);
 };
 
-void DayLineCache::State::setTaskFields(DayRow &row) const
-{
-    // A line of a task that no longer exists counts as done, without plan, at position 0.
-    const TaskFields fields = tasks.value(row.taskId);
-    row.planMinuten = fields.planMinuten;
-    row.erledigt = fields.erledigt;
-    row.position = fields.position;
-}
-
-void DayLineCache::State::keep(LineReader::Lines &&lines)
+void DayLineCache::State::keep(LineReader::Lines &&read)
 {
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
-    Day *day = nullptr;
+    StoredDay *stored = nullptr;
     QByteArray datum;
-    for (const auto &[id, entryDay] : lines.entryDays) {
-        if (!day || datum != entryDay) {
+    for (const auto &[id, entryDay] : read.entryDays) {
+        if (!stored || datum != entryDay) {
             datum = entryDay;
-            day = &days[entryDay];
+            stored = &days[entryDay];
         }
-        day->entries.push_back(id);
+        stored->entries.push_back(id);
         dayOfEntry.insert(id, entryDay);
     }
-    openEntries.insert(lines.openEntries.begin(), lines.openEntries.end());
-    day = nullptr;
-    for (LineReader::Line &line : lines.lines) {
-        setTaskFields(line.row);
+    openEntries.insert(read.openEntries.begin(), read.openEntries.end());
+
+    std::shared_ptr<LineList::Day> day;
+    const auto store = [&] {
+        if (day)
+            days[datum].lines = std::move(day);
+    };
+    for (LineReader::Line &line : read.lines) {
+        DayRow &row = line.row;
         if (!day || datum != line.datum) {
+            store();
             datum = line.datum;
-            day = &days[line.datum];
+            day = std::make_shared<LineList::Day>();
+            day->datum = row.datum.value_or(QString());
         }
-        auto group = groupOf.constFind(line.row.texte);
-        if (group == groupOf.constEnd())
-            group = groupOf.insert(line.row.texte, groupOf.size());
+        auto group = groupOf.constFind(row.texte);
+        if (group == groupOf.constEnd()) {
+            group = groupOf.insert(row.texte, qsizetype(texts->size()));
+            texts->push_back(row.texte);
+        }
+        history.add(*group, row.texte, {datum, qsizetype(day->lines.size())});
         day->groups.push_back(*group);
-        history.add(*group, line.row.texte, rankOf(line));
-        day->lines.push_back(std::move(line));
+        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
+    store();
 }
 
-void DayLineCache::State::readAll(SQLite::Database &db)
+void DayLineCache::State::clear()
 {
     days.clear();
     dayOfEntry.clear();
     openEntries.clear();
+    // Lists made before keep the texts they number.
+    texts = std::make_shared<LineList::Texts>();
     groupOf.clear();
     history.clear();
+    folded.clear();
+    matchings.clear();
+}
+
+void DayLineCache::State::readAll(SQLite::Database &db)
+{
+    clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
     plain = all.plain;
     if (plain)
@@ -175,9 +213,10 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
             dayOfEntry.remove(id);
             openEntries.erase(id);
         }
-        const Day &gone = found->second;
-        for (size_t i = 0; i < gone.lines.size(); ++i)
-            history.remove(gone.groups[i], rankOf(gone.lines[i]));
+        if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
+            for (size_t i = 0; i < gone->groups.size(); ++i)
+                history.remove(gone->groups[i], {day, qsizetype(i)});
+        }
         days.erase(found);
     }
     for (const QByteArray &day : changedDays) {
@@ -199,16 +238,53 @@ void DayLineCache::State::readTasks(SQLite::Database &db)
             plain = false;
             return;
         }
-        TaskFields fields;
+        LineList::TaskFields fields;
         fields.planMinuten = Sql::readOptionalInt(statement, 1);
         fields.position = Sql::readInt(statement, 2);
         fields.erledigt = Sql::readFlag(statement, 3);
         tasks.insert(Sql::readText(statement, 0), fields);
     }
-    for (auto &[datum, day] : days) {
-        for (LineReader::Line &line : day.lines)
-            setTaskFields(line.row);
+}
+
+Matching &DayLineCache::State::matching(const QStringList &words)
+{
+    const auto same =
+        std::find_if(matchings.begin(), matchings.end(), [&](const Matching &m) { return m.words == words; });
+    if (same != matchings.end()) {
+        std::rotate(matchings.begin(), same, same + 1);
+        return matchings.front();
     }
+    Matching fresh{words, std::vector<signed char>(texts->size(), -1)};
+    // A group that failed a query this one narrows fails this one too.
+    const auto wider =
+        std::find_if(matchings.begin(), matchings.end(), [&](const Matching &m) { return narrows(words, m.words); });
+    if (wider != matchings.end()) {
+        for (size_t group = 0; group < wider->matched.size() && group < fresh.matched.size(); ++group) {
+            if (wider->matched[group] == 0)
+                fresh.matched[group] = 0;
+        }
+    }
+    matchings.push_front(std::move(fresh));
+    if (matchings.size() > rememberedQueries)
+        matchings.pop_back();
+    return matchings.front();
+}
+
+bool DayLineCache::State::matches(Matching &matching, qsizetype group)
+{
+    // Each set of texts is folded once and matched once per query, however many lines carry it.
+    if (qsizetype(matching.matched.size()) <= group)
+        matching.matched.resize(size_t(group) + 1, -1);
+    signed char &match = matching.matched[size_t(group)];
+    if (match < 0) {
+        if (qsizetype(folded.size()) <= group)
+            folded.resize(size_t(group) + 1);
+        QString &text = folded[size_t(group)];
+        if (text.isEmpty())
+            text = FuzzySearch::foldedTexts((*texts)[size_t(group)]);
+        match = FuzzySearch::matchesAllWords(text, matching.words) ? 1 : 0;
+    }
+    return match == 1;
 }
 
 DayLineCache::DayLineCache(SQLite::Database &watched) : d(std::make_unique<State>()), m_watched(watched.getHandle())
@@ -286,31 +362,52 @@ bool DayLineCache::refresh(SQLite::Database &db)
     return d->plain;
 }
 
-std::optional<QList<DayRow>> DayLineCache::rows(SQLite::Database &db, const std::optional<QString> &from,
-                                                const std::optional<QString> &to,
-                                                const std::function<bool(const Texte &)> &keep)
+std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selection &selection)
 {
     if (!refresh(db))
         return std::nullopt;
+    LineList result(d->texts, d->tasks);
     // Days compare as SQLite compares texts: by their bytes.
-    const QByteArray first = from ? from->toUtf8() : QByteArray();
-    const QByteArray last = to ? to->toUtf8() : QByteArray();
-    QHash<Texte, bool> kept; // keep() is asked once per set of texts
-    QList<DayRow> result;
-    for (auto day = from ? d->days.lower_bound(first) : d->days.begin(); day != d->days.end(); ++day) {
-        if (to && last < day->first)
-            break;
-        for (const LineReader::Line &line : day->second.lines) {
-            if (keep) {
-                auto found = kept.constFind(line.row.texte);
-                if (found == kept.constEnd())
-                    found = kept.insert(line.row.texte, keep(line.row.texte));
-                if (!*found)
-                    continue;
+    const QByteArray first = selection.from ? selection.from->toUtf8() : QByteArray();
+    const QByteArray last = selection.to ? selection.to->toUtf8() : QByteArray();
+    if (selection.from && selection.to && last < first)
+        return result;
+    const auto begin = selection.from ? d->days.lower_bound(first) : d->days.begin();
+    const auto end = selection.to ? d->days.upper_bound(last) : d->days.end();
+    std::vector<quint32> places;
+    Matching *matching = selection.words.isEmpty() ? nullptr : &d->matching(selection.words);
+    // False once the list holds enough lines.
+    const auto take = [&](const StoredDay &stored) {
+        if (!stored.lines)
+            return true;
+        if (!matching) {
+            result.appendAll(stored.lines);
+        } else {
+            places.clear();
+            const std::vector<qsizetype> &groups = stored.lines->groups;
+            for (size_t i = 0; i < groups.size(); ++i) {
+                const size_t group = size_t(groups[i]);
+                const bool known = group < matching->matched.size() && matching->matched[group] >= 0;
+                if (known ? matching->matched[group] == 1 : d->matches(*matching, qsizetype(group)))
+                    places.push_back(quint32(i));
             }
-            result.append(line.row);
+            result.append(stored.lines, places);
+        }
+        return !selection.limit || result.size() < *selection.limit;
+    };
+    if (selection.newestDaysFirst) {
+        for (auto day = std::make_reverse_iterator(end); day != std::make_reverse_iterator(begin); ++day) {
+            if (!take(day->second))
+                break;
+        }
+    } else {
+        for (auto day = begin; day != end; ++day) {
+            if (!take(day->second))
+                break;
         }
     }
+    if (selection.limit)
+        result.truncate(*selection.limit);
     return result;
 }
 

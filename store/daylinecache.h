@@ -6,8 +6,10 @@
 #pragma once
 
 #include "store/entryquery.h"
+#include "store/linelist.h"
 
-#include <functional>
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,12 +29,23 @@ public:
     // The cache that watches `db`, if any. Only for the thread that uses the connection.
     static DayLineCache *of(const SQLite::Database &db);
 
-    // As EntryQuery::rows, keeping only lines whose texts `keep` accepts (asked once per set of texts; an
-    // empty one keeps every line), and as EntryQuery::history. Nothing when the cache cannot serve them now: inside a
-    // write block, whose changes may yet be rolled back, or while some day, start, task id or text is not stored as
-    // plain text. The caller then reads them itself. Database errors propagate, and the next call reads all days.
-    std::optional<QList<DayRow>> rows(SQLite::Database &db, const std::optional<QString> &from,
-                                      const std::optional<QString> &to, const std::function<bool(const Texte &)> &keep);
+    // Which lines lines() gives: those of the inclusive range of days (absent = open) whose texts match every one
+    // of `words` (none: every line), oldest day first or newest day first, the first `limit` of them when one is
+    // given. Within a day the lines are in the order of their first starts.
+    struct Selection
+    {
+        std::optional<QString> from;
+        std::optional<QString> to;
+        QStringList words;
+        bool newestDaysFirst = false;
+        std::optional<qsizetype> limit;
+    };
+
+    // The lines of the selection, and EntryQuery::history. Nothing when the cache cannot serve them now: inside a
+    // write block, whose changes may yet be rolled back, or while some day, start, task id or text is not stored
+    // as plain text. The caller then reads them itself. Database errors propagate, and the next call reads all
+    // days.
+    std::optional<LineList> lines(SQLite::Database &db, const Selection &selection);
     std::optional<QList<EntryQuery::History>> history(SQLite::Database &db);
 
     // Moves whenever the project table may have changed since; nothing inside a write block.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/dayrow.h"
+#include "store/linelist.h"
 
 #include <QList>
 #include <QString>
@@ -52,7 +53,8 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
 QString rowID(const QString &datum, const QString &taskId, const Texte &texte);
 QList<History> history(SQLite::Database &db);
 QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
-QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now);
+// The lines of the filter: days newest first, within a day by first start.
+LineList search(SQLite::Database &db, const Filter &filter, Instant now);
 QList<Section> sections(const QList<DayRow> &rows);
 
 } // namespace EntryQuery

@@ -365,7 +365,7 @@ Reads readAll(SQLite::Database &db, Instant now)
          {EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
           EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
           EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}}) {
-        reads.searches.append(EntryQuery::search(db, filter, now));
+        reads.searches.append(EntryQuery::search(db, filter, now).toList());
     }
     return reads;
 }

@@ -467,7 +467,7 @@ void TestEntryQuery::search()
                texte("Straßen AG", "", ""));
     EntryQuery::Filter filter;
     filter.text = text;
-    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock)), expected);
+    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock).toList()), expected);
 }
 
 void TestEntryQuery::unrestrictedSearchKeepsNewestLines()
@@ -484,20 +484,20 @@ void TestEntryQuery::unrestrictedSearchKeepsNewestLines()
     }
     EntryQuery::Filter filter;
     filter.text = QStringLiteral("  ");
-    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock)),
+    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock).toList()),
              (QStringList{"t0", "t1", "t2", "d11", "d10", "d9", "d8", "d7", "d6", "d5"}));
 
     filter.defaultLimit = -1;
-    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).isEmpty());
+    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).toList().isEmpty());
 
     // A middle dot alone has no tokens but is not unrestricted: every line, no limit.
     filter.text = QStringLiteral("\u00B7");
     filter.defaultLimit = 10;
-    QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).size(), 15);
+    QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).toList().size(), 15);
 
     // A tab is unrestricted yet a token of its own: the limit applies after matching.
     filter.text = QStringLiteral("\t");
-    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).isEmpty());
+    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).toList().isEmpty());
 }
 
 void TestEntryQuery::unrestrictedSearchMatchesFullRead()
@@ -512,10 +512,10 @@ void TestEntryQuery::unrestrictedSearchMatchesFullRead()
         const QList<DayRow> all = readRows(f, std::nullopt, std::nullopt);
         EntryQuery::Filter middleDot = filter;
         middleDot.text = QStringLiteral("\u00B7"); // every line, read in full
-        QList<DayRow> expected = EntryQuery::search(f.db(), middleDot, f.clock);
+        QList<DayRow> expected = EntryQuery::search(f.db(), middleDot, f.clock).toList();
         QCOMPARE(expected.size(), all.size());
         expected.resize(std::min<qsizetype>(limit, expected.size()));
-        QCOMPARE(EntryQuery::search(f.db(), filter, f.clock), expected);
+        QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).toList(), expected);
     }
 }
 
@@ -551,7 +551,8 @@ void TestEntryQuery::sections()
         f.addEntry(taskA, local(when), local(when) + minutes(5), false, std::nullopt, texte(when));
     EntryQuery::Filter filter;
     filter.text = QStringLiteral("2025");
-    const QList<EntryQuery::Section> sections = EntryQuery::sections(EntryQuery::search(f.db(), filter, f.clock));
+    const QList<EntryQuery::Section> sections =
+        EntryQuery::sections(EntryQuery::search(f.db(), filter, f.clock).toList());
     QCOMPARE(sections.size(), 2);
     QCOMPARE(sections[0].datum, QStringLiteral("2025-03-05"));
     QCOMPARE(sections[0].rows.size(), 2);
