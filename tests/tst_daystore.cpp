@@ -14,6 +14,7 @@
 #include <limits>
 
 using namespace std::chrono;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -628,6 +629,14 @@ void TestDayStore::patchedListsEqualAFreshReload()
         QCOMPARE(store.pastRows(), fresh.pastRows());
         QCOMPARE(store.projects(), fresh.projects());
         QCOMPARE(store.history(), fresh.history());
+        // The entries search, typed a character at a time as the window does.
+        for (const QString &text : {QString(), u"m"_s, u"mü"_s, u"mül"_s, u"mü"_s, u"bau"_s, u"bau h"_s}) {
+            const EntryQuery::Filter filter{text, {}, {}, 10};
+            const auto search = [&](DayStore &model) {
+                return model.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, f.clock); });
+            };
+            QCOMPARE(search(store).toList(), search(fresh).toList());
+        }
         // Every open entry was found and stopped before the next one started.
         QVERIFY(*Sql::fetchInt(store.db().connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }

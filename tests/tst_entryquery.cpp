@@ -1,6 +1,8 @@
 // Day lines, history and the entries search.
 #include "storefixture.h"
 
+#include "bench/historygenerator.h"
+#include "store/billing.h"
 #include "store/entryquery.h"
 #include "store/searchfolding.h"
 
@@ -9,6 +11,7 @@
 #include <QRandomGenerator>
 
 using namespace std::chrono;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -151,6 +154,7 @@ private Q_SLOTS:
     void search();
     void unrestrictedSearchKeepsNewestLines();
     void unrestrictedSearchMatchesFullRead();
+    void searchOverAGeneratedHistory();
     void isUnrestricted_data();
     void isUnrestricted();
     void sections();
@@ -517,6 +521,61 @@ void TestEntryQuery::unrestrictedSearchMatchesFullRead()
         expected.resize(std::min<qsizetype>(limit, expected.size()));
         QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).toList(), expected);
     }
+}
+
+// The model's connection keeps the day lines and matches each set of texts once per query, remembering the last
+// queries and narrowing a growing one; whatever is typed, taken back and typed again, over any range, it finds
+// what a connection without that reads from the file, and its list gives the same days, totals and ids.
+void TestEntryQuery::searchOverAGeneratedHistory()
+{
+    QTemporaryDir dir;
+    const Instant now = local("2025-06-04 10:30:00");
+    {
+        AppDatabase db(dir.path());
+        HistoryGenerator(11, 2, 300, now).fill(dir.path(), db);
+    }
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&] { return now; });
+    SQLite::Database plain(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
+    const QStringList typed{
+        u"m"_s,      u"mü"_s,  u"mül"_s,           u"müll"_s, u"mül"_s,     u"mü"_s,    u"m"_s,      u"b"_s,
+        u"ba"_s,     u"bau"_s, u"baus"_s,          u"bau"_s,  u"bau "_s,    u"bau m"_s, u"bau mü"_s, u"bau"_s,
+        u"dach"_s,   u"dac"_s, u"dachs"_s,         u"xq"_s,   u"STRASSE"_s, u"p1"_s,    u"p10"_s,    u"p100"_s,
+        u"\u00B7"_s, u"  "_s,  u"gmbh\u00B7bau"_s, u""_s};
+    const QList<std::pair<std::optional<QString>, std::optional<QString>>> ranges{{std::nullopt, std::nullopt},
+                                                                                  {u"2025-01-01"_s, u"2025-06-04"_s},
+                                                                                  {u"2025-05-01"_s, std::nullopt},
+                                                                                  {std::nullopt, u"2024-03-31"_s},
+                                                                                  {u"2025-06-04"_s, u"2025-05-01"_s}};
+    qsizetype found = 0;
+    for (const auto &[from, to] : ranges) {
+        for (const QString &text : typed) {
+            const EntryQuery::Filter filter{text, from, to, 10};
+            const LineList kept =
+                store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+            const QList<DayRow> expected = EntryQuery::search(plain, filter, now).toList();
+            QCOMPARE(kept.toList(), expected);
+            found += expected.size();
+
+            qint64 worked = 0;
+            for (const DayRow &row : expected)
+                worked += row.seconds(now);
+            QCOMPARE(kept.workedSeconds(now), worked);
+            QCOMPARE(kept.billedSeconds(now, 15), billedSeconds(expected, now, 15));
+            const QList<EntryQuery::Section> sections = EntryQuery::sections(expected);
+            QCOMPARE(kept.spanCount(), sections.size());
+            for (qsizetype k = 0; k < kept.spanCount(); ++k) {
+                QCOMPARE(kept.span(k).datum, sections[k].datum);
+                QCOMPARE(kept.span(k).end - kept.span(k).begin, sections[k].rows.size());
+            }
+            for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
+                if (i >= 0 && i < expected.size())
+                    QCOMPARE(expected[kept.indexOf(expected[i].id)].id, expected[i].id);
+            }
+        }
+    }
+    QVERIFY(found > 10000);
+    QCOMPARE(store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, now); }),
+             EntryQuery::rows(plain, {}, {}, now));
 }
 
 void TestEntryQuery::isUnrestricted_data()
