@@ -67,9 +67,9 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
 
     try {
         m_db->exec("PRAGMA foreign_keys = ON");
-        // Reloads and searches walk all entries; with SQLite's default of 2 MB, years of history no longer fit
-        // and every walk reads the file again. The cache only grows as far as the file does.
-        m_db->exec("PRAGMA cache_size = -65536");
+        // The day lines of every day are kept in memory (DayLineCache); every entry is read only at launch and
+        // after another program's change. SQLite's own cache would hold the same data again, up to the whole file.
+        m_db->exec("PRAGMA cache_size = -2048");
         // Reading the schema is what tells a database from any other file.
         m_db->execAndGet("SELECT COUNT(*) FROM sqlite_master");
     } catch (const SQLite::Exception &error) {
