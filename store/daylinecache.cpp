@@ -5,15 +5,19 @@
 #include "store/searchfolding.h"
 #include "store/sqlvalues.h"
 
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 using EntryQuery::History;
@@ -41,6 +45,9 @@ bool keepAll(const Texte &)
 {
     return true;
 }
+
+// Days per read transaction when every day is read apart: a few milliseconds each.
+constexpr qsizetype daysPerReadApart = 30;
 
 // Queries whose matches are remembered: typing and taking back a few characters matches each set of texts once.
 constexpr size_t rememberedQueries = 8;
@@ -86,11 +93,17 @@ struct DayLineCache::State
 {
     // `days` holds every day as of `dataVersion`, and the changes since are noted.
     bool valid = false;
+    // The days are being read apart; the changes are noted from its start.
+    bool loading = false;
     // The data as of the last read could be kept (see LineReader::Lines::plain); else the cache serves nothing
     // until another connection changes the data.
     bool plain = true;
     bool overflow = false;
     bool tasksChanged = true;
+    // Since the last takeTasksWithChangedEntries(): the tasks of the lines of every day read again, unless all days
+    // were read.
+    bool allTasksChanged = true;
+    QSet<QString> changedTasks;
     std::vector<qint64> changed;
     qint64 dataVersion = 0;
     // Rows changed through the connection, and the update hook's calls since: a change the hook did not
@@ -102,6 +115,7 @@ struct DayLineCache::State
     QHash<qint64, QByteArray> dayOfEntry;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
+    qint64 taskGeneration = 0;
     LineList::Tasks tasks;
     // The texts of the lines, numbered: grows until all days are read again.
     std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
@@ -155,6 +169,8 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
             texts->push_back(row.texte);
         }
         history.add(*group, row.texte, {datum, qsizetype(day->lines.size())});
+        if (!allTasksChanged)
+            changedTasks.insert(row.taskId);
         day->groups.push_back(*group);
         day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
@@ -177,6 +193,8 @@ void DayLineCache::State::clear()
 void DayLineCache::State::readAll(SQLite::Database &db)
 {
     clear();
+    allTasksChanged = true;
+    changedTasks.clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
     plain = all.plain;
     if (plain)
@@ -214,8 +232,10 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
             openEntries.erase(id);
         }
         if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
-            for (size_t i = 0; i < gone->groups.size(); ++i)
+            for (size_t i = 0; i < gone->groups.size(); ++i) {
                 history.remove(gone->groups[i], {day, qsizetype(i)});
+                changedTasks.insert(gone->lines[i].taskId);
+            }
         }
         days.erase(found);
     }
@@ -287,7 +307,8 @@ bool DayLineCache::State::matches(Matching &matching, qsizetype group)
     return match == 1;
 }
 
-DayLineCache::DayLineCache(SQLite::Database &watched) : d(std::make_unique<State>()), m_watched(watched.getHandle())
+DayLineCache::DayLineCache(SQLite::Database &watched)
+    : d(std::make_unique<State>()), m_connection(watched), m_watched(watched.getHandle())
 {
     caches().insert(m_watched, this);
     sqlite3_update_hook(m_watched, &DayLineCache::noteChange, this);
@@ -295,8 +316,127 @@ DayLineCache::DayLineCache(SQLite::Database &watched) : d(std::make_unique<State
 
 DayLineCache::~DayLineCache()
 {
+    if (m_loader) {
+        QObject::disconnect(m_loaded);
+        m_cancelLoad = true;
+        m_loader->wait();
+        sqlite3_busy_handler(m_watched, nullptr, nullptr);
+    }
     sqlite3_update_hook(m_watched, nullptr, nullptr);
     caches().remove(m_watched);
+}
+
+void DayLineCache::readInBackground(const QString &filePath, QObject *context, std::function<void()> done)
+{
+    if (m_loader)
+        return;
+    // From here on the changes through the watched connection are noted; the days read apart are then read
+    // again where they changed.
+    d->loading = true;
+    d->valid = false;
+    d->changed.clear();
+    d->overflow = false;
+    d->hookCalls = 0;
+    d->totalChanges = sqlite3_total_changes64(m_watched);
+    d->dataVersion = Sql::fetchInt(m_connection, "PRAGMA data_version").value_or(0);
+    sqlite3_busy_handler(m_watched, &DayLineCache::waitForReadApart, this);
+    auto loaded = std::make_shared<std::unique_ptr<State>>();
+    m_loader.reset(QThread::create([filePath, loaded, &cancel = m_cancelLoad] {
+        try {
+            *loaded = readApart(filePath, cancel);
+        } catch (const std::exception &) {
+            loaded->reset();
+        }
+    }));
+    m_loaded = QObject::connect(m_loader.get(), &QThread::finished, context, [this, loaded, done = std::move(done)] {
+        adopt(std::move(*loaded));
+        done();
+    });
+    m_loader->start();
+}
+
+bool DayLineCache::isLoading() const
+{
+    return d->loading;
+}
+
+int DayLineCache::waitForReadApart(void *cache, int count)
+{
+    // A commit waits for the worker's read transaction to end, which takes milliseconds; otherwise, as always,
+    // a lock fails at once.
+    constexpr int attempts = 2000;
+    if (!static_cast<DayLineCache *>(cache)->d->loading || count >= attempts)
+        return 0;
+    QThread::usleep(500);
+    return 1;
+}
+
+std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &filePath, const std::atomic<bool> &cancel)
+{
+    SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
+    sqlite3_busy_timeout(db.getHandle(), 5000);
+    auto state = std::make_unique<State>();
+    QStringList days;
+    {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement statement(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum");
+        while (statement.executeStep()) {
+            const SQLite::Column datum = statement.getColumn(0);
+            if (!isPlainDay(datum)) {
+                state->plain = false;
+                return state;
+            }
+            days.append(Sql::readText(datum));
+        }
+        transaction.commit();
+    }
+    // Short read transactions: the program's commits wait for the one under way.
+    for (qsizetype first = 0; first < days.size(); first += daysPerReadApart) {
+        if (cancel)
+            return nullptr;
+        const qsizetype last = std::min(first + daysPerReadApart, days.size()) - 1;
+        SQLite::Transaction transaction(db);
+        LineReader::Lines lines = LineReader::read(db, days[first], days[last], keepAll, {false, true});
+        transaction.commit();
+        if (!lines.plain) {
+            state->plain = false;
+            return state;
+        }
+        state->keep(std::move(lines));
+    }
+    {
+        SQLite::Transaction transaction(db);
+        state->readTasks(db);
+        transaction.commit();
+    }
+    // What the first reload and the first search would otherwise do on the program's thread.
+    state->history.history();
+    state->folded.reserve(state->texts->size());
+    for (const Texte &texte : std::as_const(*state->texts))
+        state->folded.push_back(FuzzySearch::foldedTexts(texte));
+    return state;
+}
+
+void DayLineCache::adopt(std::unique_ptr<State> loaded)
+{
+    m_loader->wait();
+    m_loader.reset();
+    sqlite3_busy_handler(m_watched, nullptr, nullptr);
+    d->loading = false;
+    const qint64 version = Sql::fetchInt(m_connection, "PRAGMA data_version").value_or(0);
+    if (!loaded || version != d->dataVersion)
+        return;
+    // The days as read apart, with what the watched connection changed since the reading began.
+    loaded->changed = std::move(d->changed);
+    loaded->overflow = d->overflow;
+    loaded->tasksChanged = d->tasksChanged;
+    loaded->totalChanges = d->totalChanges;
+    loaded->hookCalls = d->hookCalls;
+    loaded->projectGeneration = d->projectGeneration + 1;
+    loaded->taskGeneration = d->taskGeneration + 1;
+    loaded->dataVersion = version;
+    loaded->valid = true;
+    d = std::move(loaded);
 }
 
 DayLineCache *DayLineCache::of(const SQLite::Database &db)
@@ -314,6 +454,7 @@ void DayLineCache::noteChange(void *cache, int, const char *database, const char
         ++d.projectGeneration;
     } else if (std::strcmp(table, "task") == 0) {
         d.tasksChanged = true;
+        ++d.taskGeneration;
     } else if (std::strcmp(table, "timeEntry") == 0 && !d.overflow) {
         if (d.changed.size() == changeLimit) {
             d.overflow = true;
@@ -327,7 +468,7 @@ void DayLineCache::noteChange(void *cache, int, const char *database, const char
 bool DayLineCache::refresh(SQLite::Database &db)
 {
     // A write block's changes may yet be rolled back, and the update hook does not tell.
-    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return false;
     // Moves when another connection commits.
     const qint64 version = Sql::fetchInt(db, "PRAGMA data_version").value_or(0);
@@ -337,8 +478,10 @@ bool DayLineCache::refresh(SQLite::Database &db)
     d->totalChanges = totalChanges;
     d->hookCalls = 0;
     const bool sameData = d->valid && version == d->dataVersion;
-    if (!sameData || d->overflow)
+    if (!sameData || d->overflow) {
         ++d->projectGeneration;
+        ++d->taskGeneration;
+    }
     if (sameData && !d->plain)
         return false; // this connection only ever writes plain data
     if (sameData && !d->overflow && d->changed.empty() && !d->tasksChanged)
@@ -420,10 +563,29 @@ std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 
 std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
 {
-    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return std::nullopt;
     refresh(db);
     return d->projectGeneration;
+}
+
+std::optional<qint64> DayLineCache::taskGeneration(SQLite::Database &db)
+{
+    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+        return std::nullopt;
+    refresh(db);
+    return d->taskGeneration;
+}
+
+std::optional<QSet<QString>> DayLineCache::takeTasksWithChangedEntries(SQLite::Database &db)
+{
+    if (!refresh(db))
+        d->allTasksChanged = true;
+    if (std::exchange(d->allTasksChanged, false)) {
+        d->changedTasks.clear();
+        return std::nullopt;
+    }
+    return std::exchange(d->changedTasks, {});
 }
 
 std::optional<std::vector<qint64>> DayLineCache::openEntryCandidates(SQLite::Database &db)

@@ -7,7 +7,6 @@
 #include "store/preferences.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
-#include "store/taskrows.h"
 
 #include <QCollator>
 #include <QLoggingCategory>
@@ -27,20 +26,8 @@ struct Snapshot
     QList<DayStore::Row> todayLines;
     QList<DayStore::Row> pastRows;
     QList<Project> projects;
-    std::optional<qint64> projectGeneration;
     QList<EntryQuery::History> history;
 };
-
-QList<Aufgabe> openTasks(SQLite::Database &db)
-{
-    return Sql::fetchAll<Aufgabe>(db, "SELECT * FROM task WHERE erledigt = 0 ORDER BY position");
-}
-
-QList<Project> listedProjects(SQLite::Database &db)
-{
-    return Sql::fetchAll<Project>(
-        db, "SELECT * FROM project WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
-}
 
 // Finder-like order: case-insensitive, digit runs by value.
 const QCollator &listCollator()
@@ -118,14 +105,15 @@ DayStore::~DayStore() = default;
 
 void DayStore::readEverything()
 {
-    if (!m_lines)
-        m_lines = std::make_unique<DayLineCache>(m_db->connection());
-    reload();
+    if (m_lines)
+        return;
+    m_lines = std::make_unique<DayLineCache>(m_db->connection());
+    m_lines->readInBackground(m_db->filePath(), this, [this] { reload(); });
 }
 
 void DayStore::reload()
 {
-    const bool everything = m_lines != nullptr;
+    const bool everything = m_lines && !m_lines->isLoading();
     const Instant now = m_now;
     const QString day = m_day;
     const QString viewDay = m_viewDay;
@@ -134,17 +122,14 @@ void DayStore::reload()
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
             Snapshot read;
-            read.rows = TaskRows::build(db, openTasks(db));
+            read.rows = m_openTasks.read(db);
             sortRows(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
+            read.projects = m_listedProjects.read(db);
             if (!everything)
                 return read;
-            DayLineCache *cache = DayLineCache::of(db);
-            read.projectGeneration = cache ? cache->projectGeneration(db) : std::nullopt;
-            const bool projectsKept = read.projectGeneration && read.projectGeneration == m_projectGeneration;
-            read.projects = projectsKept ? m_projects : listedProjects(db);
             // Through the day lines kept for the connection: only days written since are read again.
             read.history = EntryQuery::history(db);
             return read;
@@ -152,6 +137,8 @@ void DayStore::reload()
     } catch (const std::exception &) {
         // Another program's lock, say: the last lists stay in view, and the next tick reads again.
         m_reloadFailed = true;
+        m_openTasks.forget();
+        m_listedProjects.forget();
         return;
     }
     m_reloadFailed = false;
@@ -162,7 +149,6 @@ void DayStore::reload()
     m_pastRows = std::move(snapshot.pastRows);
     Q_EMIT pastRowsChanged();
     m_projects = std::move(snapshot.projects);
-    m_projectGeneration = snapshot.projectGeneration;
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
     Q_EMIT historyChanged();

@@ -5,6 +5,8 @@
 #include "store/appdatabase.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
+#include "store/listedprojects.h"
+#include "store/opentaskrows.h"
 #include "store/records.h"
 
 #include <QObject>
@@ -23,9 +25,9 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    // What the reloads read. `today` is what can be shown at once at start: the open tasks and the lines of
-    // today and of the viewed day; the projects and the history, which take a pass over every day, stay
-    // empty until readEverything().
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks, the lines of today
+    // and of the viewed day, and the projects; the history, which takes a pass over every day, stays empty until
+    // readEverything() has read every day.
     enum class Reading
     {
         everything,
@@ -62,7 +64,9 @@ public:
 
     // Reading and navigation.
     void reload();
-    // From the `today` reading on to everything, with a reload.
+    // From the `today` reading on to everything: every day is read apart, on a worker thread with a connection
+    // of its own, while the model goes on as before; a reload publishes the projects and the history once the
+    // days are in.
     void readEverything();
     void goToToday();
     void shiftViewDay(int days);
@@ -105,7 +109,8 @@ public:
     // Helpers shared by the operations and by callers inside their own blocks.
     static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
     static void touchHeartbeat(SQLite::Database &db, Instant at);
-    static void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+    // Whether a project row was changed.
+    static bool touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 Q_SIGNALS:
     // One signal per published value, emitted once the new value is stored; every assignment emits,
@@ -141,8 +146,9 @@ private:
     QString m_viewDay;
     QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
-    // What the project table was when m_projects was read; a reload reads the projects again only after a change.
-    std::optional<qint64> m_projectGeneration;
+    // What the reloads keep of the task and project tables, to read again only what a change touched.
+    OpenTaskRows m_openTasks;
+    ListedProjects m_listedProjects;
     bool m_needsMidnightCheck = true;
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;

@@ -41,14 +41,16 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     task.angelegt = t;
     bool stored = false;
     try {
-        write([&](SQLite::Database &db) {
+        const bool used = write([&](SQLite::Database &db) {
             const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
             if (position == std::numeric_limits<qint64>::max())
                 throw DatabaseError("Keine freie Position");
             task.position = position + 1;
             Sql::insert(db, task);
-            touchProject(db, task.auftragsNr, t);
+            return touchProject(db, task.auftragsNr, t);
         });
+        if (used)
+            m_listedProjects.noteUse(*task.auftragsNr);
         stored = true;
     } catch (const std::exception &) {
     }

@@ -73,14 +73,16 @@ void DayStore::start(const QString &taskId)
 {
     const Instant t = m_clock();
     try {
-        write([&](SQLite::Database &db) {
+        const std::optional<QString> used = write([&](SQLite::Database &db) -> std::optional<QString> {
             const std::optional<Aufgabe> task = fetchTask(db, taskId);
             if (!task || task->erledigt)
-                return;
+                return std::nullopt;
             DayWrites::stopRunning(db, t, std::nullopt);
             DayWrites::insertRunning(db, task->id, task->texte(), t, t);
-            touchProject(db, task->auftragsNr, t);
+            return touchProject(db, task->auftragsNr, t) ? task->auftragsNr : std::nullopt;
         });
+        if (used)
+            m_listedProjects.noteUse(*used);
     } catch (const std::exception &) {
         // Dropped: the reload shows what is stored.
     }
@@ -153,8 +155,8 @@ void DayStore::touchHeartbeat(SQLite::Database &db, Instant at)
         Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
 }
 
-void DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
+bool DayStore::touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
 {
-    if (auftragsNr)
-        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+    return auftragsNr &&
+           Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr) > 0;
 }
