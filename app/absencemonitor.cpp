@@ -11,7 +11,7 @@
 #include <cmath>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcAbsence, "zeitfalter.absence")
+Q_LOGGING_CATEGORY(lcAbsence, "zeitfalter.absence", QtWarningMsg)
 
 namespace {
 

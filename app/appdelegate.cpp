@@ -73,7 +73,7 @@ bool AppDelegate::launch()
         m_alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
         return false;
     }
-    const Import import = importProjects(*db);
+    const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
     // First what the tray item shows: the running task and today's lines. The history, read over every day,
     // follows from a worker thread while the tray, the panel and the hot key answer.
     m_store = std::make_unique<DayStore>(std::move(db), systemNow, DayStore::Reading::today);
@@ -273,12 +273,7 @@ void AppDelegate::setUpNotifications()
 {
     // Any answer to any of our notifications opens the hidden panel.
     connect(
-        m_notifications.get(), &NotificationCenter::responded, this,
-        [this] {
-            if (!m_panel->panel()->isVisible())
-                togglePanel();
-        },
-        Qt::QueuedConnection);
+        m_notifications.get(), &NotificationCenter::responded, this, [this] { openPanel(); }, Qt::QueuedConnection);
     if (Preferences::erinnerungStuendlich())
         m_reminder->requestPermission([](bool) {});
 }
@@ -292,6 +287,8 @@ void AppDelegate::willTerminate()
 {
     if (m_store)
         m_store->writeHeartbeat(systemNow());
+    // A reminder left on screen would pile up with the next run's.
+    m_notifications->withdrawAll();
 }
 
 void AppDelegate::togglePanel()
@@ -307,6 +304,13 @@ void AppDelegate::togglePanel()
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
+}
+
+void AppDelegate::openPanel()
+{
+    if (!m_store || m_panel->panel()->isVisible())
+        return;
+    togglePanel();
 }
 
 void AppDelegate::showSettings()
@@ -325,10 +329,10 @@ void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
         showPanel();
 }
 
-AppDelegate::Import AppDelegate::importProjects(AppDatabase &db)
+AppDelegate::Import AppDelegate::runImport(const std::function<std::optional<qsizetype>()> &import)
 {
     try {
-        const auto count = ProjectCSVParser::importProjects(projectFolder(), db);
+        const std::optional<qsizetype> count = import();
         return count ? Import{ImportResult::loaded, *count} : Import{ImportResult::missing, 0};
     } catch (const std::exception &error) {
         qWarning("%s", error.what());
@@ -358,8 +362,7 @@ void AppDelegate::showImportStatus(const Import &import)
 void AppDelegate::reimportProjects()
 {
     finishLaunch();
-    const Import import = importProjects(m_store->db());
-    m_store->reload();
+    const Import import = runImport([this] { return m_store->importProjects(projectFolder()); });
     showImportStatus(import);
     if (import.result != ImportResult::missing)
         return;

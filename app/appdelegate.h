@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
 class DayStore;
 class EntriesModel;
 class EntriesWindowController;
@@ -54,10 +53,12 @@ public:
     // tray item first and goes on in later turns of the loop once the item has its host. The panel, the windows,
     // a return, a new import and the accessors below finish it first.
     bool launch();
-    // At quit: the running entry's heartbeat, nothing else.
+    // At quit: the running entry's heartbeat; our notifications still on screen are withdrawn.
     void willTerminate();
 
     void togglePanel();
+    // Shows the panel unless it is open already: the answer to the desktop's activation and to notifications.
+    void openPanel();
     // Hides the panel, then shows the entries window.
     void showEntries();
     void showSettings();
@@ -94,7 +95,8 @@ private:
     void resumeLaunchWithTheTray();
     std::optional<AbsenceMonitor::Away> closeStaleEntry();
 
-    static Import importProjects(AppDatabase &db);
+    // Runs an import of "Projekte.txt"; a failure is logged.
+    static Import runImport(const std::function<std::optional<qsizetype>()> &import);
     void showImportStatus(const Import &import);
     void setUpSettings();
     void setUpStatusItem();

@@ -75,14 +75,12 @@ void ExportController::exportRange()
 void ExportController::exportDays(const QString &from, const QString &to)
 {
     m_store.tick();
-    const Instant now = m_store.now();
-    const qint64 takt = Preferences::taktMinuten();
     QList<CSVExport::Line> lines;
     try {
-        lines = m_store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, takt); });
+        lines = m_store.exportLines(from, to, Preferences::taktMinuten());
     } catch (const std::exception &error) {
         m_dialogs->showFailure(QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: %2.")
-                                   .arg(m_store.db().filePath(), FailureText::cause(error)));
+                                   .arg(m_store.filePath(), FailureText::cause(error)));
         return;
     }
 

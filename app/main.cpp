@@ -24,6 +24,16 @@ void installGermanTranslations(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    // A second launch hands over before it builds anything: the desktop's shortcut runs it on every press.
+    switch (SingleInstance::handOver()) {
+    case SingleInstance::Handover::handedOver:
+        return 0;
+    case SingleInstance::Handover::failed:
+        return 1;
+    case SingleInstance::Handover::noneRunning:
+        break;
+    }
+
     // The global hot key and the idle time need X11 (XWayland on Wayland sessions).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -37,11 +47,16 @@ int main(int argc, char *argv[])
     installAccessibility();
 
     SingleInstance instance;
+    // Started at the same moment as another one, which won the name.
     if (!instance.claim())
-        return SingleInstance::askRunningToTogglePanel() ? 0 : 1;
+        return SingleInstance::handOver() == SingleInstance::Handover::handedOver ? 0 : 1;
 
     AppDelegate delegate;
-    QObject::connect(&instance, &SingleInstance::togglePanelRequested, &delegate, &AppDelegate::togglePanel);
+    // Queued: the caller has its answer at once, and a call that came with the name waits for the launch.
+    QObject::connect(&instance, &SingleInstance::togglePanelRequested, &delegate, &AppDelegate::togglePanel,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, &AppDelegate::openPanel,
+                     Qt::QueuedConnection);
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);

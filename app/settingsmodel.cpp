@@ -4,11 +4,11 @@
 #include "app/keycapture.h"
 #include "platform/keycodes.h"
 #include "platform/loginitem.h"
+#include "store/typedtext.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace {
 
@@ -48,29 +48,6 @@ std::optional<HotKeyCombo> comboOf(const QKeyEvent &event)
     return HotKeyCombo::fromKeyPress(quint16(*macKeyCode), modifiers.testFlag(Qt::ShiftModifier),
                                      modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
                                      modifiers.testFlag(Qt::MetaModifier), charactersOf(event));
-}
-
-// An optional sign and decimal digits, nothing else; nothing beyond 64 bits.
-std::optional<qint64> decimalInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace
@@ -129,7 +106,7 @@ void SettingsModel::setTakt(qint64 minutes)
 
 void SettingsModel::commitIdle()
 {
-    const std::optional<qint64> minutes = decimalInteger(trimmedBlanks(m_idleText));
+    const std::optional<qint64> minutes = TypedText::parseWholeNumber(TypedText::trimmedBlanks(m_idleText));
     if (minutes && *minutes >= minIdleMinutes && *minutes <= maxIdleMinutes)
         sharedDefaults().setValue(Preferences::Key::idle, *minutes);
     setIdleText(QString::number(Preferences::abwesenheitMinuten()));

@@ -201,9 +201,11 @@ int main(int argc, char **argv)
                   [&] { loaded = std::make_unique<DayStore>(std::move(opened), [&] { return now; }); }));
     loaded.reset();
 
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&] { return now; });
+    auto database = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &db = *database;
+    DayStore store(std::move(database), [&] { return now; });
     PanelModel panel(store);
-    const qint64 lines = store.db().read([](SQLite::Database &db) {
+    const qint64 lines = db.read([](SQLite::Database &db) {
         return *Sql::fetchInt(db, "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "
                                   "aufgabe FROM timeEntry)");
     });
@@ -282,12 +284,7 @@ int main(int argc, char **argv)
         {u"last year, no text"_s, {QString(), lastYear + u"-01-01"_s, lastYear + u"-12-31"_s, 10}},
     };
     for (const Search &search : searches) {
-        table.row(u"EntryQuery::search: "_s + search.what,
-                  measure(runs,
-                          [&] {
-                              store.db().read(
-                                  [&](SQLite::Database &db) { return EntryQuery::search(db, search.filter, now); });
-                          }),
+        table.row(u"EntryQuery::search: "_s + search.what, measure(runs, [&] { store.searchEntries(search.filter); }),
                   keystroke);
     }
 
@@ -358,20 +355,12 @@ int main(int argc, char **argv)
               keystroke);
 
     table.section("CSV export of last year");
-    const std::optional<QString> from = lastYear + u"-01-01"_s, to = lastYear + u"-12-31"_s;
+    const QString from = lastYear + u"-01-01"_s, to = lastYear + u"-12-31"_s;
     QList<CSVExport::Line> exported;
-    const Figures linesTime = measure(runs, [&] {
-        exported = store.db().read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, 15); });
-    });
+    const Figures linesTime = measure(runs, [&] { exported = store.exportLines(from, to, 15); });
     table.row(u"CSVExport::lines (%1 lines)"_s.arg(exported.size()), linesTime);
     table.row(u"CSVExport::csv"_s, measure(runs, [&] { CSVExport::csv(exported); }));
-    table.row(u"lines + csv"_s,
-              measure(runs,
-                      [&] {
-                          CSVExport::csv(store.db().read(
-                              [&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, 15); }));
-                      }),
-              exportGoal);
+    table.row(u"lines + csv"_s, measure(runs, [&] { CSVExport::csv(store.exportLines(from, to, 15)); }), exportGoal);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

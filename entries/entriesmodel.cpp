@@ -1,7 +1,9 @@
-// The entries model's state, its filter and the reading of the list.
+// The entries model's state, its filter and the reading of the list, and its edit and delete cards.
 #include "entries/entriesmodel.h"
 
+#include "entries/entrieskeys.h"
 #include "store/durationtext.h"
+#include "store/failuretext.h"
 #include "store/knownprojects.h"
 #include "store/parseday.h"
 #include "store/preferences.h"
@@ -27,7 +29,8 @@ std::optional<DayStore::Row> rowWithId(const LineList &rows, const QString &id)
 
 } // namespace
 
-EntriesModel::EntriesModel(DayStore &store, QObject *parent) : QObject(parent), m_store(store)
+EntriesModel::EntriesModel(DayStore &store, QObject *parent)
+    : QObject(parent), m_store(store), m_keys(std::make_unique<EntriesKeys>(*this))
 {
     // One reload per publication, after the day model has finished its own reload.
     connect(&m_store, &DayStore::rowsChanged, this, [this] {
@@ -41,17 +44,17 @@ EntriesModel::~EntriesModel() = default;
 
 void EntriesModel::setMode(const Mode &mode)
 {
-    if (!std::holds_alternative<Edit>(mode))
-        setSaveError(QString());
     if (m_mode == mode)
         return;
+    setSaveError(QString());
     m_mode = mode;
     Q_EMIT modeChanged();
 }
 
 void EntriesModel::setInput(QString &input, const QString &text, void (EntriesModel::*changed)())
 {
-    if (input == text)
+    // While a card is open the filter stays: the line under the card must stay listed.
+    if (input == text || !std::holds_alternative<List>(m_mode))
         return;
     input = text;
     Q_EMIT(this->*changed)();
@@ -103,7 +106,7 @@ void EntriesModel::setSaveError(const QString &error)
     Q_EMIT saveErrorChanged();
 }
 
-void EntriesModel::raiseSearchFocusToken()
+void EntriesModel::focusSearch()
 {
     setSearchFocusToken(Saturating::add(m_searchFocusToken, 1));
 }
@@ -173,6 +176,11 @@ qint64 EntriesModel::billedSeconds() const
     return m_rows.billedSeconds(m_store.now(), Preferences::taktMinuten());
 }
 
+bool EntriesModel::handleKey(const KeyPress &key)
+{
+    return m_keys->handle(key);
+}
+
 std::optional<EntriesModel::Row> EntriesModel::selectedRow() const
 {
     if (m_selection < 0 || m_selection >= m_rows.size())
@@ -201,10 +209,8 @@ QList<Project> EntriesModel::knownProjects() const
 
 void EntriesModel::reload(bool resetSelection)
 {
-    const EntryQuery::Filter filter = this->filter();
-    const Instant now = m_store.now();
     try {
-        m_rows = m_store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+        m_rows = m_store.searchEntries(filter());
     } catch (const std::exception &) {
         // A failed read (another program holds the file) keeps the last list, as the day model keeps its own.
     }
@@ -219,4 +225,87 @@ void EntriesModel::applyQuickRange(QuickRange range)
     const auto [first, last] = QuickRanges::range(range, m_store.now());
     setFromText(germanDate(first));
     setToText(germanDate(last));
+}
+
+void EntriesModel::beginEdit(const Row &row)
+{
+    if (const qsizetype index = m_rows.indexOf(row.id); index >= 0)
+        setSelection(index);
+    const qint64 seconds = row.seconds(m_store.now());
+    // Prefilled through the form, so a negative line's "-0:30" reads back as -30 minutes when left as it is.
+    TaskForm form(row.texte, std::nullopt, seconds);
+    form.date = germanDate(row.datum.value_or(m_store.day()));
+    m_shownMinutes = seconds / 60;
+    setSaveError(QString());
+    setForm(form);
+    setMode(Edit{row.id});
+}
+
+void EntriesModel::stepTime(qint64 minutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(minutes);
+    setForm(form);
+}
+
+void EntriesModel::saveForm()
+{
+    const std::optional<Row> row = editingRow();
+    if (!row) {
+        setMode(List{});
+        return;
+    }
+    TaskForm form = m_form;
+    form.applyProject(knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(true, false);
+    const std::optional<QString> datum = EntryQuery::parseDay(form.date, m_store.now());
+    if (!datum || *datum > m_store.day())
+        form.invalid.insert(TaskForm::Field::date);
+    setForm(form);
+    if (!result || !result->minutes || !form.invalid.isEmpty())
+        return;
+
+    const qint64 minutes = *result->minutes;
+    const std::optional<qint64> seconds = changesTime(minutes, *row) ? std::optional(minutes * 60) : std::nullopt;
+    if (!m_store.saveLine(*row, seconds, result->texte, *datum)) {
+        // Nothing was stored: the card stays open and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError())
+            setSaveError(FailureText::notSaved(*cause));
+        return;
+    }
+
+    setMode(List{});
+    reload(false);
+    const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
+    if (const qsizetype index = m_rows.indexOf(id); index >= 0)
+        setSelection(index);
+    focusSearch();
+}
+
+bool EntriesModel::changesTime(qint64 minutes, const Row &row) const
+{
+    return minutes != m_shownMinutes && minutes != row.seconds(m_store.now()) / 60;
+}
+
+void EntriesModel::confirmDelete()
+{
+    const Delete *deleting = std::get_if<Delete>(&m_mode);
+    if (!deleting)
+        return;
+    if (const std::optional<Row> row = deletingRow(); row && !m_store.remove(*row)) {
+        // Nothing was deleted: the card stays open with its line and says why.
+        if (const std::optional<QString> &cause = m_store.lastWriteError()) {
+            setSaveError(FailureText::notSaved(*cause));
+            return;
+        }
+    }
+    setMode(List{});
+    reload(false);
+    focusSearch();
+}
+
+void EntriesModel::closeCard()
+{
+    setMode(List{});
+    focusSearch();
 }

@@ -1,5 +1,5 @@
 // The entries window's model: the typed filter and the day lines it finds, the selection, the card open over
-// the list with its form, editing and deleting one day line, and the keyboard handling.
+// the list with its form, editing and deleting one day line, and the keyboard handling (EntriesKeys).
 #pragma once
 
 #include "platform/keypress.h"
@@ -12,8 +12,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
+
+class EntriesKeys;
 
 class EntriesModel final : public QObject
 {
@@ -65,11 +68,12 @@ public:
     qint64 selection() const { return m_selection; }
     qint64 searchFocusToken() const { return m_searchFocusToken; }
     const TaskForm &form() const { return m_form; }
-    // "Nicht gespeichert: <Ursache>" while the edit card shows a save that failed; else empty.
+    // "Nicht gespeichert: <Ursache>" while the edit or delete card shows a save or delete that failed; else empty.
     const QString &saveError() const { return m_saveError; }
 
     void setMode(const Mode &mode);
-    // Each of the three inputs reloads the list, selecting its first line, when its text really changes.
+    // Each of the three inputs reloads the list, selecting its first line, when its text really changes; while a
+    // card is open they stay as they are.
     void setText(const QString &text);
     void setFromText(const QString &text);
     void setToText(const QString &text);
@@ -101,9 +105,14 @@ public:
     void beginEdit(const Row &row);
     void stepTime(qint64 minutes);
     void saveForm();
+    // Whether saving `minutes` for the edited line corrects its time: not when they are the minutes the card
+    // showed when it opened, nor the line's minutes now, so a running line saved untouched keeps its seconds.
+    bool changesTime(qint64 minutes, const Row &row) const;
     void confirmDelete();
     // Leaves an open card for the list without saving and asks for the search field's focus.
     void closeCard();
+    // Asks for the search field's focus.
+    void focusSearch();
 
     // Keys: true when the key was consumed.
     bool handleKey(const KeyPress &key);
@@ -120,12 +129,8 @@ Q_SIGNALS:
     void saveErrorChanged();
 
 private:
-    bool handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
-    bool handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly);
-    bool handleDeleteKey(const KeyPress &key);
     void setInput(QString &input, const QString &text, void (EntriesModel::*changed)());
     void setSaveError(const QString &error);
-    void raiseSearchFocusToken();
     std::optional<QString> typedDay(const QString &text) const;
     bool isTypedDayInvalid(const QString &text) const;
 
@@ -141,4 +146,5 @@ private:
     QString m_saveError;
     // The minutes the edit card showed when it opened.
     qint64 m_shownMinutes = 0;
+    std::unique_ptr<EntriesKeys> m_keys;
 };

@@ -10,6 +10,7 @@
 #include "store/quickrange.h"
 #include "ui/afterlayout.h"
 #include "ui/fieldbox.h"
+#include "ui/hintsandtotals.h"
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
@@ -142,10 +143,8 @@ QWidget *EntriesScreen::header()
     searchBox->setFixedHeight(32);
     auto *glass = new SymbolIcon(Symbol::magnifyingGlass, 12, QFont::Normal, Palette::tertiaryText, 12, searchBox);
     glass->setGeometry(10, 10, 12, 12);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setText(text);
-    });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setText, &EntriesModel::text); });
 
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
@@ -158,14 +157,10 @@ QWidget *EntriesScreen::header()
     first->addWidget(new PanelLabel(QStringLiteral("Bis"), 12, QFont::Normal, Palette::secondaryText), 0,
                      Qt::AlignVCenter);
     first->addWidget(dateField(m_to, m_toBox, QStringLiteral("Bis")), 0, Qt::AlignVCenter);
-    connect(m_from, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setFromText(text);
-    });
-    connect(m_to, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating)
-            m_model.setToText(text);
-    });
+    connect(m_from, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setFromText, &EntriesModel::fromText); });
+    connect(m_to, &QLineEdit::textChanged, this,
+            [this](const QString &text) { typed(text, &EntriesModel::setToText, &EntriesModel::toText); });
     layout->addLayout(first);
 
     auto *ranges = new SegmentBar;
@@ -203,22 +198,33 @@ QWidget *EntriesScreen::footer()
 {
     auto *bar = new SectionBar(SectionBar::Line::top, Palette::barBackground);
     bar->setObjectName(QStringLiteral("footer"));
-    auto *layout = new QHBoxLayout(bar);
+    auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(18, 10, 18, 10);
-    layout->setSpacing(6);
     const std::pair<QString, QString> hints[] = {{QStringLiteral("↑↓"), QStringLiteral("wählen")},
                                                  {QStringLiteral("↩"), QStringLiteral("bearbeiten")},
                                                  {QStringLiteral("⌘⌫"), QStringLiteral("löschen")},
                                                  {QStringLiteral("⌘1–6"), QStringLiteral("Zeitraum")}};
+    QList<KeyHint *> keyHints;
     for (const auto &[key, caption] : hints) {
         auto *hint = new KeyHint({key}, caption);
         hint->layout()->setContentsMargins(0, 0, 4, 0);
-        layout->addWidget(hint, 0, Qt::AlignVCenter);
+        keyHints << hint;
     }
-    layout->addStretch(1);
     m_count->setObjectName(QStringLiteral("count"));
-    layout->addWidget(m_count, 0, Qt::AlignVCenter);
+    m_footerLines = new HintsAndTotals(keyHints, m_count, {.betweenHints = 6, .beforeTotals = 6, .betweenLines = 8});
+    layout->addWidget(m_footerLines);
     return bar;
+}
+
+void EntriesScreen::typed(const QString &text, void (EntriesModel::*set)(const QString &),
+                          const QString &(EntriesModel::*stored)() const)
+{
+    if (m_updating)
+        return;
+    (m_model.*set)(text);
+    // The model keeps its filter while a card is open; the field then shows it again, once its own change is over.
+    if ((m_model.*stored)() != text)
+        QMetaObject::invokeMethod(this, &EntriesScreen::showInputs, Qt::QueuedConnection);
 }
 
 void EntriesScreen::showInputs()
@@ -246,7 +252,16 @@ void EntriesScreen::showRows()
 
 void EntriesScreen::showFooter()
 {
-    m_count->setPlainText(countText(m_model.rows().size(), m_model.totalSeconds(), m_model.billedSeconds()));
+    const QString count = countText(m_model.rows().size(), m_model.totalSeconds(), m_model.billedSeconds());
+    if (count == m_count->text())
+        return;
+    m_count->setPlainText(count);
+    arrangeFooter();
+}
+
+void EntriesScreen::arrangeFooter()
+{
+    m_footerLines->arrange(width() - 36);
 }
 
 void EntriesScreen::showCard()
@@ -277,6 +292,8 @@ void EntriesScreen::showCard()
         if (!m_deleteCard) {
             m_deleteCard = new EntryDeleteCard(m_model, this);
             m_deleteCard->show();
+            // The card has no field; holding the focus itself keeps it away from the filter behind the dim.
+            m_deleteCard->setFocus(Qt::OtherFocusReason);
         }
         m_deleteCard->setRow(*deleting);
     }
@@ -287,6 +304,8 @@ void EntriesScreen::placeOverlay()
 {
     m_dim->setGeometry(rect());
     m_dim->raise();
+    if (m_editCard)
+        m_editCard->fitHeight(height());
     for (QWidget *card : {static_cast<QWidget *>(m_editCard), static_cast<QWidget *>(m_deleteCard)}) {
         if (!card)
             continue;
@@ -312,5 +331,6 @@ void EntriesScreen::paintEvent(QPaintEvent *)
 void EntriesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    arrangeFooter();
     placeOverlay();
 }

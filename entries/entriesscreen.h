@@ -12,6 +12,7 @@ class EntryDeleteCard;
 class EntryEditCard;
 class EntryList;
 class FieldBox;
+class HintsAndTotals;
 class PanelLabel;
 class QLineEdit;
 class SegmentButton;
@@ -39,9 +40,13 @@ private:
     QWidget *header();
     QWidget *footer();
     QWidget *dateField(QLineEdit *field, FieldBox *&box, const QString &name);
+    // Hands a filter field's new text to the model.
+    void typed(const QString &text, void (EntriesModel::*set)(const QString &),
+               const QString &(EntriesModel::*stored)() const);
     void showInputs();
     void showRows();
     void showFooter();
+    void arrangeFooter();
     void showCard();
     void placeOverlay();
     void focusSearchSoon();
@@ -55,6 +60,7 @@ private:
     QList<SegmentButton *> m_ranges;
     EntryList *m_list;
     PanelLabel *m_count;
+    HintsAndTotals *m_footerLines = nullptr;
     QWidget *m_dim;
     EntryEditCard *m_editCard = nullptr;
     EntryDeleteCard *m_deleteCard = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -15,11 +16,52 @@ namespace {
 
 const QString frameKey = QStringLiteral("Einträge");
 
+// Centred on the primary screen.
+void centre(QWidget &window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(0, 0), window.size());
+        centred.moveCenter(screen->availableGeometry().center());
+        window.move(centred.topLeft());
+    }
+}
+
+// A frame as QWidget::saveGeometry() writes it (format 3: frame, normal geometry, screen, states, screen width,
+// geometry) with the window's size changed; nothing for a frame of another format.
+std::optional<QByteArray> resizedFrame(const QByteArray &frame, QSize size)
+{
+    QDataStream in(frame);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect outer;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect geometry;
+    in >> magic >> major >> minor >> outer >> normal >> screen >> maximized >> fullScreen >> screenWidth >> geometry;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major != 3)
+        return std::nullopt;
+    outer.setSize(outer.size() + size - normal.size());
+    normal.setSize(size);
+    geometry.setSize(size);
+    QByteArray resized;
+    QDataStream out(&resized, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magic << major << minor << outer << normal << screen << maximized << fullScreen << screenWidth << geometry;
+    return resized;
+}
+
 } // namespace
 
 EntriesWindowController::EntriesWindowController(EntriesModel &model, QSettings &settings,
-                                                 std::function<void(QWidget *)> prepareWindow, QObject *parent)
-    : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow))
+                                                 std::function<void(QWidget *)> prepareWindow,
+                                                 std::function<bool()> positionsKnown, QObject *parent)
+    : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow)),
+      m_positionsKnown(std::move(positionsKnown))
 {}
 
 EntriesWindowController::~EntriesWindowController() = default;
@@ -41,13 +83,8 @@ void EntriesWindowController::createWindow()
         m_prepareWindow(window);
 
     const QByteArray frame = m_settings.value(frameKey).toByteArray();
-    if (frame.isEmpty() || !window->restoreGeometry(frame)) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect centred(QPoint(0, 0), window->size());
-            centred.moveCenter(screen->availableGeometry().center());
-            window->move(centred.topLeft());
-        }
-    }
+    if (frame.isEmpty() || !window->restoreGeometry(frame))
+        centre(*window);
     window->installEventFilter(this);
 }
 
@@ -78,7 +115,18 @@ void EntriesWindowController::windowWillClose()
 
 void EntriesWindowController::saveFrame()
 {
-    m_settings.setValue(frameKey, m_window->saveGeometry());
+    if (m_positionsKnown())
+        m_settings.setValue(frameKey, m_window->saveGeometry());
+    else if (const std::optional<QByteArray> frame = storedPositionWithSize())
+        m_settings.setValue(frameKey, *frame);
+}
+
+// Where the platform keeps positions to itself it reports one of its own, which a later run with positions would
+// open the window at: the frame stored before keeps its position and takes the new size. Nothing when none is.
+std::optional<QByteArray> EntriesWindowController::storedPositionWithSize() const
+{
+    const QByteArray stored = m_settings.value(frameKey).toByteArray();
+    return stored.isEmpty() ? std::nullopt : resizedFrame(stored, m_window->size());
 }
 
 bool EntriesWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -1,14 +1,16 @@
 // Owns the entries window: created at its first show and kept for the life of the process, brought to the
 // front with a fresh list on every show, its keys offered to the entries model while it is open, and its
-// frame kept in the settings under "Einträge".
+// frame kept in the settings under "Einträge" (where the platform keeps positions to itself, only its size).
 #pragma once
 
 #include "entries/entriesmodel.h"
+#include "platform/windowpositions.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EntriesScreen;
 class KeyMonitor;
@@ -21,9 +23,10 @@ class EntriesWindowController final : public QObject
     Q_DISABLE_COPY_MOVE(EntriesWindowController)
 
 public:
-    // `prepareWindow` runs once on the new window, to give it the application's window commands.
+    // `prepareWindow` runs once on the new window, to give it the application's window commands;
+    // `positionsKnown` tells whether the platform reports where the window is.
     EntriesWindowController(EntriesModel &model, QSettings &settings, std::function<void(QWidget *)> prepareWindow = {},
-                            QObject *parent = nullptr);
+                            std::function<bool()> positionsKnown = windowPositionsKnown, QObject *parent = nullptr);
     ~EntriesWindowController() override;
 
     void show();
@@ -38,10 +41,12 @@ private:
     void createWindow();
     void windowWillClose();
     void saveFrame();
+    std::optional<QByteArray> storedPositionWithSize() const;
 
     EntriesModel &m_model;
     QSettings &m_settings;
     std::function<void(QWidget *)> m_prepareWindow;
+    std::function<bool()> m_positionsKnown;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<KeyMonitor> m_monitor;
 };

@@ -29,9 +29,12 @@ std::pair<QString, bool> EntryDeleteCard::message(const DayRow &row, Instant now
 EntryDeleteCard::EntryDeleteCard(EntriesModel &model, QWidget *parent)
     : HangingCard(520, 18, parent), m_model(model),
       m_summary(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_saveError(new PanelLabel(13, QFont::Normal, Palette::warning)),
       m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
 {
     setObjectName(QStringLiteral("deleteCard"));
+    // Keys go to the model while the card is open; the card only holds the focus.
+    setFocusPolicy(Qt::StrongFocus);
     const QString titleText = QStringLiteral("Tageszeile löschen?");
     setAccessibleName(titleText);
     auto *title = new PanelLabel(titleText, 18, QFont::Bold, Palette::primaryText);
@@ -41,6 +44,10 @@ EntryDeleteCard::EntryDeleteCard(EntriesModel &model, QWidget *parent)
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
     heading->addWidget(title);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setLines(PanelLabel::Lines::wrapped);
+    m_saveError->hide();
+    heading->addWidget(m_saveError);
     heading->addWidget(m_summary);
     stack()->addLayout(heading);
 
@@ -67,6 +74,8 @@ void EntryDeleteCard::setRow(const DayRow &row)
     const Instant now = m_model.store().now();
     m_summary->setPlainText(summary(row, now));
     setAccessibleDescription(m_summary->text());
+    m_saveError->setPlainText(m_model.saveError());
+    m_saveError->setVisible(!m_model.saveError().isEmpty());
     const auto [text, warns] = message(row, now);
     m_message->setPlainText(text);
     m_message->setRole(warns ? Palette::warning : Palette::secondaryText);

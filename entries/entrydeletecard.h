@@ -1,5 +1,5 @@
-// The card that asks before one day line of the entries window is deleted: what goes, how much time, and
-// that it cannot be undone.
+// The card that asks before one day line of the entries window is deleted: what goes, how much time, that it
+// cannot be undone, and why a delete failed.
 #pragma once
 
 #include "entries/entriesmodel.h"
@@ -26,5 +26,6 @@ public:
 private:
     EntriesModel &m_model;
     PanelLabel *m_summary;
+    PanelLabel *m_saveError;
     PanelLabel *m_message;
 };

@@ -5,6 +5,7 @@
 #include "store/durationtext.h"
 #include "store/preferences.h"
 #include "ui/afterlayout.h"
+#include "ui/cappedscroll.h"
 #include "ui/dialogbutton.h"
 #include "ui/fieldbox.h"
 #include "ui/keycap.h"
@@ -18,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,15 +74,15 @@ protected:
 
 } // namespace
 
-EntryEditCard::Comparison EntryEditCard::compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten)
+EntryEditCard::Comparison EntryEditCard::compare(qint64 lineSeconds, std::optional<qint64> typedMinutes, bool changed,
+                                                 qint64 taktMinuten)
 {
-    const std::optional<qint64> minutes = parseDuration(typedTime);
     Comparison comparison;
     comparison.before = formatDuration(lineSeconds);
-    comparison.struck = minutes && *minutes != lineSeconds / 60;
+    comparison.struck = changed;
     comparison.billedBefore = formatDuration(roundUpToTakt(lineSeconds, taktMinuten));
     comparison.billedAfter =
-        minutes ? formatDuration(roundUpToTakt(*minutes * 60, taktMinuten)) : QStringLiteral("\u2013");
+        typedMinutes ? formatDuration(roundUpToTakt(*typedMinutes * 60, taktMinuten)) : QStringLiteral("\u2013");
     return comparison;
 }
 
@@ -113,13 +116,21 @@ EntryEditCard::EntryEditCard(EntriesModel &model, QWidget *parent)
     heading->addWidget(subtitle);
     stack()->addLayout(heading);
 
+    // The form scrolls when the window is too low for the whole card; heading and buttons stay in view.
+    auto *form = new QWidget;
+    auto *formStack = new QVBoxLayout(form);
+    formStack->setContentsMargins(0, 0, 0, 0);
+    formStack->setSpacing(stack()->spacing());
     auto *dayAndTime = new QHBoxLayout;
     dayAndTime->setSpacing(10);
     dayAndTime->addWidget(dateBlock(), 0, Qt::AlignBottom);
     dayAndTime->addWidget(m_time, 1, Qt::AlignBottom);
-    stack()->addLayout(dayAndTime);
-    stack()->addWidget(m_fields);
-    stack()->addWidget(comparisonRow());
+    formStack->addLayout(dayAndTime);
+    formStack->addWidget(m_fields);
+    formStack->addWidget(comparisonRow());
+    m_form = new CappedScroll(QWIDGETSIZE_MAX, form);
+    m_form->setObjectName(QStringLiteral("form"));
+    stack()->addWidget(m_form);
     stack()->addLayout(buttonRow());
     auto *hint = new PanelLabel(
         QStringLiteral("↑ ↓ ±15 Min im Zeitfeld \u00B7 Datum nicht in der Zukunft \u00B7 ⇧↩ neue Zeile in der Aufgabe"),
@@ -139,6 +150,14 @@ EntryEditCard::EntryEditCard(EntriesModel &model, QWidget *parent)
         if (isVisible())
             m_time->input()->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void EntryEditCard::fitHeight(int height)
+{
+    // The form's content may have grown since its height was last taken.
+    m_form->fitToContent();
+    const int natural = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    m_form->setMaxHeight(std::max(0, height - (natural - m_form->sizeHint().height())));
 }
 
 QWidget *EntryEditCard::dateBlock()
@@ -226,7 +245,11 @@ void EntryEditCard::setRow(const DayRow &row)
     m_saveError->setPlainText(m_model.saveError());
     m_saveError->setVisible(!m_model.saveError().isEmpty());
 
-    const Comparison comparison = compare(row.seconds(m_model.store().now()), form.time, Preferences::taktMinuten());
+    // The card strikes the time through exactly when saving would correct it.
+    const std::optional<qint64> minutes = form.timeMinutes();
+    const bool changed = minutes && m_model.changesTime(*minutes, row);
+    const Comparison comparison =
+        compare(row.seconds(m_model.store().now()), minutes, changed, Preferences::taktMinuten());
     m_before->setPlainText(comparison.before);
     QFont font = m_before->font();
     if (font.strikeOut() != comparison.struck) {

@@ -5,6 +5,7 @@
 #include "entries/entriesmodel.h"
 #include "entries/hangingcard.h"
 
+class CappedScroll;
 class FieldBox;
 class PanelLabel;
 class QLineEdit;
@@ -20,7 +21,7 @@ public:
     struct Comparison
     {
         QString before;       // "Bisher"
-        bool struck = false;  // the typed time differs from the line's in whole minutes
+        bool struck = false;  // saving would correct the line's time
         QString billedBefore; // "Abrechnung bisher"
         QString billedAfter;  // "Abrechnung neu", "–" while the typed time does not read
     };
@@ -29,8 +30,11 @@ public:
 
     // Shows the model's form for the line as it is now; its time grows while it runs.
     void setRow(const DayRow &row);
+    // At most `height` tall: the form scrolls, the heading and the buttons stay whole.
+    void fitHeight(int height);
 
-    static Comparison compare(qint64 lineSeconds, const QString &typedTime, qint64 taktMinuten);
+    // `typedMinutes` as the form reads its time; `changed` as the save decides it.
+    static Comparison compare(qint64 lineSeconds, std::optional<qint64> typedMinutes, bool changed, qint64 taktMinuten);
 
 private:
     QWidget *dateBlock();
@@ -44,6 +48,7 @@ private:
     FieldBox *m_dateBox = nullptr;
     TaskTimeField *m_time;
     TaskFormFields *m_fields;
+    CappedScroll *m_form = nullptr;
     PanelLabel *m_before;
     PanelLabel *m_billedBefore;
     PanelLabel *m_billedAfter;

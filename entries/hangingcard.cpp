@@ -2,6 +2,7 @@
 
 #include "ui/palette.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,4 +48,27 @@ void HangingCard::paintEvent(QPaintEvent *)
     painter.fillPath(shape, Palette::panelBackground());
     painter.setPen(QPen(Palette::panelBorder(), 1));
     painter.drawPath(shape);
+}
+
+// The fields behind the dim must not take the focus: a filter typed there would hide the line under the card.
+bool HangingCard::focusNextPrevChild(bool next)
+{
+    // A card being hidden hands the focus on as any widget does.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget *> fields;
+    QWidget *widget = this;
+    do {
+        const bool ours = widget == this || isAncestorOf(widget);
+        if (ours && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+            fields << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != this);
+    if (fields.isEmpty())
+        return true;
+    const qsizetype count = fields.size();
+    const qsizetype at = fields.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    fields[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

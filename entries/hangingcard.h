@@ -1,5 +1,6 @@
 // The frame of the entries window's cards: a fixed width, square top corners and rounded bottom corners, so
-// the card hangs from the window's top edge over the dimmed list, with a thin border and a shadow.
+// the card hangs from the window's top edge over the dimmed list, with a thin border and a shadow. While it is
+// shown the keyboard focus stays in it: Tab and Shift+Tab wrap around its fields.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +19,7 @@ public:
 protected:
     QVBoxLayout *stack() const { return m_stack; }
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QVBoxLayout *m_stack;

@@ -8,6 +8,7 @@
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
 #include "ui/dayrowwidget.h"
+#include "ui/hintsandtotals.h"
 #include "ui/keyhint.h"
 #include "ui/listmaxheight.h"
 #include "ui/palette.h"
@@ -69,8 +70,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
-      m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_footer(nullptr),
-      m_footerLayout(nullptr), m_hints(new QWidget), m_totals(new QWidget),
+      m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_totals(new QWidget),
       m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
       m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
       m_billedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
@@ -123,24 +123,13 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     // Footer: key hints, then the totals on the same line or below them.
     auto *footer = new SectionBar(SectionBar::Line::top, Palette::barBackground);
     footer->setObjectName(QStringLiteral("footer"));
-    m_footer = footer;
-    m_footerLayout = new QVBoxLayout(footer);
-    m_footerLayout->setContentsMargins(18, 12, 18, 12);
-    m_footerLayout->setSpacing(10);
-    m_footerFirstLine = new QHBoxLayout;
-    m_footerFirstLine->setSpacing(16);
-    m_footerSecondLine = new QHBoxLayout;
-    m_footerSecondLine->setSpacing(0);
+    auto *footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(18, 12, 18, 12);
+    footerLayout->setSpacing(10);
     m_writeError->setObjectName(QStringLiteral("writeError"));
     m_writeError->setLines(PanelLabel::Lines::elided);
-    m_footerLayout->addWidget(m_writeError);
-    m_footerLayout->addLayout(m_footerFirstLine);
-    m_footerLayout->addLayout(m_footerSecondLine);
+    footerLayout->addWidget(m_writeError);
 
-    m_hints->setObjectName(QStringLiteral("hints"));
-    m_hintLines = new QVBoxLayout(m_hints);
-    m_hintLines->setContentsMargins(0, 0, 0, 0);
-    m_hintLines->setSpacing(10);
     m_todayHints = {new KeyHint({QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("wählen")),
                     new KeyHint({QStringLiteral("↩")}, QStringLiteral("Start/Pause")),
                     new KeyHint({QStringLiteral("1–9")}, QStringLiteral("direkt")),
@@ -148,10 +137,6 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
                     new KeyHint({QStringLiteral("⌘⌫")}, QStringLiteral("löschen")),
                     new KeyHint({QStringLiteral("⇧↩")}, QStringLiteral("schließen"))};
     m_dayHint = new KeyHint({QStringLiteral("←"), QStringLiteral("→")}, QStringLiteral("Tag"));
-    for (KeyHint *hint : m_todayHints)
-        hint->setParent(m_hints);
-    m_dayHint->setParent(m_hints);
-    m_hints->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_totals->setObjectName(QStringLiteral("totals"));
     auto *totals = new QHBoxLayout(m_totals);
@@ -167,11 +152,10 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     m_plannedTotal =
         total(new PanelLabel(QStringLiteral("Planung"), 12, QFont::Normal, Palette::secondaryText), m_plannedValue);
     totals->addWidget(m_plannedTotal);
-    m_totals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    m_footerFirstLine->addWidget(m_hints, 0, Qt::AlignVCenter);
-    m_footerFirstLine->addStretch(1);
-    m_footerFirstLine->addWidget(m_totals, 0, Qt::AlignVCenter);
+    m_hintsAndTotals = new HintsAndTotals(m_todayHints + QList<KeyHint *>{m_dayHint}, m_totals,
+                                          {.betweenHints = 14, .beforeTotals = 16, .betweenLines = 10});
+    footerLayout->addWidget(m_hintsAndTotals);
     stack->addWidget(footer);
 
     m_chrome->setContent(content);
@@ -299,59 +283,5 @@ void DayListScreen::updateFooter(bool today)
     m_plannedTotal->setVisible(today);
     m_plannedValue->setPlainText(formatDuration(m_store.plannedSeconds()));
 
-    // One line when hints and totals fit side by side at their natural widths, else the totals go below.
-    const int available = m_chrome->chromeWidth() - 36;
-    placeHints(available);
-    m_hints->adjustSize();
-    m_totals->adjustSize();
-    const bool oneLine =
-        m_hintPlacement.size() == 1 && m_hints->sizeHint().width() + 16 + m_totals->sizeHint().width() <= available;
-    const bool onFirst = m_footerFirstLine->indexOf(m_totals) >= 0;
-    if (oneLine != onFirst) {
-        if (oneLine) {
-            m_footerSecondLine->removeWidget(m_totals);
-            while (QLayoutItem *item = m_footerSecondLine->takeAt(0))
-                delete item;
-            m_footerFirstLine->addWidget(m_totals, 0, Qt::AlignVCenter);
-        } else {
-            m_footerFirstLine->removeWidget(m_totals);
-            m_footerSecondLine->addStretch(1);
-            m_footerSecondLine->addWidget(m_totals, 0, Qt::AlignVCenter);
-        }
-    }
-}
-
-// A hint is never cut: the hints fill lines of the available width, breaking only between two hints (a
-// line holds at least one).
-void DayListScreen::placeHints(int available)
-{
-    QList<QList<KeyHint *>> placement;
-    int width = 0;
-    QList<KeyHint *> hints = m_todayHints;
-    hints.append(m_dayHint);
-    for (KeyHint *hint : hints) {
-        if (hint->isHidden())
-            continue;
-        const int hintWidth = hint->sizeHint().width();
-        if (!placement.isEmpty() && width + 14 + hintWidth <= available) {
-            placement.last().append(hint);
-            width += 14 + hintWidth;
-        } else {
-            placement.append({hint});
-            width = hintWidth;
-        }
-    }
-    if (placement == m_hintPlacement)
-        return;
-    m_hintPlacement = placement;
-    while (QLayoutItem *line = m_hintLines->takeAt(0))
-        delete line;
-    for (const QList<KeyHint *> &hintsOfLine : placement) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(14);
-        for (KeyHint *hint : hintsOfLine)
-            line->addWidget(hint, 0, Qt::AlignVCenter);
-        line->addStretch(1);
-        m_hintLines->addLayout(line);
-    }
+    m_hintsAndTotals->arrange(m_chrome->chromeWidth() - 36);
 }

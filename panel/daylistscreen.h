@@ -8,10 +8,10 @@
 
 class CappedScroll;
 class DayRowWidget;
+class HintsAndTotals;
 class KeyHint;
 class PanelChrome;
 class PanelLabel;
-class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 class SearchResults;
@@ -37,7 +37,6 @@ private:
     void focusSearchSoon();
     void updateRows(const QList<DayStore::Row> &rows, bool past);
     void updateFooter(bool today);
-    void placeHints(int available);
 
     PanelModel &m_model;
     DayStore &m_store;
@@ -51,14 +50,8 @@ private:
     QWidget *m_rowsContent;
     QVBoxLayout *m_rowsLayout;
     QList<DayRowWidget *> m_rows;
-    QWidget *m_footer;
-    QVBoxLayout *m_footerLayout;
-    QHBoxLayout *m_footerFirstLine;
-    QHBoxLayout *m_footerSecondLine;
-    QWidget *m_hints;
-    QVBoxLayout *m_hintLines;
-    QList<QList<KeyHint *>> m_hintPlacement;
     QWidget *m_totals;
+    HintsAndTotals *m_hintsAndTotals = nullptr;
     QList<KeyHint *> m_todayHints;
     KeyHint *m_dayHint;
     PanelLabel *m_viewCaption;

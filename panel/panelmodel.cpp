@@ -1,88 +1,28 @@
+// The floating panel's model: its state, the rows of its cards and its commands.
 #include "panel/panelmodel.h"
 
-#include "store/fuzzysearch.h"
-#include "store/knownprojects.h"
-#include "store/searchfolding.h"
+#include "panel/panelitems.h"
+#include "panel/panelkeys.h"
+#include "store/failuretext.h"
 #include "store/typedtext.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr qsizetype suggestionLimit = 8;
 constexpr qsizetype awayListLimit = 9;
 
-// The lists of the day model are implicitly shared and replaced whole on every reload. A cache keeps its own
-// reference to the list it was built from, so the same data pointer means the same, unchanged list.
-template <class T> bool sameList(const QList<T> &a, const QList<T> &b)
+// Completes the open card's form from the known projects and checks it; the form then shows what failed.
+std::optional<TaskForm::Result> checkedForm(PanelModel &model, bool requireTime, bool checkPlan)
 {
-    return a.size() == b.size() && a.constData() == b.constData();
+    TaskForm form = model.form();
+    form.applyProject(model.knownProjects());
+    const std::optional<TaskForm::Result> result = form.validate(requireTime, checkPlan);
+    model.setForm(form);
+    return result;
 }
 
 } // namespace
-
-struct PanelModel::Caches
-{
-    // The folded projects and history, one per reload.
-    QList<Project> indexedProjects;
-    QList<EntryQuery::History> indexedHistory;
-    std::optional<FuzzySearch::Index> index;
-
-    const FuzzySearch::Index &searchIndex(const DayStore &store)
-    {
-        if (!index || !sameList(indexedProjects, store.projects()) || !sameList(indexedHistory, store.history())) {
-            indexedProjects = store.projects();
-            indexedHistory = store.history();
-            index = FuzzySearch::Index(indexedProjects, indexedHistory);
-        }
-        return *index;
-    }
-
-    // Folded search texts of the visible rows, one per reload.
-    QList<Row> foldedFor;
-    QStringList folded;
-
-    // The query split into search words, once per query.
-    std::optional<QString> splitQuery;
-    QStringList queryWords;
-
-    const QStringList &words(const QString &query)
-    {
-        if (splitQuery != query) {
-            splitQuery = query;
-            queryWords = FuzzySearch::words(query);
-        }
-        return queryWords;
-    }
-
-    struct Items
-    {
-        bool valid = false;
-        QString query;
-        bool today = false;
-        QList<Row> rows;
-        QList<Project> projects;
-        QList<EntryQuery::History> history;
-        QList<Item> items;
-    } items;
-
-    struct Known
-    {
-        bool valid = false;
-        QList<Project> projects;
-        QList<EntryQuery::History> history;
-        QList<Project> known;
-        QSet<QString> booked;
-    } known;
-
-    struct Matching
-    {
-        bool valid = false;
-        QString query;
-        QList<Project> projects;
-        qint64 count = 0;
-    } matching;
-};
 
 QString PanelModel::itemId(const Item &item)
 {
@@ -96,7 +36,8 @@ QString PanelModel::itemId(const Item &item)
 }
 
 PanelModel::PanelModel(DayStore &store, QObject *parent)
-    : QObject(parent), m_store(store), m_caches(std::make_unique<Caches>())
+    : QObject(parent), m_store(store), m_items(std::make_unique<PanelItems>(store)),
+      m_keys(std::make_unique<PanelKeys>(*this))
 {}
 
 PanelModel::~PanelModel() = default;
@@ -142,6 +83,13 @@ void PanelModel::raiseFocusToken()
     Q_EMIT focusTokenChanged();
 }
 
+bool PanelModel::handleKeyDown(const KeyPress &key)
+{
+    if (!m_writeError.isEmpty())
+        setWriteError(QString());
+    return m_keys->handle(key);
+}
+
 bool PanelModel::hasQuery() const
 {
     return !TypedText::trimmedBlanks(m_query).isEmpty();
@@ -154,79 +102,22 @@ bool PanelModel::isTodayShown() const
 
 QList<PanelModel::Item> PanelModel::items() const
 {
-    const QList<Row> &rows = m_store.visibleRows();
-    const bool today = isTodayShown();
-    Caches::Items &cache = m_caches->items;
-    if (cache.valid && cache.query == m_query && cache.today == today && sameList(cache.rows, rows) &&
-        sameList(cache.projects, m_store.projects()) && sameList(cache.history, m_store.history())) {
-        return cache.items;
-    }
-
-    QList<Item> items;
-    if (!hasQuery()) {
-        items.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            items.append(RowItem{rows[i], i + 1});
-    } else {
-        if (!sameList(m_caches->foldedFor, rows)) {
-            m_caches->foldedFor = rows;
-            m_caches->folded.clear();
-            m_caches->folded.reserve(rows.size());
-            for (const Row &row : rows)
-                m_caches->folded.append(FuzzySearch::foldedTexts(row.texte));
-        }
-        const QStringList &words = m_caches->words(m_query);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (FuzzySearch::matchesAllWords(m_caches->folded[i], words))
-                items.append(RowItem{rows[i], i + 1});
-        }
-        if (today) {
-            const auto ranked = m_caches->searchIndex(m_store).rank(words, suggestionLimit);
-            for (const FuzzySearch::RankedSuggestion &found : ranked) {
-                if (const auto *project = std::get_if<FuzzySearch::ProjectSuggestion>(&found.suggestion))
-                    items.append(ProjectItem{project->project, found.titleMatches});
-                else
-                    items.append(
-                        PastItem{std::get<FuzzySearch::FreeSuggestion>(found.suggestion).history, found.titleMatches});
-            }
-            items.append(FreeItem{TypedText::trimmedBlanks(m_query).toString()});
-        }
-    }
-
-    cache = {true, m_query, today, rows, m_store.projects(), m_store.history(), items};
-    return items;
+    return m_items->items(m_store.visibleRows(), m_query, isTodayShown());
 }
 
 qint64 PanelModel::matchingProjectCount() const
 {
-    Caches::Matching &cache = m_caches->matching;
-    if (!cache.valid || cache.query != m_query || !sameList(cache.projects, m_store.projects())) {
-        cache = {true, m_query, m_store.projects(),
-                 qint64(m_caches->searchIndex(m_store).projectMatchCount(m_caches->words(m_query)))};
-    }
-    return cache.count;
+    return m_items->matchingProjectCount(m_query);
 }
 
 QList<Project> PanelModel::knownProjects() const
 {
-    Caches::Known &cache = m_caches->known;
-    if (cache.valid && sameList(cache.projects, m_store.projects()) && sameList(cache.history, m_store.history()))
-        return cache.known;
-
-    const QList<Project> known = ::knownProjects(m_store.projects(), m_store.history());
-    QSet<QString> booked;
-    for (const EntryQuery::History &entry : m_store.history()) {
-        if (entry.auftragsNr)
-            booked.insert(*entry.auftragsNr);
-    }
-    cache = {true, m_store.projects(), m_store.history(), known, booked};
-    return known;
+    return m_items->knownProjects();
 }
 
 QSet<QString> PanelModel::bookedOrderNumbers() const
 {
-    knownProjects();
-    return m_caches->known.booked;
+    return m_items->bookedOrderNumbers();
 }
 
 TaskForm::Field PanelModel::initialAddFocus() const
@@ -293,4 +184,195 @@ void PanelModel::showAway(const Away &absence)
     setQuery(QString());
     setMode(AwayMode{absence});
     setSelection(positionOrFirst(awayRows(), [&](const Row &row) { return row.id == absence.entryId; }));
+}
+
+qint64 PanelModel::currentMinutes(const Row &row) const
+{
+    return row.seconds(m_store.now()) / 60;
+}
+
+// Only a different number of whole minutes, measured now, is written.
+std::optional<qint64> PanelModel::timeToWrite(const Row &row, qint64 minutes) const
+{
+    if (minutes == currentMinutes(row))
+        return std::nullopt;
+    return minutes * 60;
+}
+
+void PanelModel::activate(const Item &item)
+{
+    if (const auto *row = std::get_if<RowItem>(&item)) {
+        if (isTodayShown()) {
+            m_store.toggle(row->row.id);
+            noteWrite();
+        }
+    } else if (const auto *project = std::get_if<ProjectItem>(&item)) {
+        beginAdd(ProjectTarget{project->project});
+    } else if (const auto *past = std::get_if<PastItem>(&item)) {
+        beginAdd(PastFreeTarget{past->history});
+    } else if (const auto *freeLine = std::get_if<FreeItem>(&item)) {
+        if (!freeLine->text.isEmpty())
+            beginAdd(FreeTarget{freeLine->text});
+    }
+}
+
+void PanelModel::pressRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    activate(RowItem{rows[index], index + 1});
+}
+
+void PanelModel::editRow(qint64 index)
+{
+    const QList<Row> rows = m_store.visibleRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    setSelection(index);
+    beginCorrect(rows[index]);
+}
+
+void PanelModel::beginAdd(const AddTarget &target)
+{
+    TaskForm form;
+    if (const auto *project = std::get_if<ProjectTarget>(&target)) {
+        form.nr = project->project.auftragsNr;
+        form.kunde = project->project.kunde;
+        form.projekt = project->project.bezeichnung;
+    } else if (const auto *freeLine = std::get_if<FreeTarget>(&target)) {
+        form.aufgabe = freeLine->text;
+    } else if (const auto *past = std::get_if<PastFreeTarget>(&target)) {
+        form.kunde = past->history.kunde;
+        form.projekt = past->history.bezeichnung;
+    }
+    setForm(form);
+    setMode(AddMode{target});
+}
+
+void PanelModel::commitAdd()
+{
+    if (!std::holds_alternative<AddMode>(m_mode))
+        return;
+    const std::optional<TaskForm::Result> result = checkedForm(*this, false, true);
+    if (!result)
+        return;
+
+    const std::optional<Aufgabe> task = m_store.addTask(result->texte, result->planMinuten);
+    noteWrite();
+    setMode(ListMode{});
+    setQuery(QString());
+    const QList<Row> &rows = m_store.rows();
+    const auto it =
+        task ? std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.id == task->id; }) : rows.end();
+    setSelection(it == rows.end() ? 0 : it - rows.begin());
+    raiseFocusToken();
+}
+
+void PanelModel::cancel()
+{
+    setMode(ListMode{});
+    raiseFocusToken();
+}
+
+void PanelModel::beginClose(const Row &row)
+{
+    if (row.datum)
+        return;
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = false;
+    setMode(CloseMode{row.id});
+}
+
+void PanelModel::commitClose()
+{
+    const std::optional<Row> row = closingRow();
+    if (!row) {
+        setMode(ListMode{});
+        return;
+    }
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, false);
+    if (!result || !result->minutes)
+        return;
+
+    m_store.completeTask(row->id, result->texte, row->planMinuten, timeToWrite(*row, *result->minutes));
+    noteWrite();
+    setMode(ListMode{});
+    setQuery(QString());
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(m_store.rows().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::beginCorrect(const Row &row)
+{
+    setForm(TaskForm(row.texte, row.planMinuten, row.seconds(m_store.now())));
+    m_timeFocused = true;
+    setMode(CorrectMode{row.id});
+}
+
+void PanelModel::commitCorrect()
+{
+    const std::optional<Row> row = correctingRow();
+    if (!row) {
+        setMode(ListMode{});
+        return;
+    }
+    const bool isTaskRow = !row->datum.has_value();
+    const std::optional<TaskForm::Result> result = checkedForm(*this, true, isTaskRow);
+    if (!result || !result->minutes)
+        return;
+
+    // Time and texts in one write: both are stored or neither.
+    const std::optional<qint64> seconds = timeToWrite(*row, *result->minutes);
+    if (isTaskRow)
+        m_store.saveTask(row->id, seconds, result->texte, result->planMinuten);
+    else
+        m_store.saveLine(*row, seconds, result->texte, *row->datum);
+    noteWrite();
+    setMode(ListMode{});
+    raiseFocusToken();
+}
+
+void PanelModel::confirmDelete()
+{
+    const std::optional<Row> row = deletingRow();
+    if (!row) {
+        setMode(ListMode{});
+        return;
+    }
+    m_store.remove(*row);
+    noteWrite();
+    setMode(ListMode{});
+    setSelection(std::min<qint64>(m_selection, std::max<qint64>(items().size() - 1, 0)));
+    raiseFocusToken();
+}
+
+void PanelModel::adjustFormTime(qint64 deltaMinutes)
+{
+    TaskForm form = m_form;
+    form.stepTime(deltaMinutes);
+    setForm(form);
+}
+
+void PanelModel::leaveAway(const std::optional<QString> &taskId)
+{
+    if (taskId) {
+        m_store.start(*taskId);
+        noteWrite();
+    }
+    setMode(ListMode{});
+    hide();
+}
+
+void PanelModel::noteWrite()
+{
+    if (const std::optional<QString> &cause = m_store.lastWriteError())
+        setWriteError(FailureText::notSaved(*cause));
+}
+
+void PanelModel::setWriteError(const QString &text)
+{
+    m_writeError = text;
+    Q_EMIT writeErrorChanged();
 }

@@ -1,5 +1,6 @@
 // The floating panel's model: what the panel shows, the typed search, the selection, the open card's form,
-// the selectable lines derived from the day model, the commands and the keyboard handling.
+// the selectable lines derived from the day model (PanelItems), the commands and the keyboard handling
+// (PanelKeys).
 #pragma once
 
 #include "platform/keypress.h"
@@ -17,6 +18,9 @@
 #include <memory>
 #include <optional>
 #include <variant>
+
+class PanelItems;
+class PanelKeys;
 
 class PanelModel final : public QObject
 {
@@ -127,6 +131,7 @@ public:
     const QString &writeError() const { return m_writeError; }
 
     // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
+    bool timeFocused() const { return m_timeFocused; }
     void setTimeFocused(bool focused) { m_timeFocused = focused; }
 
     // Set by the application delegate.
@@ -182,10 +187,6 @@ Q_SIGNALS:
     void writeErrorChanged();
 
 private:
-    struct Caches;
-
-    bool handleListKey(const KeyPress &key, bool shift, bool otherModifier);
-    bool handleAwayKey(const KeyPress &key);
     void raiseFocusToken();
     // After a change of the day model: shows why its write failed, if it did.
     void noteWrite();
@@ -201,5 +202,6 @@ private:
     TaskForm m_form;
     bool m_timeFocused = true;
     QString m_writeError;
-    std::unique_ptr<Caches> m_caches;
+    std::unique_ptr<PanelItems> m_items;
+    std::unique_ptr<PanelKeys> m_keys;
 };

@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcDBusMenu, "zeitfalter.dbusmenu")
+Q_LOGGING_CATEGORY(lcDBusMenu, "zeitfalter.dbusmenu", QtWarningMsg)
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "platform/desktopnotifications.h"
 
 #include <QDBusPendingCallWatcher>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QVariantMap>
 
-Q_LOGGING_CATEGORY(lcNotifications, "zeitfalter.notifications")
+Q_LOGGING_CATEGORY(lcNotifications, "zeitfalter.notifications", QtWarningMsg)
 
 namespace {
 
@@ -88,27 +89,34 @@ void DesktopNotifications::readSettings(std::function<void(const Settings &setti
 
 void DesktopNotifications::add(const Request &request, std::function<void(const std::optional<QString> &error)> done)
 {
-    // The capabilities are asked at every delivery: the server may have been replaced since.
-    call(QStringLiteral("GetCapabilities"), {},
-         [this, request, done = std::move(done)](const QDBusMessage &reply) mutable {
-             if (const std::optional<QString> error = errorOf(reply)) {
-                 done(error);
-                 return;
-             }
-             const QStringList capabilities = reply.arguments().value(0).toStringList();
-             notify(request, capabilities.contains(QStringLiteral("body-markup")), std::move(done));
-         });
+    // The server is asked at every delivery: it may have been replaced since.
+    readSettings([this, request, done = std::move(done)](const Settings &server) mutable {
+        if (server.error) {
+            done(server.error);
+            return;
+        }
+        notify(request, server, std::move(done));
+    });
 }
 
-void DesktopNotifications::notify(const Request &request, bool bodyMarkup,
+void DesktopNotifications::notify(const Request &request, const Settings &server,
                                   std::function<void(const std::optional<QString> &)> done)
 {
     const uint replaces = m_onScreen.value(request.identifier, 0);
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("Liste öffnen")};
-    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    const bool bodyMarkup = server.capabilities.contains(QStringLiteral("body-markup"));
+    // GNOME Shell answers a click on a notification without a default action by activating its application
+    // (which shows the panel) and closing its own menus; with one it only passes the click on.
+    const QStringList actions = server.name == QLatin1String("gnome-shell")
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("default"), QStringLiteral("Liste öffnen")};
+    // The desktop entry ties the notification to the application: its icon, its name, its switch in the
+    // desktop's settings, and its activation on a click.
+    const QString application = QGuiApplication::desktopFileName();
+    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+                            {QStringLiteral("desktop-entry"), application}};
     const QVariantList arguments{QStringLiteral("Zeitfalter"),
                                  replaces,
-                                 QString(),
+                                 application,
                                  request.title,
                                  bodyMarkup ? escapeMarkup(request.body) : request.body,
                                  actions,
@@ -127,6 +135,20 @@ void DesktopNotifications::notify(const Request &request, bool bodyMarkup,
              }
              done(error);
          });
+}
+
+void DesktopNotifications::withdrawAll()
+{
+    // At quit the loop no longer runs: each call waits for its answer, briefly.
+    for (const uint id : std::as_const(m_onScreen)) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("CloseNotification"));
+        message.setArguments({id});
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, 1000);
+        if (const std::optional<QString> error = errorOf(reply))
+            qCDebug(lcNotifications) << "cannot withdraw" << id << *error;
+    }
+    m_onScreen.clear();
 }
 
 bool DesktopNotifications::isOurs(uint id, const QDBusMessage &message) const
@@ -148,6 +170,8 @@ void DesktopNotifications::onNotificationClosed(uint id, uint reason, const QDBu
     if (!isOurs(id, message))
         return;
     qCDebug(lcNotifications) << "closed" << id << "reason" << reason;
+    // The server may hand the id out again; an action on it then belongs to a notification that is not ours.
+    m_ours.remove(id);
     for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
         if (*it == id)
             it = m_onScreen.erase(it);

@@ -20,6 +20,7 @@ public:
     void requestAuthorization(std::function<void(bool granted, const std::optional<QString> &error)> done) override;
     void readSettings(std::function<void(const Settings &settings)> done) override;
     void add(const Request &request, std::function<void(const std::optional<QString> &error)> done) override;
+    void withdrawAll() override;
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &action, const QDBusMessage &message);
@@ -27,7 +28,8 @@ private Q_SLOTS:
 
 private:
     void call(const QString &method, const QVariantList &arguments, std::function<void(const QDBusMessage &)> done);
-    void notify(const Request &request, bool bodyMarkup, std::function<void(const std::optional<QString> &)> done);
+    void notify(const Request &request, const Settings &server,
+                std::function<void(const std::optional<QString> &)> done);
     bool isOurs(uint id, const QDBusMessage &message) const;
 
     QDBusConnection m_bus;

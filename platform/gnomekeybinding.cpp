@@ -10,10 +10,12 @@ namespace {
 const QString mediaKeys = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
 const QString listKey = QStringLiteral("custom-keybindings");
 
-QString relocated()
+const QString bindingSchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
+const QStringList bindingKeys{QStringLiteral("name"), QStringLiteral("command"), QStringLiteral("binding")};
+
+QString relocated(const QString &path = QLatin1String(GnomeKeybinding::path))
 {
-    return QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") +
-           QLatin1String(GnomeKeybinding::path);
+    return bindingSchema + u':' + path;
 }
 
 // A GVariant text of a string, single-quoted with backslash escapes.
@@ -40,6 +42,32 @@ std::optional<QStringList> parsePaths(const QString &printed)
     return paths;
 }
 
+// A GVariant string as gsettings prints it, single- or double-quoted, read back.
+QString unquoted(const QString &printed)
+{
+    if (printed.size() < 2 || (printed.front() != u'\'' && printed.front() != u'"') ||
+        printed.back() != printed.front())
+        return printed;
+    QString text;
+    for (qsizetype i = 1; i < printed.size() - 1; ++i) {
+        QChar c = printed[i];
+        if (c == u'\\' && i + 1 < printed.size() - 1) {
+            c = printed[++i];
+            c = c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c;
+        }
+        text += c;
+    }
+    return text;
+}
+
+// The desktop splits the command into words as a shell would.
+QString commandFor(const QString &program)
+{
+    QString command = program;
+    command.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + command + u'\'';
+}
+
 } // namespace
 
 std::optional<QString> GnomeKeybinding::runGsettings(const QStringList &arguments)
@@ -56,9 +84,11 @@ GnomeKeybinding::GnomeKeybinding(Gsettings gsettings) : m_gsettings(std::move(gs
 
 QString GnomeKeybinding::accelerator(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel)
 {
-    const bool typedByLayout =
-        keyLabel.size() == 1 && keyLabel.front().isLetterOrNumber() && keyLabel.front().unicode() < 0x80;
-    const QString key = typedByLayout ? keyLabel.toLower() : keysymNameFromMac(macKeyCode);
+    const QString keysym = keysymNameFromMac(macKeyCode);
+    // A keypad digit is its own key, not the digit of the top row.
+    const bool typedByLayout = keyLabel.size() == 1 && keyLabel.front().isLetterOrNumber() &&
+                               keyLabel.front().unicode() < 0x80 && !keysym.startsWith(QLatin1String("KP_"));
+    const QString key = typedByLayout ? keyLabel.toLower() : keysym;
     if (key.isEmpty())
         return {};
     QString text;
@@ -94,12 +124,59 @@ bool GnomeKeybinding::setListed(const QStringList &paths)
     return m_gsettings({QStringLiteral("set"), mediaKeys, listKey, value}).has_value();
 }
 
+std::optional<std::pair<QString, QString>> GnomeKeybinding::nameAndCommand(const QString &bindingPath) const
+{
+    const std::optional<QString> printed = m_gsettings({QStringLiteral("list-recursively"), relocated(bindingPath)});
+    if (!printed)
+        return std::nullopt;
+    QString name;
+    QString command;
+    // One line per key: the schema, the key and the value, separated by single blanks.
+    for (const QString &line : printed->split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u' ', 1, 1);
+        const QString value = unquoted(line.section(u' ', 2));
+        if (key == QLatin1String("name"))
+            name = value;
+        else if (key == QLatin1String("command"))
+            command = value;
+    }
+    return std::pair{name, command};
+}
+
+bool GnomeKeybinding::isZeitfalterBinding(const QString &bindingPath) const
+{
+    if (bindingPath == QLatin1String(path))
+        return true;
+    const std::optional<std::pair<QString, QString>> binding = nameAndCommand(bindingPath);
+    return binding && binding->first == QLatin1String(name);
+}
+
+void GnomeKeybinding::drop(const QStringList &paths, const std::function<bool(const QString &path)> &stale)
+{
+    QStringList kept;
+    QStringList dropped;
+    for (const QString &item : paths)
+        (stale(item) ? dropped : kept).append(item);
+    if (dropped.isEmpty() || !setListed(kept))
+        return;
+    for (const QString &item : std::as_const(dropped)) {
+        for (const QString &key : bindingKeys)
+            m_gsettings({QStringLiteral("reset"), relocated(item), key});
+    }
+}
+
 bool GnomeKeybinding::install(const QString &accelerator, const QString &program)
 {
-    // The desktop splits the command into words as a shell would.
-    QString command = program;
-    command.replace(u'\'', QStringLiteral("'\\''"));
-    command = u'\'' + command + u'\'';
+    const QString command = commandFor(program);
+    // Left by another copy of the program, or made by hand: two bindings would toggle the panel twice.
+    if (const std::optional<QStringList> paths = listed()) {
+        drop(*paths, [&](const QString &item) {
+            if (item == QLatin1String(path))
+                return false;
+            const std::optional<std::pair<QString, QString>> binding = nameAndCommand(item);
+            return binding && binding->first == QLatin1String(name) && binding->second != command;
+        });
+    }
     const QString schema = relocated();
     for (const auto &[key, value] :
          {std::pair{QStringLiteral("name"), QString::fromLatin1(name)}, std::pair{QStringLiteral("command"), command},
@@ -117,10 +194,6 @@ bool GnomeKeybinding::install(const QString &accelerator, const QString &program
 
 void GnomeKeybinding::remove()
 {
-    if (std::optional<QStringList> paths = listed(); paths && paths->contains(QLatin1String(path))) {
-        paths->removeAll(QLatin1String(path));
-        setListed(*paths);
-    }
-    for (const QString &key : {QStringLiteral("name"), QStringLiteral("command"), QStringLiteral("binding")})
-        m_gsettings({QStringLiteral("reset"), relocated(), key});
+    if (const std::optional<QStringList> paths = listed())
+        drop(*paths, [this](const QString &item) { return isZeitfalterBinding(item); });
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class GnomeKeybinding final
 {
@@ -28,14 +29,18 @@ public:
     // Whether the desktop keeps custom keybindings here (the settings schema is installed).
     bool available() const;
     // Writes name, command (the program, run without arguments) and binding and lists the binding; false when
-    // a write failed.
+    // a write failed. Any other binding named "Zeitfalter" that runs another command goes.
     bool install(const QString &accelerator, const QString &program);
-    // Takes the binding out of the list and resets its keys.
+    // Takes our binding, and any other named "Zeitfalter", out of the list and resets their keys.
     void remove();
 
 private:
     std::optional<QStringList> listed() const;
     bool setListed(const QStringList &paths);
+    std::optional<std::pair<QString, QString>> nameAndCommand(const QString &bindingPath) const;
+    bool isZeitfalterBinding(const QString &bindingPath) const;
+    // Takes the listed bindings that are stale out of the list and resets their keys.
+    void drop(const QStringList &paths, const std::function<bool(const QString &path)> &stale);
 
     Gsettings m_gsettings;
 };

@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-Q_LOGGING_CATEGORY(lcIdle, "zeitfalter.idle")
+Q_LOGGING_CATEGORY(lcIdle, "zeitfalter.idle", QtWarningMsg)
 
 namespace {
 

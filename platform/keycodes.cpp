@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <span>
 #include <utility>
 
 namespace {
@@ -47,6 +48,27 @@ constexpr Key keyTable[] = {
     {0x4F, 188, "F18"},   {0x50, 189, "F19"},      {0x5A, 190, "F20"},
 };
 
+// The Mac's Help key sits where a PC keyboard has Insert, and an Apple keyboard's Clear where a PC keyboard has
+// Num Lock; the rest is the keypad.
+constexpr Key keypadAndInsert[] = {
+    {0x72, 110, "Insert"},   {0x47, 69, "Clear"},     {0x41, 83, "KP_Decimal"}, {0x43, 55, "KP_Multiply"},
+    {0x45, 78, "KP_Add"},    {0x4B, 98, "KP_Divide"}, {0x4C, 96, "KP_Enter"},   {0x4E, 74, "KP_Subtract"},
+    {0x51, 117, "KP_Equal"}, {0x52, 82, "KP_0"},      {0x53, 79, "KP_1"},       {0x54, 80, "KP_2"},
+    {0x55, 81, "KP_3"},      {0x56, 75, "KP_4"},      {0x57, 76, "KP_5"},       {0x58, 77, "KP_6"},
+    {0x59, 71, "KP_7"},      {0x5B, 72, "KP_8"},      {0x5C, 73, "KP_9"},       {0x5C, 73, "KP_9"},
+};
+
+template <class Match> const Key *findKey(Match match)
+{
+    for (const std::span<const Key> table : {std::span<const Key>(keyTable), std::span<const Key>(keypadAndInsert)}) {
+        for (const Key &key : table) {
+            if (match(key))
+                return &key;
+        }
+    }
+    return nullptr;
+}
+
 constexpr std::pair<quint32, quint32> modifierTable[] = {
     {CarbonModifier::control, XModifier::control},
     {CarbonModifier::shift, XModifier::shift},
@@ -58,28 +80,22 @@ constexpr std::pair<quint32, quint32> modifierTable[] = {
 
 std::optional<quint32> xKeyCodeFromMac(quint32 macKeyCode)
 {
-    for (const Key &key : keyTable) {
-        if (key.mac == macKeyCode)
-            return key.evdev + evdevOffset;
-    }
+    if (const Key *key = findKey([&](const Key &k) { return k.mac == macKeyCode; }))
+        return key->evdev + evdevOffset;
     return std::nullopt;
 }
 
 std::optional<quint32> macKeyCodeFromX(quint32 xKeyCode)
 {
-    for (const Key &key : keyTable) {
-        if (key.evdev + evdevOffset == xKeyCode)
-            return key.mac;
-    }
+    if (const Key *key = findKey([&](const Key &k) { return k.evdev + evdevOffset == xKeyCode; }))
+        return key->mac;
     return std::nullopt;
 }
 
 QString keysymNameFromMac(quint32 macKeyCode)
 {
-    for (const Key &key : keyTable) {
-        if (key.mac == macKeyCode)
-            return QString::fromLatin1(key.keysym);
-    }
+    if (const Key *key = findKey([&](const Key &k) { return k.mac == macKeyCode; }))
+        return QString::fromLatin1(key->keysym);
     return {};
 }
 

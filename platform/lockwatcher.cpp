@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcLock, "zeitfalter.lock")
+Q_LOGGING_CATEGORY(lcLock, "zeitfalter.lock", QtWarningMsg)
 
 namespace {
 

@@ -38,6 +38,8 @@ public:
     virtual void readSettings(std::function<void(const Settings &settings)> done) = 0;
     // Shows the request at once, with the default sound and a default action that reaches responded().
     virtual void add(const Request &request, std::function<void(const std::optional<QString> &error)> done) = 0;
+    // Takes our notifications still on screen away, before the program ends; waits for the server.
+    virtual void withdrawAll() = 0;
 
 Q_SIGNALS:
     // The user answered one of our notifications, by clicking it or any of its actions.

@@ -2,6 +2,21 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
+namespace {
+
+SessionShortcut *installedShortcut = nullptr;
+
+// Qt ends the process with exit() when its connection to the display breaks: no destructor runs then, this does.
+void releaseAtExit()
+{
+    if (installedShortcut)
+        installedShortcut->release();
+}
+
+} // namespace
+
 const QString SessionShortcut::noRouteNotice = QStringLiteral(
     "Der Hotkey kann in dieser Wayland-Sitzung nicht für alle Fenster belegt werden. Lege in den Tastatureinstellungen "
     "der "
@@ -25,16 +40,22 @@ bool SessionShortcut::isWaylandSession(const QProcessEnvironment &environment)
 
 SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonModifiers, const QString &keyLabel)
 {
-    if (!isWaylandSession(m_environment)) {
-        m_route = Route::x11Grab;
-        return m_route;
-    }
     const bool gnome = m_environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
                            .split(u':')
                            .contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+    if (!isWaylandSession(m_environment)) {
+        // A binding left by a run that could not remove it would toggle the panel a second time.
+        if (gnome)
+            m_keybinding.remove();
+        m_route = Route::x11Grab;
+        return m_route;
+    }
     const QString accelerator = GnomeKeybinding::accelerator(macKeyCode, carbonModifiers, keyLabel);
     if (gnome && !accelerator.isEmpty() && m_keybinding.available() && m_keybinding.install(accelerator, m_program)) {
         m_installed = true;
+        static const bool releasedAtExit = std::atexit(releaseAtExit) == 0;
+        if (releasedAtExit)
+            installedShortcut = this;
         m_route = Route::desktop;
         return m_route;
     }
@@ -45,6 +66,8 @@ SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonM
 
 void SessionShortcut::release()
 {
+    if (installedShortcut == this)
+        installedShortcut = nullptr;
     if (!m_installed)
         return;
     m_installed = false;

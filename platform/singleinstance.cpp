@@ -1,12 +1,29 @@
 #include "platform/singleinstance.h"
 
+#include "platform/applicationadaptor.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
-#include <QLoggingCategory>
+
+namespace {
+
+const QString handoverConnection = QStringLiteral("zeitfalter-handover");
+
+bool isUnowned(const QDBusMessage &reply)
+{
+    const QString error = reply.errorName();
+    return error == QDBusError::errorString(QDBusError::ServiceUnknown) ||
+           error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
-{}
+{
+    new ApplicationAdaptor(this);
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -17,6 +34,29 @@ SingleInstance::~SingleInstance()
     }
 }
 
+SingleInstance::Handover SingleInstance::handOver()
+{
+    Handover result = Handover::noneRunning;
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, handoverConnection);
+        if (bus.isConnected()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, QLatin1String(serviceName),
+                                                               QStringLiteral("TogglePanel"));
+            // Started by the bus for its own name, the process must not wait for itself.
+            call.setAutoStartService(false);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                result = Handover::handedOver;
+            } else if (!isUnowned(reply)) {
+                qWarning("Zeitfalter läuft schon, antwortet aber nicht: %s", qUtf8Printable(reply.errorMessage()));
+                result = Handover::failed;
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(handoverConnection);
+    return result;
+}
+
 bool SingleInstance::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -24,7 +64,7 @@ bool SingleInstance::claim()
         qWarning("Keine D-Bus-Sitzung: Zeitfalter läuft ohne Schutz vor einem zweiten Start.");
         return true;
     }
-    if (!bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots))
+    if (!bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors))
         return false;
     const auto reply = bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
@@ -36,15 +76,9 @@ bool SingleInstance::claim()
     return true;
 }
 
-bool SingleInstance::askRunningToTogglePanel()
+void SingleInstance::activate()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName, objectPath, "de.zeitfalter.Zeitfalter", "TogglePanel");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    Q_EMIT showPanelRequested();
 }
 
 void SingleInstance::TogglePanel()

@@ -1,4 +1,5 @@
-// One running instance per user: the first owns a name on the session bus, a later one hands over to it.
+// One running instance per user: the first owns a name on the session bus, a later one hands over to it. The
+// same name and object answer the desktop's activation (org.freedesktop.Application), which shows the panel.
 #pragma once
 
 #include <QObject>
@@ -13,19 +14,31 @@ public:
     static constexpr const char *serviceName = "de.zeitfalter.Zeitfalter";
     static constexpr const char *objectPath = "/de/zeitfalter/Zeitfalter";
 
+    enum class Handover
+    {
+        handedOver,  // the running instance toggles its panel
+        noneRunning, // nobody owns the name: this process is the instance
+        failed       // an owner did not answer
+    };
+
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // Asks the instance that owns the name to toggle its panel, over a connection of its own: it needs no
+    // application object, so a second launch ends before it builds any. Never starts a service.
+    static Handover handOver();
     // Claims the name; false when another instance owns it already.
     bool claim();
-    // Asks the instance that owns the name to toggle its panel; false when none answers.
-    static bool askRunningToTogglePanel();
+
+    // The desktop activated the application: from its launcher, or by a click on one of its notifications.
+    void activate();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void TogglePanel();
 
 Q_SIGNALS:
     void togglePanelRequested();
+    void showPanelRequested();
 
 private:
     bool m_registered = false;

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcSleep, "zeitfalter.sleep")
+Q_LOGGING_CATEGORY(lcSleep, "zeitfalter.sleep", QtWarningMsg)
 
 namespace {
 

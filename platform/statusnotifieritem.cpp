@@ -20,7 +20,7 @@
 
 #include <atomic>
 
-Q_LOGGING_CATEGORY(lcTray, "zeitfalter.tray")
+Q_LOGGING_CATEGORY(lcTray, "zeitfalter.tray", QtWarningMsg)
 
 namespace {
 

@@ -18,6 +18,8 @@ const QString mainGroup = QStringLiteral("[Desktop Entry]");
 const QString execKey = QStringLiteral("Exec");
 const QString hiddenKey = QStringLiteral("Hidden");
 const QString gnomeEnabledKey = QStringLiteral("X-GNOME-Autostart-enabled");
+// Activated over D-Bus, the program would show its panel at login, and run the installed program, not this one.
+const QString dbusActivatableKey = QStringLiteral("DBusActivatable");
 
 QString autostartName()
 {
@@ -92,7 +94,8 @@ std::optional<QString> mainGroupValue(const QStringList &lines, const QString &k
     return std::nullopt;
 }
 
-// The entry with Exec replaced, Hidden and the GNOME switch dropped and `extra` added to the main group.
+// The entry with Exec replaced, Hidden, the GNOME switch and D-Bus activation dropped and `extra` added to the main
+// group.
 std::optional<QStringList> rewritten(const QStringList &lines, const QString &exec, const QStringList &extra)
 {
     QStringList out;
@@ -118,7 +121,7 @@ std::optional<QStringList> rewritten(const QStringList &lines, const QString &ex
             continue;
         }
         const QString key = inMain ? keyOf(line) : QString();
-        if (key == hiddenKey || key == gnomeEnabledKey)
+        if (key == hiddenKey || key == gnomeEnabledKey || key == dbusActivatableKey)
             continue;
         sawExec = sawExec || key == execKey;
         out << (key == execKey ? execKey + u'=' + exec : line);
@@ -181,10 +184,33 @@ bool XdgAutostart::isEnabled() const
            !isOn(mainGroupValue(*lines, gnomeEnabledKey), QStringLiteral("false"));
 }
 
+std::optional<QString> XdgAutostart::unstartableProgram() const
+{
+    const QString lead = QStringLiteral("Zeitfalter kann nicht beim Anmelden starten: ");
+    // A path that is not valid UTF-8 comes back empty or with replacement characters; the entry would name
+    // another file.
+    if (m_program.isEmpty() || !QDir::isAbsolutePath(m_program) || m_program.contains(QChar::ReplacementCharacter)) {
+        return lead + QStringLiteral("Der Pfad dieses Programms ist unbekannt oder kein gültiges UTF-8 (%1).")
+                          .arg(m_program.isEmpty() ? QStringLiteral("leer") : m_program);
+    }
+    // "%%" is right by the Desktop Entry rules, but GLib looks for the program before it expands it and so
+    // drops the entry: GNOME would never start it.
+    if (m_program.contains(u'%')) {
+        return lead + QStringLiteral("Der Pfad %1 enthält „%“, und diesen Autostart-Eintrag würde die "
+                                     "Arbeitsumgebung nicht ausführen. Bitte Zeitfalter aus einem Ordner ohne "
+                                     "„%“ im Pfad starten.")
+                          .arg(m_program);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> XdgAutostart::setEnabled(bool enabled)
 {
-    if (enabled)
+    if (enabled) {
+        if (const std::optional<QString> cause = unstartableProgram())
+            return cause;
         return writeEntry({gnomeEnabledKey + QStringLiteral("=true")});
+    }
     if (systemEntryExists())
         return writeEntry({hiddenKey + QStringLiteral("=true")});
     return removeEntry();

@@ -16,14 +16,17 @@ public:
 
     // The user's entry, else a system-wide one, that is neither hidden nor switched off.
     bool isEnabled() const override;
-    // On: the installed desktop entry (or the built-in copy) with Exec set to the program. Off: the user's entry
-    // removed, or hidden where a system-wide entry would start the program anyway. Written atomically.
+    // On: the installed desktop entry (or the built-in copy) with Exec set to the program; refused, with nothing
+    // written, when such an entry would not start it. Off: the user's entry removed, or hidden where a
+    // system-wide entry would start the program anyway. Written atomically.
     std::optional<QString> setEnabled(bool enabled) override;
 
     // The program as an Exec value: one quoted argument, escaped as the Desktop Entry Specification asks.
     static QString execValue(const QString &program);
 
 private:
+    // Why an entry with this program in Exec would not start it, in German; nothing when it would.
+    std::optional<QString> unstartableProgram() const;
     std::optional<QString> writeEntry(const QStringList &extraLines) const;
     std::optional<QString> removeEntry() const;
 

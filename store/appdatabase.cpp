@@ -1,11 +1,16 @@
 #include "store/appdatabase.h"
 
 #include "store/failuretext.h"
+#include "store/folderlock.h"
 #include "store/migrator.h"
+#include "store/runningentries.h"
 #include "store/schema.h"
+
+#include <SQLiteCpp/Transaction.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -14,6 +19,9 @@
 #include <cstring>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database", QtWarningMsg)
 
 namespace {
 
@@ -36,42 +44,53 @@ QString AppDatabase::defaultDirectory()
 
 AppDatabase::AppDatabase(const std::optional<QString> &directory)
 {
-    const QString folder = directory ? *directory : defaultDirectory();
-    if (folder.isEmpty())
+    m_folder = directory ? *directory : defaultDirectory();
+    if (m_folder.isEmpty())
         throw DatabaseError(QStringLiteral("Kein Datenordner angegeben: ZEITFALTER_DATA_DIR ist leer."));
-    if (!QDir().mkpath(folder))
-        throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht angelegt werden.").arg(folder));
-    const QFileInfo folderInfo(folder);
-    m_filePath = QDir(folder).absoluteFilePath(QStringLiteral("zeitfalter.sqlite"));
+    const QFileInfo folderInfo(m_folder);
+    m_filePath = QDir(m_folder).absoluteFilePath(QStringLiteral("zeitfalter.sqlite"));
+    // Before anything is created: a refused second program leaves the folder as it was.
+    m_folderLock = std::make_unique<FolderLock>(folderInfo.absoluteFilePath());
+    if (!QDir().mkpath(m_folder))
+        throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht angelegt werden.").arg(m_folder));
     // SQLite needs to create its journal beside the file; without that every later write would fail.
     if (!folderInfo.isDir() || !folderInfo.isReadable() || !folderInfo.isWritable() || !folderInfo.isExecutable()) {
         throw DatabaseError(
             QStringLiteral("Die Datei %1 kann nicht geöffnet werden: der Ordner %2 ist nicht les- und schreibbar.")
                 .arg(m_filePath, folderInfo.absoluteFilePath()));
     }
+    Connection connection = open(Opening::create);
+    m_lock = std::move(connection.lock);
+    m_db = std::move(connection.db);
+}
 
+AppDatabase::Connection AppDatabase::open(Opening opening) const
+{
+    Connection connection;
+    const int create = opening == Opening::create ? SQLite::OPEN_CREATE : 0;
     try {
-        m_db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        connection.db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
+                                                           SQLite::OPEN_READWRITE | create | SQLite::OPEN_NOMUTEX);
     } catch (const std::exception &error) {
         throw DatabaseError(
             QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, sqliteMessage(error)));
     }
+    connection.lock = std::make_unique<QFile>(m_filePath);
+    lockFile(*connection.lock);
 
-    lockFolder(folderInfo.absoluteFilePath());
-
-    sqlite3 *handle = m_db->getHandle();
+    SQLite::Database &db = *connection.db;
+    sqlite3 *handle = db.getHandle();
     // Double-quoted words are identifiers only, never text literals.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
     try {
-        m_db->exec("PRAGMA foreign_keys = ON");
+        db.exec("PRAGMA foreign_keys = ON");
         // The day lines of every day are kept in memory (DayLineCache); every entry is read only at launch and
         // after another program's change. SQLite's own cache would hold the same data again, up to the whole file.
-        m_db->exec("PRAGMA cache_size = -2048");
+        db.exec("PRAGMA cache_size = -2048");
         // Reading the schema is what tells a database from any other file.
-        m_db->execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master");
     } catch (const SQLite::Exception &error) {
         const int code = error.getErrorCode();
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
@@ -86,40 +105,74 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
         throw DatabaseError(QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(m_filePath));
 
     try {
-        Migrator::migrate(*m_db, Schema::migrations(), m_filePath);
-        Schema::check(*m_db, m_filePath);
+        // Only a file that already is a database of ours is taken in place of a moved one; an empty one is not.
+        if (opening == Opening::existing && Migrator::applied(db).isEmpty())
+            throw DatabaseError(QStringLiteral("Die Datei %1 ist keine Zeitfalter-Datenbank.").arg(m_filePath));
+        Migrator::migrate(db, Schema::migrations(), m_filePath);
+        Schema::check(db, m_filePath);
     } catch (const SQLite::Exception &error) {
         throw DatabaseError(
             QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_filePath, sqliteMessage(error)));
     }
+    return connection;
 }
 
-// On Linux flock and SQLite's fcntl locks do not see each other, and no file is added to the folder.
-void AppDatabase::lockFolder(const QString &folder)
+// On Linux flock and SQLite's fcntl locks do not see each other, and no file is added to the folder. The lock
+// on the file also refuses an older program that knows only this one.
+void AppDatabase::lockFile(QFile &lock) const
 {
-    m_lock.setFileName(m_filePath);
-    if (!m_lock.open(QIODevice::ReadOnly)) {
+    if (!lock.open(QIODevice::ReadOnly)) {
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, m_lock.errorString()));
+            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, lock.errorString()));
     }
-    if (flock(m_lock.handle(), LOCK_EX | LOCK_NB) != 0) {
+    if (flock(lock.handle(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
             throw DatabaseError(QStringLiteral("Die Datei %1 konnte nicht gesperrt werden: %2")
                                     .arg(m_filePath, QString::fromLocal8Bit(strerror(errno))));
         }
-        throw DatabaseError(QStringLiteral("Der Datenordner %1 wird schon von einem anderen laufenden Zeitfalter "
-                                           "verwendet. Es kann nur eines je Datenordner laufen.")
-                                .arg(folder));
+        throw DatabaseError(FolderLock::heldElsewhere(QFileInfo(m_folder).absoluteFilePath()));
     }
 }
 
 AppDatabase::~AppDatabase() = default;
+
+void AppDatabase::followPath()
+{
+    struct stat locked = {};
+    struct stat onPath = {};
+    if (fstat(m_lock->handle(), &locked) == 0 && stat(QFile::encodeName(m_filePath).constData(), &onPath) == 0 &&
+        locked.st_dev == onPath.st_dev && locked.st_ino == onPath.st_ino)
+        return;
+    if (!QFileInfo::exists(m_filePath))
+        throw DatabaseError(FailureText::databaseMoved(m_filePath, std::nullopt));
+    try {
+        moveTo(open(Opening::existing));
+    } catch (const std::exception &error) {
+        throw DatabaseError(FailureText::databaseMoved(std::nullopt, sqliteMessage(error)));
+    }
+}
+
+void AppDatabase::moveTo(Connection connection)
+{
+    {
+        SQLite::Transaction transaction(*connection.db, SQLite::TransactionBehavior::IMMEDIATE);
+        RunningEntries::carryOver(*m_db, *connection.db);
+        transaction.commit();
+    }
+    qCInfo(lcDatabase).noquote() << "Die Datenbank" << m_filePath
+                                 << "ist wieder da; Zeitfalter schreibt nun in die Datei an ihrem Ort.";
+    // The old file's lock goes, so that it can be taken again should that file come back to the path.
+    m_left.push_back(std::move(m_db));
+    m_lock = std::move(connection.lock);
+    m_db = std::move(connection.db);
+}
 
 void AppDatabase::begin(bool write)
 {
     if (!sqlite3_get_autocommit(m_db->getHandle()))
         throw DatabaseError(QStringLiteral("Datenbankblöcke dürfen nicht verschachtelt werden."));
     if (write) {
+        followPath();
         m_db->exec("BEGIN IMMEDIATE");
         return;
     }

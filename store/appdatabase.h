@@ -3,20 +3,31 @@
 
 #include "store/databaseerror.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <QFile>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+class FolderLock;
+
+namespace SQLite {
+class Database;
+}
 
 class AppDatabase final
 {
 public:
     // Opens or creates "zeitfalter.sqlite" in `directory`, else in the per-user data folder, and migrates it.
     // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read. One writer per
-    // folder: the file stays locked (flock) while this object lives, and a second opening is refused.
+    // folder: the folder's path and the file (flock) stay locked while this object lives, and a second opening
+    // is refused, also while the file is moved away.
+    //
+    // A file moved, deleted or replaced while the program runs refuses every write. Each write block first
+    // looks at the path: while it holds no database of ours the block fails saying so; once it does again
+    // (the file restored), the connection moves to it, under new locks, and the entries running in the old
+    // file run on in the new one.
     explicit AppDatabase(const std::optional<QString> &directory);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -33,20 +44,41 @@ public:
     // Runs `work` in a deferred, query-only transaction; errors rethrow.
     template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
 
-    // Direct access for code that must run outside a block (tests).
+    // The connection itself, for what must see it outside a block: the day-line cache watches its changes. It
+    // changes when the file was moved and restored.
     SQLite::Database &connection() { return *m_db; }
 
 private:
-    void lockFolder(const QString &folder);
+    // One connection with the flock on its file.
+    struct Connection
+    {
+        // Before the database, so it is closed after it: closing a descriptor of the file would drop the
+        // connection's own locks.
+        std::unique_ptr<QFile> lock;
+        std::unique_ptr<SQLite::Database> db;
+    };
+    enum class Opening
+    {
+        create,
+        existing, // a database of ours already at the path
+    };
+
+    Connection open(Opening opening) const;
+    void lockFile(QFile &lock) const;
+    // Before a write block: moves to the database at the path when the file there is no longer ours.
+    void followPath();
+    void moveTo(Connection connection);
     void begin(bool write);
     void commit(bool write);
     void rollback(bool write) noexcept;
 
+    QString m_folder;
     QString m_filePath;
-    // Declared before the connection, so it is closed after it: closing a descriptor of the file would drop
-    // the connection's own locks.
-    QFile m_lock;
+    std::unique_ptr<FolderLock> m_folderLock;
+    std::unique_ptr<QFile> m_lock;
     std::unique_ptr<SQLite::Database> m_db;
+    // Connections to files moved away: a cache may still watch them, so they close with this object.
+    std::vector<std::unique_ptr<SQLite::Database>> m_left;
 };
 
 template <class Work> auto AppDatabase::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))

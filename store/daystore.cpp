@@ -1,22 +1,28 @@
+// Day model: its state and reading, its clock, and every change of tasks and day lines.
 #include "store/daystore.h"
 
+#include "store/appdatabase.h"
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/daylinecache.h"
+#include "store/daywrites.h"
 #include "store/failuretext.h"
 #include "store/preferences.h"
+#include "store/projectimport.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
+#include "store/taskrows.h"
 
-#include <QCollator>
 #include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 
 using namespace std::chrono;
 
-Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store")
+Q_LOGGING_CATEGORY(lcStore, "zeitfalter.store", QtWarningMsg)
 
 namespace {
 
@@ -29,57 +35,6 @@ struct Snapshot
     QList<EntryQuery::History> history;
 };
 
-// Finder-like order: case-insensitive, digit runs by value.
-const QCollator &listCollator()
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::German, QLocale::Germany));
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-
-const QString &projektOrAufgabe(const DayStore::Row &row)
-{
-    return row.texte.projekt.isEmpty() ? row.texte.aufgabe : row.texte.projekt;
-}
-
-// Negative when `a` sorts first, positive when `b` does, 0 when the key does not tell them apart.
-int compareKey(const QString &a, const QString &b)
-{
-    if (a.isEmpty() != b.isEmpty())
-        return a.isEmpty() ? 1 : -1;
-    if (a.isEmpty())
-        return 0;
-    return listCollator().compare(a, b);
-}
-
-void sortRows(QList<DayStore::Row> &rows, TaskSort sort)
-{
-    if (sort == TaskSort::angelegt)
-        return;
-    std::stable_sort(rows.begin(), rows.end(), [sort](const DayStore::Row &a, const DayStore::Row &b) {
-        const QString *keysA[3];
-        const QString *keysB[3];
-        if (sort == TaskSort::projekt) {
-            keysA[0] = &projektOrAufgabe(a), keysA[1] = &a.texte.kunde;
-            keysB[0] = &projektOrAufgabe(b), keysB[1] = &b.texte.kunde;
-        } else {
-            keysA[0] = &a.texte.kunde, keysA[1] = &projektOrAufgabe(a);
-            keysB[0] = &b.texte.kunde, keysB[1] = &projektOrAufgabe(b);
-        }
-        keysA[2] = &a.texte.aufgabe;
-        keysB[2] = &b.texte.aufgabe;
-        for (int i = 0; i < 3; ++i) {
-            if (const int order = compareKey(*keysA[i], *keysB[i]))
-                return order < 0;
-        }
-        return a.position < b.position;
-    });
-}
-
 qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
 {
     qint64 sum = 0;
@@ -89,6 +44,29 @@ qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
 }
 
 } // namespace
+
+template <class Work> auto DayStore::write(Work &&work)
+{
+    using Result = decltype(work(std::declval<SQLite::Database &>()));
+    m_lastWriteError.reset();
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return true;
+        } else {
+            std::optional<Result> result = m_db->write(std::forward<Work>(work));
+            m_loggedFailure.reset();
+            return result;
+        }
+    } catch (const std::exception &error) {
+        noteWriteError(error);
+        if constexpr (std::is_void_v<Result>)
+            return false;
+        else
+            return std::optional<Result>();
+    }
+}
 
 DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading, QObject *parent)
     : QObject(parent), m_db(std::move(db)),
@@ -103,6 +81,11 @@ DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading
 
 DayStore::~DayStore() = default;
 
+QString DayStore::filePath() const
+{
+    return m_db->filePath();
+}
+
 void DayStore::readEverything()
 {
     if (m_lines)
@@ -113,6 +96,12 @@ void DayStore::readEverything()
 
 void DayStore::reload()
 {
+    // The database moved to a restored file: the day lines are kept for the new connection.
+    if (m_lines && !DayLineCache::of(m_db->connection())) {
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+        m_openTasks.forget();
+        m_listedProjects.forget();
+    }
     const bool everything = m_lines && !m_lines->isLoading();
     const Instant now = m_now;
     const QString day = m_day;
@@ -123,7 +112,7 @@ void DayStore::reload()
         snapshot = m_db->read([&](SQLite::Database &db) {
             Snapshot read;
             read.rows = m_openTasks.read(db);
-            sortRows(read.rows, sort);
+            TaskRows::sort(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
             if (viewDay != day)
                 read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
@@ -152,11 +141,6 @@ void DayStore::reload()
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
     Q_EMIT historyChanged();
-}
-
-std::optional<Aufgabe> DayStore::fetchTask(SQLite::Database &db, const QString &id)
-{
-    return Sql::fetchByKey<Aufgabe>(db, id);
 }
 
 std::optional<DayStore::Row> DayStore::runningRow() const
@@ -204,7 +188,8 @@ qint64 DayStore::plannedSeconds() const
 std::optional<QString> DayStore::taskTitle(const QString &taskId)
 {
     try {
-        const std::optional<Aufgabe> task = m_db->read([&](SQLite::Database &db) { return fetchTask(db, taskId); });
+        const std::optional<Aufgabe> task =
+            m_db->read([&](SQLite::Database &db) { return DayWrites::fetchTask(db, taskId); });
         if (!task)
             return std::nullopt;
         return task->kunde.isEmpty() ? task->aufgabe : task->kunde;
@@ -224,10 +209,235 @@ std::optional<QString> DayStore::runningTaskId()
     }
 }
 
+LineList DayStore::searchEntries(const EntryQuery::Filter &filter)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+}
+
+QList<CSVExport::Line> DayStore::exportLines(const QString &from, const QString &to, qint64 taktMinuten)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten); });
+}
+
+std::optional<qsizetype> DayStore::importProjects(const QString &folder)
+{
+    const auto reloadAfter = qScopeGuard([this] { reload(); });
+    return ProjectCSVParser::importProjects(folder, *m_db);
+}
+
 void DayStore::noteWriteError(const std::exception &error)
 {
     m_lastWriteError = FailureText::cause(error);
-    qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    // A heartbeat every 15 seconds that cannot be written is logged once.
+    if (m_loggedFailure != m_lastWriteError)
+        qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
+    m_loggedFailure = m_lastWriteError;
+}
+
+std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint64> planMinuten)
+{
+    const Instant t = m_clock();
+    Aufgabe task;
+    task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    task.setTexte(texte.trimmed());
+    task.planMinuten = planMinuten;
+    task.erledigt = false;
+    task.angelegt = t;
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::insertTask(db, task, t); });
+    if (stored && task.auftragsNr)
+        m_listedProjects.noteUse(*task.auftragsNr);
+    reload();
+    if (!stored)
+        return std::nullopt;
+    return task;
+}
+
+bool DayStore::updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten)
+{
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
+                            std::optional<qint64> seconds)
+{
+    const Instant t = m_clock();
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::completeTask(db, taskId, input.trimmed(), planMinuten, seconds, t, day);
+                        }).value_or(false);
+    setNow(t);
+    reload();
+    return stored;
+}
+
+bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            return DayWrites::correctTaskTotal(db, taskId, seconds, t, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                        std::optional<qint64> planMinuten)
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString day = m_day;
+    const bool stored = write([&](SQLite::Database &db) {
+                            if (seconds && !DayWrites::correctTaskTotal(db, taskId, *seconds, t, day))
+                                return false;
+                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+                        }).value_or(false);
+    reload();
+    return stored;
+}
+
+bool DayStore::setSeconds(const Row &row, qint64 seconds)
+{
+    if (!row.datum)
+        return setTaskTotal(row.taskId, seconds);
+    const Instant t = m_clock();
+    setNow(t);
+    if (!DayWrites::changesLine(row, seconds, t)) {
+        m_lastWriteError.reset();
+        return true;
+    }
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::correctLine(db, row, seconds, t); });
+    reload();
+    return stored;
+}
+
+bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
+{
+    if (!acceptsDay(line, datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
+    const Texte texte = input.trimmed();
+    const Instant t = m_clock();
+    const bool stored = write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
+    reload();
+    return stored;
+}
+
+bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum)
+{
+    if (!acceptsDay(line, datum)) {
+        m_lastWriteError.reset();
+        return false;
+    }
+    const Texte texte = input.trimmed();
+    const Instant t = m_clock();
+    setNow(t);
+    const bool stored = write([&](SQLite::Database &db) {
+        if (seconds)
+            DayWrites::correctLine(db, line, *seconds, t);
+        DayWrites::rewriteLine(db, line, texte, datum, t);
+    });
+    reload();
+    return stored;
+}
+
+bool DayStore::acceptsDay(const Row &line, const QString &datum) const
+{
+    return line.datum && datum <= m_day && dayFormatter::readDate(datum);
+}
+
+bool DayStore::remove(const Row &row)
+{
+    const bool stored = write([&](SQLite::Database &db) {
+        if (row.datum)
+            DayWrites::deleteLine(db, row);
+        else
+            DayWrites::deleteTask(db, row.taskId);
+    });
+    reload();
+    return stored;
+}
+
+void DayStore::tick()
+{
+    const Instant t = m_clock();
+    setNow(t);
+    const QString today = dayFormatter::format(t);
+    if (today != m_day) {
+        // A panel that showed today goes on showing today; one on a past day stays there.
+        if (m_viewDay == m_day)
+            setViewDay(today);
+        setDay(today);
+        m_needsMidnightCheck = false;
+        midnightSplit();
+        reload();
+    } else {
+        const bool split = m_needsMidnightCheck && midnightSplit();
+        m_needsMidnightCheck = false;
+        // A failed read is tried again at the next tick.
+        if (split || m_reloadFailed)
+            reload();
+    }
+}
+
+bool DayStore::midnightSplit()
+{
+    const QString day = m_day;
+    return write([&](SQLite::Database &db) { return DayWrites::splitAtMidnights(db, day); }).value_or(false);
+}
+
+void DayStore::start(const QString &taskId)
+{
+    const Instant t = m_clock();
+    const auto task =
+        std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.taskId == taskId; });
+    // A failure is dropped: the reload shows what is stored.
+    if (write([&](SQLite::Database &db) { DayWrites::start(db, taskId, t); }) && task != m_rows.cend() &&
+        task->texte.auftragsNr)
+        m_listedProjects.noteUse(*task->texte.auftragsNr);
+    setNow(t);
+    reload();
+}
+
+void DayStore::stop(std::optional<Instant> at)
+{
+    const Instant t = at ? *at : m_clock();
+    write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
+    setNow(m_clock());
+    reload();
+}
+
+void DayStore::toggle(const QString &taskId)
+{
+    const std::optional<Row> running = runningRow();
+    if (running && running->id == taskId)
+        stop();
+    else
+        start(taskId);
+}
+
+std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double minGapSeconds)
+{
+    const Instant now = m_clock();
+    std::optional<std::pair<Instant, QString>> closed;
+    if (!write([&](SQLite::Database &db) { closed = DayWrites::closeStale(db, now, minGapSeconds); }))
+        closed.reset();
+    reload();
+    return closed;
+}
+
+void DayStore::writeHeartbeat(Instant at)
+{
+    write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at); });
 }
 
 void DayStore::goToToday()

@@ -2,9 +2,10 @@
 // and publishes the open tasks, day lines, projects and history.
 #pragma once
 
-#include "store/appdatabase.h"
+#include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
+#include "store/linelist.h"
 #include "store/listedprojects.h"
 #include "store/opentaskrows.h"
 #include "store/records.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
 class DayLineCache;
 
 class DayStore final : public QObject
@@ -38,7 +40,8 @@ public:
                       QObject *parent = nullptr);
     ~DayStore() override;
 
-    AppDatabase &db() { return *m_db; }
+    // The database file, for messages that name it.
+    QString filePath() const;
 
     // Published values.
     const QString &day() const { return m_day; }
@@ -65,8 +68,7 @@ public:
     // Reading and navigation.
     void reload();
     // From the `today` reading on to everything: every day is read apart, on a worker thread with a connection
-    // of its own, while the model goes on as before; a reload publishes the projects and the history once the
-    // days are in.
+    // of its own, while the model goes on as before; a reload publishes the history once the days are in.
     void readEverything();
     void goToToday();
     void shiftViewDay(int days);
@@ -101,16 +103,20 @@ public:
     bool editLine(const Row &line, const Texte &input, const QString &datum);
     // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
+    // What setTaskTotal (when `seconds` is given) and updateTask do, in one write block: both or nothing is stored.
+    bool saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
+                  std::optional<qint64> planMinuten);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
-    // Deletes the task and all its entries, inside the caller's write block.
-    static void deleteTask(SQLite::Database &db, const QString &taskId);
+    // Reading for the windows and the export; database errors propagate.
+    // The day lines the entries window's filter finds, measured at now().
+    LineList searchEntries(const EntryQuery::Filter &filter);
+    // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
+    QList<CSVExport::Line> exportLines(const QString &from, const QString &to, qint64 taktMinuten);
 
-    // Helpers shared by the operations and by callers inside their own blocks.
-    static std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
-    static void touchHeartbeat(SQLite::Database &db, Instant at);
-    // Whether a project row was changed.
-    static bool touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
+    // Imports "Projekte.txt" from `folder` as ProjectCSVParser::importProjects does, then reloads, also when the
+    // import throws.
+    std::optional<qsizetype> importProjects(const QString &folder);
 
 Q_SIGNALS:
     // One signal per published value, emitted once the new value is stored; every assignment emits,
@@ -125,9 +131,13 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
-    // The write block of a change: keeps its failure as lastWriteError() and logs it, then rethrows.
-    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
+    // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
+    // when the block failed: it was rolled back, and its cause is kept as lastWriteError() and logged (a run of
+    // the same failure once).
+    template <class Work> auto write(Work &&work);
     void noteWriteError(const std::exception &error);
+    // Whether a day line may be moved to `datum`: a readable day, not after today.
+    bool acceptsDay(const Row &line, const QString &datum) const;
 
     void setDay(const QString &day);
     void setNow(Instant now);
@@ -153,16 +163,6 @@ private:
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;
     std::optional<QString> m_lastWriteError;
-    bool m_heartbeatFailing = false;
+    // The cause last logged while writes keep failing with it.
+    std::optional<QString> m_loggedFailure;
 };
-
-template <class Work> auto DayStore::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))
-{
-    m_lastWriteError.reset();
-    try {
-        return m_db->write(std::forward<Work>(work));
-    } catch (const std::exception &error) {
-        noteWriteError(error);
-        throw;
-    }
-}

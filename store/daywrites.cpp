@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 using namespace std::chrono;
@@ -41,6 +42,36 @@ std::optional<TimeEntry> pieceBefore(SQLite::Database &db, const TimeEntry &piec
                                     piece.taskId, piece.start, piece.datum);
 }
 
+// The entries of one day line: its task, its day and its four texts; an absent order number matches NULL only.
+// Bound by LineKey.
+const std::string lineEntries =
+    "taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ?";
+
+struct LineKey
+{
+    const QString &taskId;
+    const QString &datum;
+    const Texte &texte;
+};
+
+// Found by Sql::bindAll: the six arguments of lineEntries.
+void bindNext(SQLite::Statement &statement, int &index, const LineKey &key)
+{
+    Sql::bindNext(statement, index, key.taskId);
+    Sql::bindNext(statement, index, key.datum);
+    Sql::bindNext(statement, index, key.texte.auftragsNr);
+    Sql::bindNext(statement, index, key.texte.kunde);
+    Sql::bindNext(statement, index, key.texte.projekt);
+    Sql::bindNext(statement, index, key.texte.aufgabe);
+}
+
+const std::string runningLineEntries = "SELECT * FROM timeEntry WHERE " + lineEntries + " AND ende IS NULL";
+const std::string relabelLine =
+    "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? WHERE " + lineEntries;
+const std::string relabelTaskLine =
+    "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ? WHERE " + lineEntries;
+const std::string deleteLineEntries = "DELETE FROM timeEntry WHERE " + lineEntries;
+
 // The ids as one bound JSON array, whatever their number.
 QString idArray(const std::vector<qint64> &ids)
 {
@@ -54,6 +85,79 @@ QString idArray(const std::vector<qint64> &ids)
 }
 
 } // namespace
+
+void insertTask(SQLite::Database &db, Aufgabe &task, Instant at)
+{
+    const qint64 position = Sql::fetchInt(db, "SELECT MAX(position) FROM task WHERE erledigt = 0").value_or(0);
+    if (position == std::numeric_limits<qint64>::max())
+        throw DatabaseError("Keine freie Position");
+    task.position = position + 1;
+    Sql::insert(db, task);
+    touchProject(db, task.auftragsNr, at);
+}
+
+void start(SQLite::Database &db, const QString &taskId, Instant at)
+{
+    const std::optional<Aufgabe> task = fetchTask(db, taskId);
+    if (!task || task->erledigt)
+        return;
+    stopRunning(db, at, std::nullopt);
+    insertRunning(db, task->id, task->texte(), at, at);
+    touchProject(db, task->auftragsNr, at);
+}
+
+bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                  std::optional<qint64> seconds, Instant at, const QString &day)
+{
+    stopRunning(db, at, taskId);
+    if (seconds)
+        correctTaskTotal(db, taskId, *seconds, at, day);
+    const bool found = updateTask(db, taskId, texte, planMinuten, day);
+    Sql::execute(db, "UPDATE task SET erledigt = 1, erledigtAm = ? WHERE id = ?", at, taskId);
+    return found;
+}
+
+bool splitAtMidnights(SQLite::Database &db, const QString &day)
+{
+    std::optional<TimeEntry> open =
+        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND datum < ? LIMIT 1", day);
+    if (!open)
+        return false;
+    TimeEntry current = *open;
+    while (current.datum < day) {
+        const std::optional<QDate> date = dayFormatter::readDate(current.datum);
+        if (!date)
+            break;
+        const QDate next = date->addDays(1);
+        if (!next.isValid())
+            break;
+        const Instant midnight = dayFormatter::startOfDay(next);
+        const QString nextKey = dayFormatter::format(midnight);
+        if (nextKey <= current.datum)
+            break;
+        const std::optional<Instant> heartbeat = current.heartbeat;
+        close(db, current, midnight);
+        current = insertRunning(db, current.taskId, current.texte(), midnight,
+                                heartbeat ? std::optional(std::max(midnight, *heartbeat)) : std::nullopt);
+    }
+    return true;
+}
+
+std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Instant now, double minGapSeconds)
+{
+    // The running entry is the newest as a rule: from the end it is found without reading every entry.
+    std::optional<TimeEntry> open =
+        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL ORDER BY id DESC LIMIT 1");
+    if (!open)
+        return std::nullopt;
+    TimeEntry entry = *open;
+    const Instant lastSign = lastSignOfLife(db, entry);
+    const double gap = duration<double>(now - lastSign).count();
+    if (gap < minGapSeconds)
+        return std::nullopt;
+    closeChain(db, entry, lastSign);
+    return std::pair(lastSign, entry.taskId);
+}
 
 QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
 {
@@ -159,29 +263,33 @@ void insertCorrection(SQLite::Database &db, const QString &taskId, const QString
     Sql::insert(db, correction);
 }
 
+bool changesLine(const DayRow &line, qint64 seconds, Instant at)
+{
+    return std::max(seconds, qint64(0)) != line.seconds(at);
+}
+
 void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at)
 {
-    const qint64 target = std::max(seconds, qint64(0));
-    const qint64 current = line.seconds(at);
-    if (target != current)
-        insertCorrection(db, line.taskId, line.datum.value_or(QString()), line.texte, at, target, current);
+    if (changesLine(line, seconds, at))
+        insertCorrection(db, line.taskId, line.datum.value_or(QString()), line.texte, at, std::max(seconds, qint64(0)),
+                         line.seconds(at));
+}
+
+void deleteLine(SQLite::Database &db, const DayRow &line)
+{
+    Sql::execute(db, deleteLineEntries, LineKey{line.taskId, line.datum.value_or(QString()), line.texte});
 }
 
 void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at)
 {
     const QString oldDatum = line.datum.value_or(QString());
-    const Texte &old = line.texte;
+    const LineKey key{line.taskId, oldDatum, line.texte};
     // A running entry moved off the day it started on would be split at every midnight in between,
     // booking time nobody worked. So it stops at `at` and moves with the line; the timer goes on with
     // a new entry from `at`. One still under 15 s stays running on its own day with the new texts.
     QList<TimeEntry> running;
-    if (datum != oldDatum) {
-        running = Sql::fetchAll<TimeEntry>(db,
-                                           "SELECT * FROM timeEntry WHERE taskId = ? AND datum = ? AND "
-                                           "auftragsNr IS ? AND kunde = ? AND projekt = ? AND aufgabe = ? "
-                                           "AND ende IS NULL",
-                                           line.taskId, oldDatum, old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
-    }
+    if (datum != oldDatum)
+        running = Sql::fetchAll<TimeEntry>(db, runningLineEntries, key);
     QList<TimeEntry> keptRunning;
     QList<TimeEntry> continued;
     for (TimeEntry &entry : running) {
@@ -193,21 +301,39 @@ void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, c
         Sql::update(db, entry);
         continued.append(entry);
     }
-    Sql::execute(db,
-                 "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?, datum = ? "
-                 "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                 "aufgabe = ?",
-                 texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, line.taskId, oldDatum,
-                 old.auftragsNr, old.kunde, old.projekt, old.aufgabe);
+    Sql::execute(db, relabelLine, texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, datum, key);
     for (const TimeEntry &entry : keptRunning)
         Sql::execute(db, "UPDATE timeEntry SET datum = ? WHERE id = ?", entry.datum, *entry.id);
     for (const TimeEntry &entry : continued)
         insertRunning(db, entry.taskId, texte, *entry.ende, *entry.ende);
 }
 
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id)
+{
+    return Sql::fetchByKey<Aufgabe>(db, id);
+}
+
+void deleteTask(SQLite::Database &db, const QString &taskId)
+{
+    Sql::execute(db, "DELETE FROM timeEntry WHERE taskId = ?", taskId);
+    Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
+}
+
+void touchHeartbeat(SQLite::Database &db, Instant at)
+{
+    for (const TimeEntry &entry : openEntries(db, std::nullopt))
+        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
+}
+
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)
+{
+    if (auftragsNr)
+        Sql::execute(db, "UPDATE project SET zuletztGenutzt = ? WHERE auftragsNr = ?", at, *auftragsNr);
+}
+
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day)
 {
-    const std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    const std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const QList<DayRow> rows = TaskRows::build(db, {*task});
@@ -221,7 +347,7 @@ bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 second
 bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
                 const QString &day)
 {
-    std::optional<Aufgabe> task = Sql::fetchByKey<Aufgabe>(db, taskId);
+    std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task)
         return false;
     const Texte old = task->texte();
@@ -229,12 +355,8 @@ bool updateTask(SQLite::Database &db, const QString &taskId, const Texte &texte,
     task->planMinuten = planMinuten;
     Sql::update(db, *task);
     if (texte != old) {
-        Sql::execute(db,
-                     "UPDATE timeEntry SET auftragsNr = ?, kunde = ?, projekt = ?, aufgabe = ?\n"
-                     "WHERE taskId = ? AND datum = ? AND auftragsNr IS ? AND kunde = ? AND projekt = ? AND "
-                     "aufgabe = ?",
-                     texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe, taskId, day, old.auftragsNr,
-                     old.kunde, old.projekt, old.aufgabe);
+        Sql::execute(db, relabelTaskLine, texte.auftragsNr, texte.kunde, texte.projekt, texte.aufgabe,
+                     LineKey{taskId, day, old});
     }
     return true;
 }

@@ -9,8 +9,28 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace DayWrites {
+
+// Inserts the new task after the open tasks (its position is set here) and marks its project as used at `at`.
+void insertTask(SQLite::Database &db, Aufgabe &task, Instant at);
+
+// Starts the open task at `at`, stopping what runs; nothing when the task is missing or closed.
+void start(SQLite::Database &db, const QString &taskId, Instant at);
+
+// Closes the task at `at`: stops its running entry, corrects its total to `seconds` when given, and writes its
+// texts (already trimmed) and plan as updateTask() does. False when the task does not exist.
+bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
+                  std::optional<qint64> seconds, Instant at, const QString &day);
+
+// Splits an entry that runs since a day before `day` at each midnight up to `day`: every piece is booked on its own
+// day. False when no entry runs since an earlier day.
+bool splitAtMidnights(SQLite::Database &db, const QString &day);
+
+// Closes the running entry whose last sign of life lies at least `minGapSeconds` before `now`, at that sign;
+// gives that instant and the task id.
+std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Instant now, double minGapSeconds);
 
 // The stopping rule: the end becomes the later of `at` and the start; a manual entry is kept whatever its
 // length, any other is deleted when it is 14 whole seconds or shorter.
@@ -42,13 +62,31 @@ TimeEntry insertRunning(SQLite::Database &db, const QString &taskId, const Texte
 void insertCorrection(SQLite::Database &db, const QString &taskId, const QString &datum, const Texte &texte, Instant at,
                       qint64 target, qint64 current);
 
+// Whether correcting the day line's total, measured at `at`, to `seconds` (below 0: 0) changes it.
+bool changesLine(const DayRow &line, qint64 seconds, Instant at);
+
 // Corrects the day line's total, measured at `at`, to `seconds` (below 0: 0) with one correction on its day
 // with its texts; nothing when the total is already that.
 void correctLine(SQLite::Database &db, const DayRow &line, qint64 seconds, Instant at);
 
+// Deletes every entry of the day line, a running one included.
+void deleteLine(SQLite::Database &db, const DayRow &line);
+
 // Rewrites the texts (already trimmed) and the day of every entry of the day line. A running entry moved to
 // another day stops at `at` and goes on in a new entry from `at`; one under 15 s moves on its own day.
 void rewriteLine(SQLite::Database &db, const DayRow &line, const Texte &texte, const QString &datum, Instant at);
+
+// The task whose primary key is `id`; absent when there is none.
+std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
+
+// Deletes the task and all its entries.
+void deleteTask(SQLite::Database &db, const QString &taskId);
+
+// Sets the heartbeat of every open entry to `at`.
+void touchHeartbeat(SQLite::Database &db, Instant at);
+
+// Marks the project with the order number, when there is one, as used at `at`.
+void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);
 
 // Corrects the task's total over all days to `seconds` (below 0: 0). False when the task does not exist.
 bool correctTaskTotal(SQLite::Database &db, const QString &taskId, qint64 seconds, Instant at, const QString &day);

@@ -13,6 +13,9 @@ namespace {
 
 QString sqliteCause(const SQLite::Exception &error)
 {
+    // SQLite refuses every write to a file that is no longer at its path.
+    if (error.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED)
+        return databaseMoved(std::nullopt, std::nullopt);
     switch (error.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -72,6 +75,18 @@ QString fileCause(int errnum)
     default:
         return QStringLiteral("Systemfehler %1 (%2)").arg(errnum).arg(QString::fromLocal8Bit(strerror(errnum)));
     }
+}
+
+QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable)
+{
+    // What happened and what to do first: the panel shows the line cut to its width.
+    QString text = QStringLiteral("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, "
+                                  "dann speichert Zeitfalter weiter.");
+    if (missingPath)
+        text += QStringLiteral(" %1 fehlt.").arg(*missingPath);
+    if (unusable)
+        text += QStringLiteral(" Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: %1").arg(*unusable);
+    return text;
 }
 
 QString notSaved(const QString &cause)

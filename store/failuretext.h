@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace FailureText {
 
@@ -13,6 +14,10 @@ QString cause(const std::exception &error);
 
 // The cause of a failed file operation, from its errno.
 QString fileCause(int errnum);
+
+// The database file was moved, deleted or replaced while the program ran, and what to do; with the path when
+// nothing is there now, or with why the file that is there cannot take its place.
+QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable);
 
 // "Nicht gespeichert: <cause>".
 QString notSaved(const QString &cause);

@@ -2,6 +2,8 @@
 
 #include "store/preferences.h"
 
+#include <iterator>
+
 namespace {
 
 const QString codeKey = QStringLiteral("hotkeyCode");
@@ -44,12 +46,63 @@ QString trimmedName(const QString &text)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData() + first), last - first);
 }
 
+// The function keys F1 to F20 and the keypad's digits 0 to 9, in order.
+constexpr quint16 functionKeys[] = {0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D,
+                                    0x67, 0x6F, 0x69, 0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A};
+constexpr quint16 keypadDigits[] = {0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5B, 0x5C};
+
+// Keys that type no character on Linux, named as their caps read on a German keyboard; a keypad key as it
+// types with Num Lock on.
+QString keyCapName(quint16 macKeyCode)
+{
+    for (qsizetype i = 0; i < qsizetype(std::size(functionKeys)); ++i) {
+        if (functionKeys[i] == macKeyCode)
+            return u'F' + QString::number(i + 1);
+    }
+    for (qsizetype i = 0; i < qsizetype(std::size(keypadDigits)); ++i) {
+        if (keypadDigits[i] == macKeyCode)
+            return QString::number(i);
+    }
+    switch (macKeyCode) {
+    case 0x72: // Help, where a PC keyboard has Insert
+        return QStringLiteral("Einfg");
+    case 0x73:
+        return QStringLiteral("Pos1");
+    case 0x74:
+        return QStringLiteral("Bild↑");
+    case 0x75: // forward Delete
+        return QStringLiteral("Entf");
+    case 0x77:
+        return QStringLiteral("Ende");
+    case 0x79:
+        return QStringLiteral("Bild↓");
+    case 0x41:
+        return QStringLiteral(",");
+    case 0x43:
+        return QStringLiteral("*");
+    case 0x45:
+        return QStringLiteral("+");
+    case 0x47:
+        return QStringLiteral("Clear");
+    case 0x4B:
+        return QStringLiteral("/");
+    case 0x4C:
+        return QStringLiteral("Enter");
+    case 0x4E:
+        return QStringLiteral("-");
+    case 0x51:
+        return QStringLiteral("=");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 HotKeyCombo HotKeyCombo::stored()
 {
     QSettings &defaults = sharedDefaults();
-    const std::optional<QString> name = Preferences::storedText(nameKey);
+    const std::optional<QString> name = Preferences::storedText(nameKey, maxKeyNameLength);
     if (!defaults.contains(codeKey) || !name)
         return defaultCombo();
     const std::optional<quint32> code = fitting32(Preferences::storedInteger(codeKey));
@@ -82,7 +135,8 @@ std::optional<HotKeyCombo> HotKeyCombo::fromKeyPress(quint16 macKeyCode, bool sh
     if (command)
         modifiers |= cmdKey;
     const QString name = keyName(macKeyCode, charactersIgnoringModifiers);
-    if (name.isEmpty())
+    // Saved, a longer name would read back as no combination.
+    if (name.isEmpty() || name.size() > maxKeyNameLength)
         return std::nullopt;
     return HotKeyCombo{macKeyCode, modifiers, name};
 }
@@ -105,8 +159,10 @@ QString HotKeyCombo::keyName(quint16 macKeyCode, const QString &charactersIgnori
     case 126:
         return QStringLiteral("↑");
     default:
-        return trimmedName(charactersIgnoringModifiers.toUpper());
+        break;
     }
+    const QString name = trimmedName(charactersIgnoringModifiers.toUpper());
+    return name.isEmpty() ? keyCapName(macKeyCode) : name;
 }
 
 QStringList HotKeyCombo::displayParts() const

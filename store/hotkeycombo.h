@@ -14,6 +14,9 @@ struct HotKeyCombo
     static constexpr quint32 optionKey = 0x800;
     static constexpr quint32 controlKey = 0x1000;
 
+    // Longer than any key's name: a stored name beyond it is no stored combination.
+    static constexpr qsizetype maxKeyNameLength = 32;
+
     quint32 keyCode = 17; // the T key
     quint32 carbonModifiers = controlKey | shiftKey;
     QString key = QStringLiteral("T");
@@ -21,17 +24,18 @@ struct HotKeyCombo
     // Control-shift-T.
     static HotKeyCombo defaultCombo() { return {}; }
 
-    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing
-    // or an integer does not fit 32 bits.
+    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing, the
+    // name is longer than maxKeyNameLength or an integer does not fit 32 bits.
     static HotKeyCombo stored();
     void save() const;
 
-    // The combination of a recorded key press; nothing without control, option or command,
-    // or when the key has no printable name.
+    // The combination of a recorded key press; nothing without control, option or command, or when the key
+    // has no printable name or one longer than maxKeyNameLength.
     static std::optional<HotKeyCombo> fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,
                                                    bool command, const QString &charactersIgnoringModifiers);
 
-    // "↩", "⇥", "Space" and the arrows for their key codes; else the characters upper-cased and trimmed.
+    // "↩", "⇥", "Space" and the arrows for their key codes; else the characters upper-cased and trimmed; for a
+    // key without characters its key cap's name ("F5", "Pos1", "Bild↑", the keypad's "1" or "Enter"), if it has one.
     static QString keyName(quint16 macKeyCode, const QString &charactersIgnoringModifiers);
 
     // Modifier symbols in the order ⌃ ⌥ ⇧ ⌘, then the key.

@@ -35,9 +35,13 @@ QList<Project> ListedProjects::read(SQLite::Database &db)
     const std::optional<qint64> generation = cache ? cache->projectGeneration(db) : std::nullopt;
     const QStringList used = std::exchange(m_used, {});
     const std::optional<qint64> kept = std::exchange(m_generation, std::nullopt);
+    // A use changed the row of its project, when there is one.
+    const qsizetype changedRows = std::count_if(used.begin(), used.end(), [&](const QString &nr) {
+        return Sql::fetchInt(db, "SELECT COUNT(*) FROM project WHERE auftragsNr = ?", nr).value_or(0) > 0;
+    });
     // Nothing but the uses changed the table: each used project moves to where the database sorts it now.
     const bool patched =
-        generation && kept && *generation == *kept + used.size() &&
+        generation && kept && *generation == *kept + changedRows &&
         std::all_of(used.begin(), used.end(), [&](const QString &nr) { return moveToItsPlace(db, nr); });
     if (!patched) {
         m_projects = Sql::fetchAll<Project>(

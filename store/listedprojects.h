@@ -18,7 +18,7 @@ class ListedProjects
 public:
     // Inside the reload's read block. Database errors propagate; the caller then forgets what is kept.
     QList<Project> read(SQLite::Database &db);
-    // After a committed write that set the last use of the project `auftragsNr` (one row).
+    // After a committed write that set the last use of the project `auftragsNr`, when it is in the table.
     void noteUse(const QString &auftragsNr);
     void forget();
 

@@ -124,10 +124,20 @@ TaskSort stored()
 
 namespace Preferences {
 
+namespace {
+
+// A stored text too long to be used; its length is read from a copy that shares the settings' own.
+bool isOverlong(const QVariant &value, qsizetype maxLength)
+{
+    return value.metaType().id() == QMetaType::QString && value.toString().size() > maxLength;
+}
+
+} // namespace
+
 qint64 storedInteger(const QString &key)
 {
     const QVariant value = sharedDefaults().value(key);
-    if (!value.isValid())
+    if (!value.isValid() || isOverlong(value, maxTextLength))
         return 0;
     bool ok = false;
     const qint64 integer = value.toLongLong(&ok);
@@ -144,9 +154,11 @@ qint64 storedInteger(const QString &key)
     return qint64(number);
 }
 
-std::optional<QString> storedText(const QString &key)
+std::optional<QString> storedText(const QString &key, qsizetype maxLength)
 {
     const QVariant value = sharedDefaults().value(key);
+    if (isOverlong(value, maxLength))
+        return std::nullopt;
     switch (value.metaType().id()) {
     case QMetaType::QString:
     case QMetaType::Int:

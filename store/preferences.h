@@ -52,10 +52,16 @@ inline const QString reminder = QStringLiteral("erinnerungStuendlich");
 inline const QString folder = QStringLiteral("csvOrdner");
 } // namespace Key
 
-// The integer under `key`: 0 when missing or not a number; a number beyond 64 bits saturates.
+// The longest stored text that is used; a longer one counts as not stored, so that a hostile settings file
+// costs no more than this wherever a preference is read or shown. No folder path is longer.
+inline constexpr qsizetype maxTextLength = 4096;
+
+// The integer under `key`: 0 when missing, not a number or a text longer than maxTextLength; a number beyond
+// 64 bits saturates.
 qint64 storedInteger(const QString &key);
-// The text under `key`, numbers as their decimal text; nothing when missing or of another kind.
-std::optional<QString> storedText(const QString &key);
+// The text under `key`, numbers as their decimal text; nothing when missing, of another kind or longer than
+// `maxLength`.
+std::optional<QString> storedText(const QString &key, qsizetype maxLength = maxTextLength);
 
 // "taktMinuten"; missing or below 1: 30.
 qint64 taktMinuten();

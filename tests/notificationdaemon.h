@@ -22,6 +22,7 @@ public:
     {
         QString appName;
         uint replacesId = 0;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;
@@ -79,21 +80,32 @@ public:
         return emitSignal(QStringLiteral("NotificationClosed"), QStringLiteral("uu"), {id, 2u});
     }
 
+    // The server's name in GetServerInformation, in place of the template's "mock-notify".
+    bool setServerName(const QString &name) const
+    {
+        const QString code = QStringLiteral("ret = ('%1', 'test vendor', '1.0', '1.2')").arg(name);
+        return mock(QStringLiteral("AddMethod"),
+                    {QString(), QStringLiteral("GetServerInformation"), QString(), QStringLiteral("ssss"), code})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
+    // The ids of the CloseNotification calls, in order.
+    QList<uint> closeCalls() const
+    {
+        QList<uint> ids;
+        for (const QVariantList &values : methodCalls(QStringLiteral("CloseNotification")))
+            ids << values.value(0).toUInt();
+        return ids;
+    }
+
     QList<NotifyCall> notifyCalls() const
     {
         QList<NotifyCall> calls;
-        const QDBusMessage reply = mock(QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")});
-        const QDBusArgument array = reply.arguments().value(0).value<QDBusArgument>();
-        array.beginArray();
-        while (!array.atEnd()) {
-            quint64 timestamp = 0;
-            QVariantList values;
-            array.beginStructure();
-            array >> timestamp >> values;
-            array.endStructure();
+        for (const QVariantList &values : methodCalls(QStringLiteral("Notify"))) {
             NotifyCall call;
             call.appName = values.value(0).toString();
             call.replacesId = values.value(1).toUInt();
+            call.appIcon = values.value(2).toString();
             call.summary = values.value(3).toString();
             call.body = values.value(4).toString();
             call.actions = qdbus_cast<QStringList>(values.value(5));
@@ -103,11 +115,28 @@ public:
                                   hint->canConvert<QDBusVariant>() ? hint->value<QDBusVariant>().variant() : *hint);
             calls << call;
         }
-        array.endArray();
         return calls;
     }
 
 private:
+    QList<QVariantList> methodCalls(const QString &method) const
+    {
+        QList<QVariantList> calls;
+        const QDBusMessage reply = mock(QStringLiteral("GetMethodCalls"), {method});
+        const QDBusArgument array = reply.arguments().value(0).value<QDBusArgument>();
+        array.beginArray();
+        while (!array.atEnd()) {
+            quint64 timestamp = 0;
+            QVariantList values;
+            array.beginStructure();
+            array >> timestamp >> values;
+            array.endStructure();
+            calls << values;
+        }
+        array.endArray();
+        return calls;
+    }
+
     static QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
     QString m_name;

@@ -7,6 +7,8 @@
 #include "store/daystore.h"
 #include "store/projectimport.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,7 @@ struct PanelFixture
 {
     QTemporaryDir dir;
     Instant clock;
+    AppDatabase *database = nullptr; // owned by the store
     std::unique_ptr<DayStore> store;
     std::unique_ptr<PanelModel> model;
     int hidden = 0;
@@ -44,7 +47,9 @@ struct PanelFixture
     {
         QVERIFY(dir.isValid());
         qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
-        store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(dir.path()), [this] { return clock; });
+        auto opened = std::make_unique<AppDatabase>(dir.path());
+        database = opened.get();
+        store = std::make_unique<DayStore>(std::move(opened), [this] { return clock; });
         store->tick();
         model = std::make_unique<PanelModel>(*store);
         model->hide = [this] { ++hidden; };
@@ -80,7 +85,7 @@ struct PanelFixture
 
     void importProjects(const QList<ParsedProject> &projects)
     {
-        store->db().write([&](SQLite::Database &db) { ProjectCSVParser::storeImportedProjects(db, projects); });
+        database->write([&](SQLite::Database &db) { ProjectCSVParser::storeImportedProjects(db, projects); });
         store->reload();
     }
 
@@ -101,13 +106,13 @@ struct PanelFixture
 
     qint64 entryCount()
     {
-        return store->db().read(
+        return database->read(
             [](SQLite::Database &db) { return qint64(db.execAndGet("SELECT COUNT(*) FROM timeEntry").getInt64()); });
     }
 
     qint64 taskCount()
     {
-        return store->db().read(
+        return database->read(
             [](SQLite::Database &db) { return qint64(db.execAndGet("SELECT COUNT(*) FROM task").getInt64()); });
     }
 

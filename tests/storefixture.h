@@ -40,10 +40,12 @@ inline QString localText(Instant instant)
 class StoreFixture
 {
 public:
-    explicit StoreFixture(Instant start) : clock(start) { database = std::make_unique<AppDatabase>(dir.path()); }
+    explicit StoreFixture(Instant start)
+        : clock(start), database(std::make_unique<AppDatabase>(dir.path())), appDatabase(*database)
+    {}
 
-    // Before the model exists, the database is reached directly.
-    SQLite::Database &db() { return store ? store->db().connection() : database->connection(); }
+    // Before and after the model takes the database, it is reached directly.
+    SQLite::Database &db() { return appDatabase.connection(); }
 
     DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
@@ -105,6 +107,8 @@ public:
     QTemporaryDir dir;
     Instant clock;
     std::unique_ptr<AppDatabase> database;
+    // The database, also once the model owns it.
+    AppDatabase &appDatabase;
     std::unique_ptr<DayStore> store;
 };
 

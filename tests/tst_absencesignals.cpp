@@ -4,8 +4,12 @@
 #include "platform/idletime.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
+#include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -399,7 +403,9 @@ void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart()
     const Instant midnight = dayFormatter::startOfDay(QDate(2024, 3, 12));
     Instant now = midnight - 1h;
     double idle = 0;
-    DayStore store(std::make_unique<AppDatabase>(data.path()), [&] { return now; });
+    auto database = std::make_unique<AppDatabase>(data.path());
+    AppDatabase &opened = *database;
+    DayStore store(std::move(database), [&] { return now; });
     store.tick();
     const std::optional<Aufgabe> task = store.addTask(Texte{std::nullopt, "Kunde", "Projekt", "Aufgabe"}, {});
     QVERIFY(task);
@@ -435,7 +441,7 @@ void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart()
     QVERIFY(!store.runningRow());
     QCOMPARE(store.day(), dayFormatter::format(midnight));
 
-    const QStringList entries = store.db().read([](SQLite::Database &db) {
+    const QStringList entries = opened.read([](SQLite::Database &db) {
         QStringList list;
         SQLite::Statement query(db, "SELECT datum, start, ende, heartbeat FROM timeEntry ORDER BY start");
         while (query.executeStep()) {

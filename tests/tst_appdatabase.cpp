@@ -1,5 +1,6 @@
 // Opening, migrating and writing the database, and the row mapping of the records.
 #include "store/appdatabase.h"
+#include "store/failuretext.h"
 #include "store/migrator.h"
 #include "store/rowmapping.h"
 #include "store/schema.h"
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void unusableFileIsNamedInGerman_data();
     void unusableFileIsNamedInGerman();
     void oneWriterPerFolder();
+    void movedFileIsSaid();
 
     void recordsRoundTrip();
     void updateOfMissingRowFails();
@@ -558,6 +560,23 @@ void TestAppDatabase::oneWriterPerFolder()
     }
     AppDatabase again(temp.path());
     QCOMPARE(again.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); }).size(), 1);
+}
+
+// SQLite refuses writes to a file that left its path; the cause says what happened, not "read-only".
+void TestAppDatabase::movedFileIsSaid()
+{
+    QTemporaryDir temp;
+    SQLite::Database db(temp.filePath("a.sqlite").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE t (x)");
+    QVERIFY(QFile::rename(temp.filePath("a.sqlite"), temp.filePath("b.sqlite")));
+    try {
+        db.exec("INSERT INTO t VALUES (1)");
+        QFAIL("the write went through");
+    } catch (const SQLite::Exception &error) {
+        QCOMPARE(error.getExtendedErrorCode(), SQLITE_READONLY_DBMOVED);
+        QVERIFY2(FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
+                 qPrintable(FailureText::cause(error)));
+    }
 }
 
 void TestAppDatabase::recordsRoundTrip()

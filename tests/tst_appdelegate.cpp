@@ -9,6 +9,9 @@
 #include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -48,12 +51,12 @@ QString addRunningTask(DayStore &store, const QString &kunde)
     return task->id;
 }
 
-QString runningHeartbeat(DayStore &store)
+// Read from the file, beside the program's own connection.
+QString runningHeartbeat(const QTemporaryDir &folder)
 {
-    return store.db().read([](SQLite::Database &db) {
-        SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
-        return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-    });
+    SQLite::Database db(folder.filePath(QStringLiteral("zeitfalter.sqlite")).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
+    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
 }
 
 const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
@@ -206,7 +209,7 @@ void TestAppDelegate::quitWritesTheHeartbeat()
     QVERIFY(!addRunningTask(store, QStringLiteral("Kunde")).isEmpty());
     const Instant before = systemNow();
     delegate.willTerminate();
-    QVERIFY(runningHeartbeat(store) >= storedInstant(before));
+    QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
 }
 
 void TestAppDelegate::signalQuitsAndWritesTheHeartbeat_data()
@@ -242,7 +245,7 @@ void TestAppDelegate::signalQuitsAndWritesTheHeartbeat()
     AppDelegate after;
     QVERIFY(after.launch());
     QVERIFY(after.store()->runningRow()); // quitting does not stop the running task
-    QVERIFY(runningHeartbeat(*after.store()) >= storedInstant(before));
+    QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
 }
 
 void TestAppDelegate::togglePanelShowsTodayThenHides()

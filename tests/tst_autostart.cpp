@@ -14,6 +14,7 @@ const QByteArray installedEntry = "[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Zeitfalter\n"
                                   "Exec=zeitfalter %u\n"
+                                  "DBusActivatable=true\n"
                                   "Hidden=false\n"
                                   "X-GNOME-Autostart-enabled=false\n"
                                   "Icon=zeitfalter\n"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void readBack_data();
     void readBack();
     void failedWriteGivesTheCause();
+    void unstartableProgramIsRefused_data();
+    void unstartableProgramIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_systemConfig;
@@ -178,6 +181,8 @@ void TestAutostart::builtInEntryWhenUninstalled()
     QVERIFY(lines.contains("Type=Application"));
     QCOMPARE(lines.count("Exec=\"/opt/Zeit falter/bin/zeitfalter\""), 1);
     QCOMPARE(lines.count("X-GNOME-Autostart-enabled=true"), 1);
+    // Started at login by its own command line, not activated over D-Bus (which would show the panel).
+    QVERIFY(!lines.contains("DBusActivatable=true"));
     QVERIFY(autostart.isEnabled());
 }
 
@@ -209,6 +214,27 @@ void TestAutostart::failedWriteGivesTheCause()
     QVERIFY2(error->startsWith(QStringLiteral("Der Autostart-Eintrag ") + userEntry() +
                                QStringLiteral(" konnte nicht geschrieben werden: ")),
              qPrintable(*error));
+    QVERIFY(!autostart.isEnabled());
+}
+
+void TestAutostart::unstartableProgramIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    // Qt finds no path for an executable whose path is not valid UTF-8.
+    QTest::newRow("not UTF-8, as Qt reports it") << QString();
+    QTest::newRow("not UTF-8, decoded") << QFile::decodeName("/opt/zeit\xff/zeitfalter");
+    QTest::newRow("relative") << "zeitfalter";
+    QTest::newRow("percent, which GLib does not load") << "/opt/100%/zeitfalter";
+}
+
+void TestAutostart::unstartableProgramIsRefused()
+{
+    QFETCH(QString, path);
+    XdgAutostart autostart(path);
+    const std::optional<QString> error = autostart.setEnabled(true);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(QStringLiteral("Zeitfalter kann nicht beim Anmelden starten: ")), qPrintable(*error));
+    QVERIFY(!QFileInfo::exists(userEntry()));
     QVERIFY(!autostart.isEnabled());
 }
 

@@ -6,8 +6,10 @@
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,7 +47,9 @@ enum class Operation
     setTaskTotal,
     setSeconds,
     editLine,
-    remove
+    remove,
+    saveTask,
+    saveLine
 };
 
 QStringList taskOrder(const DayStore &store)
@@ -113,6 +117,10 @@ private Q_SLOTS:
     void lockedDatabase_data();
     void lockedDatabase();
     void runningTaskFromTheDatabase();
+    void movedDatabaseIsSaid_data();
+    void movedDatabaseIsSaid();
+    void restoredDatabaseKeepsTheRunningEntry_data();
+    void restoredDatabaseKeepsTheRunningEntry();
     // Moving the running line to another day books no time through the midnight split.
     void movingRunningLineBooksNoExtraTime_data();
     void movingRunningLineBooksNoExtraTime();
@@ -331,7 +339,7 @@ void TestDayStore::historyFollowsEveryWriter()
 
     // Through another connection to the same file.
     {
-        SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
         Sql::execute(other,
                      "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe, "
                      "auftragsNr) VALUES (?, '2025-03-04', ?, ?, 0, 'K', 'P', 'zweite', 'P2')",
@@ -401,8 +409,8 @@ void TestDayStore::linesFollowEveryChange()
         }
     }
     DayStore &store = f.open();
-    SQLite::Database &db = store.db().connection();
-    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database &db = f.appDatabase.connection();
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     const auto pastLine = [&]() -> std::optional<DayStore::Row> {
         const QList<DayStore::Row> lines = EntryQuery::rows(other, {}, {}, f.clock);
         if (lines.isEmpty())
@@ -451,7 +459,7 @@ void TestDayStore::linesFollowEveryChange()
             break;
         case 7: // a write that fails changes nothing, though it was read inside
             try {
-                store.db().write([&](SQLite::Database &c) {
+                f.appDatabase.write([&](SQLite::Database &c) {
                     Sql::execute(c, "UPDATE timeEntry SET kunde = 'verworfen'");
                     QCOMPARE(EntryQuery::rows(c, {}, {}, f.clock).first().texte.kunde, QStringLiteral("verworfen"));
                     throw DatabaseError(QStringLiteral("abgebrochen"));
@@ -500,8 +508,8 @@ void TestDayStore::linesAfterManyChanges()
     StoreFixture f(local("2025-03-05 09:00:00"));
     f.addTask(taskA, texte("A"), 1);
     DayStore &store = f.open();
-    SQLite::Database &db = store.db().connection();
-    SQLite::Database other(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Database &db = f.appDatabase.connection();
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READONLY);
     // More entries in one statement than the model follows one by one.
     Sql::execute(db,
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
@@ -570,7 +578,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
     DayStore &store = f.open();
     const auto anyLine = [&]() -> std::optional<DayStore::Row> {
         const QList<DayStore::Row> lines =
-            store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
+            f.appDatabase.read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, f.clock); });
         if (lines.isEmpty())
             return std::nullopt;
         return lines[random.bounded(int(lines.size()))];
@@ -619,7 +627,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
             store.reload();
             break;
         case 10: // another connection changes the projects
-            store.db().write([&](SQLite::Database &db) {
+            f.appDatabase.write([&](SQLite::Database &db) {
                 Sql::execute(db, "UPDATE project SET zuletztGenutzt = ?, imExport = ? WHERE auftragsNr = ?", f.clock,
                              random.bounded(4) != 0, QStringLiteral("P1000000%1").arg(random.bounded(1, 4)));
             });
@@ -632,7 +640,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
 
         // A copy of the file: one model per data folder.
         QTemporaryDir copy;
-        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(store.db().filePath()).fileName())));
+        QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(f.appDatabase.filePath()).fileName())));
         DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
         if (fresh.viewDay() != store.viewDay())
             fresh.shiftViewDay(
@@ -645,13 +653,10 @@ void TestDayStore::patchedListsEqualAFreshReload()
         // The entries search, typed a character at a time as the window does.
         for (const QString &text : {QString(), u"m"_s, u"mü"_s, u"mül"_s, u"mü"_s, u"bau"_s, u"bau h"_s}) {
             const EntryQuery::Filter filter{text, {}, {}, 10};
-            const auto search = [&](DayStore &model) {
-                return model.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, f.clock); });
-            };
-            QCOMPARE(search(store).toList(), search(fresh).toList());
+            QCOMPARE(store.searchEntries(filter).toList(), fresh.searchEntries(filter).toList());
         }
         // Every open entry was found and stopped before the next one started.
-        QVERIFY(*Sql::fetchInt(store.db().connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
+        QVERIFY(*Sql::fetchInt(f.appDatabase.connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }
 }
 
@@ -672,11 +677,11 @@ void TestDayStore::todayReadingThenEverything()
     }
     f.addEntry(taskB, local("2025-03-05 08:30:00"), std::nullopt, false, local("2025-03-05 08:59:00"));
     DayStore &store = f.open(DayStore::Reading::today);
-    const QString file = store.db().filePath();
+    const QString file = f.appDatabase.filePath();
 
     const auto compareWithAFullReading = [&](bool everything) {
         QTemporaryDir copy;
-        QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(file).fileName())));
+        QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(file).fileName())));
         DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
         full.shiftViewDay(
             int(dayFormatter::readDate(full.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
@@ -718,8 +723,10 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
         AppDatabase db(dir.path());
         HistoryGenerator(5, 2, 200, clock).fill(dir.path(), db);
     }
+    auto owned = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &database = *owned;
     DayStore store(
-        std::make_unique<AppDatabase>(dir.path()), [&] { return clock; }, DayStore::Reading::today);
+        std::move(owned), [&] { return clock; }, DayStore::Reading::today);
     const QList<DayStore::Row> open = store.rows();
     QVERIFY(open.size() >= 2);
     store.readEverything();
@@ -729,7 +736,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
         QVERIFY(!store.lastWriteError());
     }
     // Lines of days the worker may have read already move to another day and to other texts.
-    const QList<DayStore::Row> march = store.db().read(
+    const QList<DayStore::Row> march = database.read(
         [&](SQLite::Database &db) { return EntryQuery::rows(db, u"2024-03-01"_s, u"2024-03-31"_s, clock); });
     QVERIFY(march.size() > 6);
     for (int i = 0; i < 3; ++i) {
@@ -740,7 +747,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
     QTRY_VERIFY_WITH_TIMEOUT(!store.history().isEmpty(), 30000);
 
     QTemporaryDir copy;
-    QVERIFY(QFile::copy(store.db().filePath(), copy.filePath(QFileInfo(store.db().filePath()).fileName())));
+    QVERIFY(QFile::copy(store.filePath(), copy.filePath(QFileInfo(store.filePath()).fileName())));
     DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return clock; });
     QCOMPARE(store.rows(), fresh.rows());
     QCOMPARE(store.todayLines(), fresh.todayLines());
@@ -748,10 +755,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
     QCOMPARE(store.history(), fresh.history());
     for (const QString &text : {QString(), u"umgebucht"_s, u"m"_s, u"bau"_s}) {
         const EntryQuery::Filter filter{text, {}, {}, 10};
-        const auto search = [&](DayStore &model) {
-            return model.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, clock); });
-        };
-        QCOMPARE(search(store).toList(), search(fresh).toList());
+        QCOMPARE(store.searchEntries(filter).toList(), fresh.searchEntries(filter).toList());
     }
 }
 
@@ -1117,6 +1121,9 @@ void TestDayStore::failedWriteIsReported_data()
     QTest::newRow("setSeconds") << op(Operation::setSeconds) << "BEFORE INSERT ON timeEntry";
     QTest::newRow("editLine") << op(Operation::editLine) << "BEFORE UPDATE ON timeEntry";
     QTest::newRow("remove") << op(Operation::remove) << "BEFORE DELETE ON timeEntry";
+    // Time and texts in one write: a correction that fails leaves the texts too.
+    QTest::newRow("saveTask") << op(Operation::saveTask) << "BEFORE INSERT ON timeEntry";
+    QTest::newRow("saveLine") << op(Operation::saveLine) << "BEFORE INSERT ON timeEntry";
 }
 
 void TestDayStore::failedWriteIsReported()
@@ -1158,6 +1165,12 @@ void TestDayStore::failedWriteIsReported()
     case Operation::remove:
         ok = store.remove(line);
         break;
+    case Operation::saveTask:
+        ok = store.saveTask(taskA, 60, texte("Neu"), std::nullopt);
+        break;
+    case Operation::saveLine:
+        ok = store.saveLine(line, 60, texte("Neu"), QStringLiteral("2025-03-04"));
+        break;
     }
     QVERIFY(!ok);
     QCOMPARE(reloads.count(), 1);
@@ -1195,7 +1208,7 @@ void TestDayStore::lockedDatabase()
     const QList<DayStore::Row> lines = store.todayLines();
     const QList<TimeEntry> before = f.entries();
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec(lock.toStdString());
 
     f.clock = local("2025-03-05 09:10:00");
@@ -1342,6 +1355,183 @@ void TestDayStore::hugeValuesSaturate()
     QVERIFY(store.rows().first().doneSeconds < before);
     for (const TimeEntry &e : f.entries())
         QVERIFY(dayFormatter::date(*e.ende).year() >= 1);
+}
+
+namespace {
+
+// The message with which opening `folder` beside the running program is refused, empty when it opens.
+QString secondOpening(const QString &folder)
+{
+    try {
+        AppDatabase second(folder);
+        return {};
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+}
+
+QList<TimeEntry> entriesIn(const QString &path)
+{
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    return Sql::fetchAll<TimeEntry>(file, "SELECT * FROM timeEntry ORDER BY start, id");
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+void TestDayStore::movedDatabaseIsSaid_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("said"); // after what happened and what to do
+    QTest::newRow("folder removed") << "removed"
+                                    << " %1 fehlt.";
+    QTest::newRow("another file renamed over it")
+        << "other"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine SQLite-Datenbank";
+    QTest::newRow("an empty file renamed over it")
+        << "empty"
+        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine Zeitfalter-Datenbank.";
+}
+
+// The database file goes away under the running program: every write says so and what to do, the running
+// task stays in view, and a second program on the folder is still refused without touching it.
+void TestDayStore::movedDatabaseIsSaid()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, said);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    store.start(taskA);
+    const QString path = store.filePath();
+
+    if (after == "removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else {
+        const QString replacement = outside.filePath("ersatz");
+        QFile file(replacement);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(after == "empty" ? QByteArray() : QByteArray("kein SQLite"));
+        file.close();
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock = local("2025-03-05 09:30:00");
+    store.stop();
+    const QString expected = "Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, dann "
+                             "speichert Zeitfalter weiter." +
+                             said.arg(path);
+    QVERIFY2(store.lastWriteError() && store.lastWriteError()->startsWith(expected),
+             qPrintable(store.lastWriteError().value_or("<nothing>")));
+    QCOMPARE(store.runningRow()->id, taskA);
+    store.writeHeartbeat(f.clock);
+
+    const QString refused = secondOpening(folder);
+    QVERIFY2(refused.contains("anderen laufenden Zeitfalter"), qPrintable(refused));
+    if (after == "removed")
+        QVERIFY(!QFileInfo::exists(folder));
+    else
+        QCOMPARE(QFileInfo(path).size(), after == "empty" ? 0 : 11);
+}
+
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("restore");
+    QTest::newRow("same file moved away and back") << "none"
+                                                   << "move back";
+    QTest::newRow("folder removed, copy from before the task existed") << "before task"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy from before the start renamed over the file") << "before start"
+                                                                      << "rename over";
+    QTest::newRow("copy made while another task ran, folder restored") << "other running"
+                                                                       << "copy into new folder";
+    QTest::newRow("copy restored, then the moved file back over it") << "before start"
+                                                                     << "copy, then file back";
+}
+
+// Once the path holds a database of ours again, the program writes there: the task that ran goes on running
+// in it from its start, a task that ran in the copy is closed at its last sign of life there, and the folder
+// stays refused to a second program.
+void TestDayStore::restoredDatabaseKeepsTheRunningEntry()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, restore);
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    const QString saved = outside.filePath("sicherung.sqlite");
+    const QString path = f.appDatabase.filePath();
+    if (backup == "before task")
+        QVERIFY(QFile::copy(path, saved));
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    DayStore &store = f.open();
+    if (backup == "other running") {
+        store.start(taskB);
+        f.clock = local("2025-03-05 08:20:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(QFile::copy(path, saved));
+        f.clock = local("2025-03-05 08:30:00");
+    }
+    if (backup == "before start")
+        QVERIFY(QFile::copy(path, saved));
+    f.clock = local("2025-03-05 09:00:00");
+    store.start(taskA);
+
+    if (restore == "rename over") {
+        QVERIFY(renameOver(saved, path));
+    } else {
+        const QString away = outside.filePath("weg");
+        QVERIFY(QDir().rename(folder, away));
+        f.clock = local("2025-03-05 09:15:00");
+        store.writeHeartbeat(f.clock);
+        QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+        if (restore == "move back") {
+            QVERIFY(QDir().rename(away, folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(saved, path));
+        }
+        if (restore == "copy, then file back") {
+            f.clock = local("2025-03-05 09:20:00");
+            store.writeHeartbeat(f.clock);
+            QVERIFY(renameOver(away + "/zeitfalter.sqlite", path));
+        }
+    }
+    f.clock = local("2025-03-05 09:40:00");
+    store.writeHeartbeat(f.clock);
+    QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
+
+    QList<TimeEntry> running;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        if (!entry.ende)
+            running << entry;
+    }
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(running[0].taskId, taskA);
+    QCOMPARE(running[0].start, local("2025-03-05 09:00:00"));
+    QCOMPARE(running[0].heartbeat, std::optional(local("2025-03-05 09:40:00")));
+
+    f.clock = local("2025-03-05 10:00:00");
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QCOMPARE(store.runningRow(), std::nullopt);
+    f.store.reset();
+    AppDatabase reopened(folder);
+    QMap<QString, qint64> booked;
+    for (const TimeEntry &entry : entriesIn(path)) {
+        QVERIFY(entry.ende);
+        booked[entry.taskId] += entry.seconds(*entry.ende);
+    }
+    QCOMPARE(booked.value(taskA), 60 * 60);
+    // The copy last showed B alive at 8:20; that it ran until 9:00 is only in the file moved away.
+    QCOMPARE(booked.value(taskB), backup == "other running" ? 20 * 60 : 0);
 }
 
 int main(int argc, char **argv)

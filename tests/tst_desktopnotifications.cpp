@@ -2,9 +2,11 @@
 #include "notificationdaemon.h"
 #include "platform/desktopnotifications.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -34,7 +36,11 @@ class TestDesktopNotifications : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void notifyCall();
+    void clickOnGnomeShellActivatesTheApplication_data();
+    void clickOnGnomeShellActivatesTheApplication();
+    void withdrawnAtQuit();
     void bodyMarkup_data();
     void bodyMarkup();
     void replacesOurNotificationStillOnScreen_data();
@@ -45,6 +51,12 @@ private Q_SLOTS:
     void noServer();
     void serverAnsweringWithErrors();
 };
+
+void TestDesktopNotifications::initTestCase()
+{
+    // As the program names itself; the notifications name the same desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
+}
 
 void TestDesktopNotifications::notifyCall()
 {
@@ -59,6 +71,60 @@ void TestDesktopNotifications::notifyCall()
     QCOMPARE(calls[0].summary, QStringLiteral("Noch im richtigen Projekt?"));
     QVERIFY2(calls[0].actions.size() == 2 && calls[0].actions[0] == "default", qPrintable(calls[0].actions.join(',')));
     QCOMPARE(calls[0].hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+    // Tied to the application: its icon, and the entry by which the desktop finds and activates it.
+    QCOMPARE(calls[0].appIcon, QStringLiteral("de.zeitfalter.Zeitfalter"));
+    QCOMPARE(calls[0].hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("de.zeitfalter.Zeitfalter"));
+}
+
+void TestDesktopNotifications::clickOnGnomeShellActivatesTheApplication_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("actions");
+    const QStringList defaultAction{QStringLiteral("default"), QStringLiteral("Liste öffnen")};
+    QTest::newRow("GNOME Shell activates the application") << "gnome-shell" << QStringList();
+    QTest::newRow("another server sends the click") << "xfce4-notifyd" << defaultAction;
+    QTest::newRow("a name that only starts alike") << "gnome-shell-fork" << defaultAction;
+}
+
+// GNOME Shell passes a click on a notification with a default action on, and nothing more: its menu stays open
+// and the keyboard with the window that had it. Without one it activates the application and closes the menu.
+void TestDesktopNotifications::clickOnGnomeShellActivatesTheApplication()
+{
+    QFETCH(QString, server);
+    QFETCH(QStringList, actions);
+    NotificationDaemon daemon;
+    QVERIFY(daemon.setServerName(server));
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+    const QList<NotificationDaemon::NotifyCall> calls = daemon.notifyCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].actions, actions);
+    QCOMPARE(calls[0].hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("de.zeitfalter.Zeitfalter"));
+}
+
+// Withdrawn before the program ends, so that restarts do not pile reminders up; the call waits for the server,
+// since no loop runs at that point.
+void TestDesktopNotifications::withdrawnAtQuit()
+{
+    NotificationDaemon daemon;
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());                                                                       // id 1
+    QCOMPARE(add(center, {QStringLiteral("andere"), QStringLiteral("T"), QStringLiteral("B")}), Error()); // id 2
+    QCOMPARE(add(center, {QStringLiteral("dritte"), QStringLiteral("T"), QStringLiteral("B")}), Error()); // id 3
+    QVERIFY(daemon.notificationClosed(2));
+    QCOMPARE(add(center), Error()); // orders the signal before the next step; replaces 1
+
+    center.withdrawAll();
+    QList<uint> closed = daemon.closeCalls();
+    std::sort(closed.begin(), closed.end());
+    QCOMPARE(closed, (QList<uint>{1, 3}));
+
+    center.withdrawAll();
+    QCOMPARE(daemon.closeCalls().size(), 2);
+    QCOMPARE(add(center), Error());
+    QCOMPARE(daemon.notifyCalls().constLast().replacesId, 0u);
 }
 
 void TestDesktopNotifications::bodyMarkup_data()
@@ -121,10 +187,13 @@ void TestDesktopNotifications::responses_data()
     QTest::addColumn<uint>("id");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("responds");
-    QTest::newRow("click on ours") << "server" << 1u << "default" << true;
-    QTest::newRow("any action on ours") << "server" << 1u << "weiter" << true;
-    QTest::newRow("an id we never got") << "server" << 7u << "default" << false;
-    QTest::newRow("another sender") << "imposter" << 1u << "default" << false;
+    QTest::addColumn<QString>("closedBy"); // who said the notification closed before the action came
+    QTest::newRow("click on ours") << "server" << 1u << "default" << true << "";
+    QTest::newRow("any action on ours") << "server" << 1u << "weiter" << true << "";
+    QTest::newRow("an id we never got") << "server" << 7u << "default" << false << "";
+    QTest::newRow("another sender") << "imposter" << 1u << "default" << false << "";
+    QTest::newRow("a reused id after close") << "server" << 1u << "default" << false << "server";
+    QTest::newRow("closed by another sender: still ours") << "server" << 1u << "default" << true << "imposter";
 }
 
 void TestDesktopNotifications::responses()
@@ -133,11 +202,14 @@ void TestDesktopNotifications::responses()
     QFETCH(uint, id);
     QFETCH(QString, action);
     QFETCH(bool, responds);
+    QFETCH(QString, closedBy);
     NotificationDaemon daemon;
     NotificationDaemon imposter(QString(), QStringLiteral("org.example.Imposter"));
     DesktopNotifications center;
     QSignalSpy responded(&center, &NotificationCenter::responded);
     QCOMPARE(add(center), Error());
+    if (!closedBy.isEmpty())
+        QVERIFY((closedBy == "server" ? daemon : imposter).notificationClosed(1));
 
     QVERIFY((sender == "server" ? daemon : imposter).actionInvoked(id, action));
     // The signal came before the answer to this call, so it has been handled by now.

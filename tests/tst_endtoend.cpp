@@ -1,11 +1,16 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
 #include "applicationprocess.h"
+#include "fakestatusnotifierwatcher.h"
+#include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/instant.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -16,6 +21,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -58,15 +64,17 @@ int taskCount(const QString &database)
 
 // Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
 // the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches; none when the program did not come up.
-std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder)
+// launches; none when the program did not come up. Its output goes to the test's own unless `channels` says
+// otherwise.
+std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
+                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
     QProcessEnvironment launch = environment;
     launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
     app.setProcessEnvironment(launch);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.setProcessChannelMode(channels);
     app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
     if (!app.waitForStarted() || !QTest::qWaitFor([] { return visiblePanels() == 1; }, 30000))
         return std::nullopt;
@@ -74,6 +82,23 @@ std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &d
         return std::nullopt;
     return environment;
 }
+
+// The program started and launched on a data folder of its own, ended when this goes.
+struct LaunchedProgram
+{
+    QTemporaryDir data;
+    QProcess app;
+    std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
+
+    LaunchedProgram() = default;
+    LaunchedProgram(const LaunchedProgram &) = delete;
+    LaunchedProgram &operator=(const LaunchedProgram &) = delete;
+    ~LaunchedProgram()
+    {
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+};
 
 // Waits for the panel to be shown or hidden, and for it to stay so.
 bool panelSettles(int shown)
@@ -156,6 +181,97 @@ qint64 lineSeconds(const QString &database, const QString &taskId, int daysBack)
     }
 }
 
+// The starts of a task's open entries, of those with a heartbeat when `beating`; nothing when unreadable.
+std::optional<QStringList> openStarts(const QString &database, const QString &taskId, bool beating = false)
+{
+    try {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT start FROM timeEntry WHERE taskId = ? AND ende IS NULL AND "
+                                    "(heartbeat IS NOT NULL OR NOT ?)");
+        query.bind(1, taskId.toStdString());
+        query.bind(2, beating);
+        QStringList starts;
+        while (query.executeStep())
+            starts << QString::fromStdString(query.getColumn(0).getString());
+        return starts;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// The desktop's activation (org.freedesktop.Application.Activate) on the bus given; the answer comes before the
+// program acts on it.
+bool activate(const QDBusConnection &bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("de.zeitfalter.Zeitfalter"), QStringLiteral("/de/zeitfalter/Zeitfalter"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    call << QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("test_TIME0")}};
+    return bus.call(call, QDBus::Block, 20000).type() == QDBusMessage::ReplyMessage;
+}
+
+// A session bus of the tests' own configuration whose only service is the program, as an installed D-Bus
+// service file names it: the bus starts it with the bus's environment.
+class ActivatingBus
+{
+public:
+    explicit ActivatingBus(const QProcessEnvironment &environment)
+    {
+        const QString services = m_folder.filePath(QStringLiteral("services"));
+        QDir().mkpath(services);
+        QFile service(services + QStringLiteral("/de.zeitfalter.Zeitfalter.service"));
+        if (!service.open(QIODevice::WriteOnly))
+            return;
+        service.write("[D-BUS Service]\nName=de.zeitfalter.Zeitfalter\nExec=" +
+                      qEnvironmentVariable("ZEITFALTER_BINARY").toUtf8() + '\n');
+        service.close();
+        QFile config(m_folder.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n  <include>" +
+                     qEnvironmentVariable("ZEITFALTER_TEST_BUS_CONFIG").toUtf8() + "</include>\n  <servicedir>" +
+                     services.toUtf8() + "</servicedir>\n</busconfig>\n");
+        config.close();
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted() || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000))
+            return;
+        m_bus = QDBusConnection::connectToBus(QString::fromUtf8(m_daemon.readLine().trimmed()), QStringLiteral("own"));
+    }
+    ~ActivatingBus()
+    {
+        // The program started by the bus ends with it.
+        if (m_bus) {
+            QDBusMessage pid = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+            pid << QStringLiteral("de.zeitfalter.Zeitfalter");
+            const QDBusMessage reply = m_bus->call(pid, QDBus::Block, 5000);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                const qint64 program = reply.arguments().value(0).toLongLong();
+                ::kill(pid_t(program), SIGTERM);
+                (void)QTest::qWaitFor([program] { return !QDir(QStringLiteral("/proc/%1").arg(program)).exists(); },
+                                      10000);
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("own"));
+        }
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    ActivatingBus(const ActivatingBus &) = delete;
+    ActivatingBus &operator=(const ActivatingBus &) = delete;
+
+    const std::optional<QDBusConnection> &bus() const { return m_bus; }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    std::optional<QDBusConnection> m_bus;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -167,6 +283,10 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
     void entriesWindowCorrectsALine();
+    void movedDatabaseKeepsTheRunningTask();
+    void desktopActivationAndSecondLaunch();
+    void busStartsTheProgramForTheDesktop();
+    void normalUseWritesNoLog();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -256,19 +376,12 @@ void TestEndToEnd::hotKeyTogglesThePanel()
         openbox.waitForFinished(5000);
     });
 
-    QTemporaryDir data;
-    QProcess app;
-    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-    const auto stopApp = qScopeGuard([&] {
-        app.terminate();
-        app.waitForFinished(10000);
-    });
-
-    QVERIFY(environment);
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
 
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keys[i] == secondLaunch) {
-            QCOMPARE(launchAgain(*environment), 0);
+            QCOMPARE(launchAgain(*program.environment), 0);
         } else {
             xdotool({QStringLiteral("key"), keys[i]});
         }
@@ -318,6 +431,142 @@ void TestEndToEnd::entriesWindowCorrectsALine()
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+}
+
+// The data folder is removed while a task runs: a second program on the folder is refused and creates
+// nothing, and once the folder is restored from a copy made before the start, the running task is written
+// into the restored file.
+void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("daten"));
+    writeHistory(folder);
+    const QString database = QDir(folder).filePath(QStringLiteral("zeitfalter.sqlite"));
+    const QString copy = root.filePath(QStringLiteral("sicherung.sqlite"));
+    QVERIFY(QFile::copy(database, copy));
+
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, folder);
+    QVERIFY(environment);
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
+    QTRY_COMPARE_WITH_TIMEOUT(openStarts(database, QStringLiteral("H")).value_or(QStringList()).size(), 1, 5000);
+    const QString start = openStarts(database, QStringLiteral("H"))->constFirst();
+
+    QVERIFY(QDir(folder).removeRecursively());
+    // Another session's program, which no bus hands over to the running one, on the same folder.
+    QProcessEnvironment otherSession = *environment;
+    otherSession.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                        QStringLiteral("unix:path=") + root.filePath(QStringLiteral("kein-bus")));
+    QProcess second;
+    second.setProcessEnvironment(otherSession);
+    second.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(second.waitForStarted());
+    const auto stopSecond = qScopeGuard([&] {
+        second.kill();
+        second.waitForFinished(5000);
+    });
+    // Its alert "Datenbank konnte nicht geöffnet werden" is its only window.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !visibleWindows({QStringLiteral("--pid"), QString::number(second.processId())}).isEmpty();
+        },
+        20000));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(copy, database));
+    app.terminate(); // the running entry's heartbeat is written at quit
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(openStarts(database, QStringLiteral("H"), true), std::optional(QStringList{start}));
+}
+
+// A click on one of its notifications makes GNOME activate the application: that shows the panel and never hides
+// it. A second launch (the desktop's keyboard shortcut) still toggles, and hands over before it builds any window:
+// it needs no X server, and one that it would fail to connect to leaves it unharmed.
+void TestEndToEnd::desktopActivationAndSecondLaunch()
+{
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    QProcessEnvironment headless = *program.environment;
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QVERIFY(activate(bus));
+    QVERIFY(panelSettles(1));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(0));
+    QCOMPARE(launchAgain(headless), 0);
+    QVERIFY(panelSettles(1));
+}
+
+// Not running yet, the program is started by the bus for the desktop's activation, and shows its panel.
+void TestEndToEnd::busStartsTheProgramForTheDesktop()
+{
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    const ActivatingBus activating(environment);
+    QVERIFY(activating.bus() && activating.bus()->isConnected());
+
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
+    QVERIFY(activate(*activating.bus()));
+    QVERIFY(panelSettles(1));
+}
+
+// With a tray and a notification server on its bus, as on a desktop, start, pause and a second launch leave
+// nothing on standard error: what the program notes on the way is only for who asks for it.
+void TestEndToEnd::normalUseWritesNoLog()
+{
+    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
+    QVERIFY(tray.start());
+    NotificationDaemon notifications;
+    QVERIFY(notifications.isRunning());
+    QTemporaryDir data;
+    writeHistory(data.path());
+    const QString database = data.filePath(QStringLiteral("zeitfalter.sqlite"));
+    const auto running = [&database] {
+        return openStarts(database, QStringLiteral("H")).value_or(QStringList()).size();
+    };
+
+    QProcess app;
+    const std::optional<QProcessEnvironment> environment = startLaunched(app, data.path(), QProcess::SeparateChannels);
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    QVERIFY(environment);
+    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // starts Huber's task
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("1")}); // pauses it
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 5000);
+    QCOMPARE(launchAgain(*environment), 0);
+    QVERIFY(panelSettles(0));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = app.readAllStandardError();
+    QVERIFY2(log.isEmpty(), log.constData());
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -76,6 +76,9 @@ private Q_SLOTS:
     void confirmDelete_data();
     void confirmDelete();
     void confirmDeleteOnlyInDeleteMode();
+    void failedDeleteKeepsTheCard();
+    void filterStaysWhileACardIsOpen_data();
+    void filterStaysWhileACardIsOpen();
 };
 
 void TestEntriesModel::startsEmptyInListMode()
@@ -373,7 +376,7 @@ void TestEntriesModel::failedReadKeepsTheLastList()
     EntriesModel &model = f.openModel();
     model.setSelection(1);
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     model.setText(u"kunde 1"_s);
     QCOMPARE(model.text(), u"kunde 1"_s);
@@ -825,6 +828,77 @@ void TestEntriesModel::confirmDeleteOnlyInDeleteMode()
     QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Edit{model.rows().first().id}));
     QCOMPARE(model.searchFocusToken(), 0);
     QCOMPARE(f.entryCount(), 1);
+}
+
+// Another program holds the database: the delete fails at once, the card stays open with its line and says why,
+// and once the lock is gone the same confirmation deletes the line.
+void TestEntriesModel::failedDeleteKeepsTheCard()
+{
+    EntriesFixture f;
+    f.line(f.task(1), yesterday, 600);
+    f.line(f.task(2), yesterday, 900);
+    EntriesModel &model = f.openModel();
+    const DayStore::Row row = model.rows().first();
+    model.setMode(EntriesModel::Delete{row.id});
+
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QSignalSpy errors(&model, &EntriesModel::saveErrorChanged);
+    model.confirmDelete();
+    QCOMPARE(model.saveError(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Delete{row.id}));
+    QCOMPARE(model.searchFocusToken(), 0);
+    other.exec("ROLLBACK");
+    EntriesFixture::settle();
+    QCOMPARE(model.deletingRow(), std::optional(row));
+    QCOMPARE(f.entryCount(), 2);
+
+    model.confirmDelete();
+    QVERIFY(model.saveError().isEmpty());
+    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::List{}));
+    QCOMPARE(model.searchFocusToken(), 1);
+    QCOMPARE(f.entryCount(), 1);
+    QCOMPARE(model.rows().size(), 1);
+    QVERIFY(model.rows().first().id != row.id);
+}
+
+void TestEntriesModel::filterStaysWhileACardIsOpen_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("edit card") << false;
+    QTest::newRow("delete card") << true;
+}
+
+// The line under an open card stays listed: neither typed texts nor a quick range change the filter until the
+// card is closed.
+void TestEntriesModel::filterStaysWhileACardIsOpen()
+{
+    QFETCH(bool, deleting);
+    EntriesFixture f;
+    f.line(f.task(1), yesterday, 600);
+    EntriesModel &model = f.openModel();
+    const DayStore::Row row = model.rows().first();
+    if (deleting)
+        model.setMode(EntriesModel::Delete{row.id});
+    else
+        model.beginEdit(row);
+    QSignalSpy reloads(&model, &EntriesModel::rowsChanged);
+
+    model.setText(u"nichts"_s);
+    model.setFromText(u"01.01.2020"_s);
+    model.setToText(u"02.01.2020"_s);
+    model.applyQuickRange(QuickRange::lastMonth);
+    QCOMPARE(model.text(), QString());
+    QCOMPARE(model.fromText(), QString());
+    QCOMPARE(model.toText(), QString());
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(deleting ? model.deletingRow() : model.editingRow(), std::optional(row));
+
+    model.closeCard();
+    model.setText(u"nichts"_s);
+    QCOMPARE(model.text(), u"nichts"_s);
+    QVERIFY(model.rows().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEntriesModel)

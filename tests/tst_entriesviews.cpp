@@ -15,8 +15,10 @@
 #include "ui/dialogbutton.h"
 #include "ui/fieldbox.h"
 #include "ui/keycap.h"
+#include "ui/keyhint.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
+#include "ui/taskformbinding.h"
 #include "ui/tasktimefield.h"
 
 #include <QApplication>
@@ -89,6 +91,29 @@ struct WindowFixture : EntriesFixture
     }
 };
 
+// Whether the label's text is crossed by a line as the window draws it: one row of pixels in the label's text
+// colour along nearly the whole width of the text. Digits and colons alone leave gaps in every row.
+bool drawnStruckThrough(QWidget *window, const QLabel *label)
+{
+    const QImage image = window->grab().toImage();
+    const QPoint origin = label->mapTo(window, QPoint());
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const auto inked = [&](QPoint at) {
+        const QColor pixel = image.pixelColor(at);
+        return qAbs(pixel.red() - text.red()) < 48 && qAbs(pixel.green() - text.green()) < 48 &&
+               qAbs(pixel.blue() - text.blue()) < 48;
+    };
+    for (int y = 0; y < label->height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < textWidth; ++x)
+            count += inked(origin + QPoint(x, y)) ? 1 : 0;
+        if (count >= textWidth * 9 / 10)
+            return true;
+    }
+    return false;
+}
+
 void click(QWidget *widget, QPoint at = {})
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
@@ -108,25 +133,39 @@ private Q_SLOTS:
     void dayTotals();
     void footerCount_data();
     void footerCount();
+    void footerShowsTotalsWhole_data();
+    void footerShowsTotalsWhole();
     void emptyTexts_data();
     void emptyTexts();
     void rowTexts_data();
     void rowTexts();
     void comparison_data();
     void comparison();
+    void changedAgreesWithTheSave_data();
+    void changedAgreesWithTheSave();
+    void strikeOutIsDrawn_data();
+    void strikeOutIsDrawn();
     void editCardFollowsTheTypedTime();
     void deleteMessage_data();
     void deleteMessage();
     void deleteCardTexts();
     void windowSizesAndFrame();
     void restoredFrame();
+    void frameWherePositionsAreUnknown_data();
+    void frameWherePositionsAreUnknown();
     void showFocusesSearchAndClosesCard();
     void editCardFocusesTime();
     void keysGoToTheModelFirst();
     void closingKeepsFilterAndRemovesKeys();
     void clicksAndDoubleClicks();
     void dimLeavesCard();
+    void cardsFitTheWindow_data();
+    void cardsFitTheWindow();
     void cardButtons();
+    void cardsKeepTheFocus_data();
+    void cardsKeepTheFocus();
+    void filterStaysUnderTheCard();
+    void failedDeleteIsSaid();
     void quickRangeButtons();
     void scrollRule();
     void keyCapsAndPalette();
@@ -173,6 +212,63 @@ void TestEntriesViews::footerCount()
     f.start();
     QVERIFY(f.show());
     QCOMPARE(f.text(u"count"_s), count);
+}
+
+void TestEntriesViews::footerShowsTotalsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("minimum width 680") << 680;
+    QTest::newRow("default width 760") << 760;
+    QTest::newRow("wide 1000") << 1000;
+}
+
+// Four-digit totals stay whole at every width; the key hints give way, never cut, and the count goes below
+// them when both do not fit on one line.
+void TestEntriesViews::footerShowsTotalsWhole()
+{
+    QFETCH(int, width);
+    WindowFixture f;
+    for (int i = 1; i <= 10; ++i)
+        f.line(f.task(i), u"2025-03-0"_s + QString::number(i % 9 + 1), 444000);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(width, 560);
+    f.settle(50);
+    QCOMPARE(f.window()->width(), width);
+    auto *count = f.find<QLabel>(u"count"_s);
+    QCOMPARE(count->text(), u"10 Einträge \u00B7 Ist 1233:20 \u00B7 Abrechnung 1235:00"_s);
+
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    const QRect inside = footer->rect().marginsRemoved(QMargins(18, 10, 18, 10));
+    const QRect countAt(count->mapTo(footer, QPoint()), count->size());
+    QVERIFY(inside.contains(countAt));
+    QCOMPARE(count->width(), count->sizeHint().width());
+    QList<QRect> hints;
+    for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
+        const QRect at(hint->mapTo(footer, QPoint()), hint->size());
+        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QCOMPARE(hint->width(), hint->sizeHint().width());
+        QVERIFY2(!at.intersects(countAt), qPrintable(hint->caption()));
+        for (const QRect &other : std::as_const(hints))
+            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+        hints << at;
+    }
+    QCOMPARE(hints.size(), 4);
+
+    // As drawn: the count's last glyph is inked where the whole text ends.
+    const QImage image = f.window()->grab().toImage();
+    const QPoint origin = count->mapTo(f.window(), QPoint());
+    const int textEnd = origin.x() + count->fontMetrics().horizontalAdvance(count->text());
+    const QColor text = count->palette().color(QPalette::WindowText);
+    int lastInked = -1;
+    for (int x = origin.x(); x < image.width(); ++x) {
+        for (int y = origin.y(); y < origin.y() + count->height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.lightness() - text.lightness()) < 60)
+                lastInked = x;
+        }
+    }
+    QVERIFY2(lastInked >= textEnd - 4 && lastInked <= textEnd, qPrintable(QString::number(lastInked)));
 }
 
 void TestEntriesViews::emptyTexts_data()
@@ -299,6 +395,98 @@ void TestEntriesViews::comparison()
     QCOMPARE(card->findChild<QLabel *>(u"billedAfter"_s)->text(), billedAfter);
 }
 
+void TestEntriesViews::changedAgreesWithTheSave_data()
+{
+    QTest::addColumn<qint64>("lineSeconds"); // negative: a correction below zero
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("edit"); // "": left as the card showed it; "step": +15 minutes; else typed
+    QTest::addColumn<bool>("struck");
+    QTest::addColumn<QString>("billedAfter");
+    QTest::addColumn<qint64>("savedSeconds"); // the line's seconds right after saving
+    QTest::newRow("untouched negative line") << qint64(-360) << false << "" << false << u"0:00"_s << qint64(-360);
+    QTest::newRow("negative line typed 0:06") << qint64(-360) << false << "0:06" << true << u"0:30"_s << qint64(360);
+    QTest::newRow("negative line stepped") << qint64(-360) << false << "step" << true << u"0:30"_s << qint64(540);
+    QTest::newRow("running line after a minute") << qint64(3600) << true << "" << false << u"1:00"_s << qint64(3690);
+    QTest::newRow("running line typed its minute now")
+        << qint64(3600) << true << "1:01" << false << u"1:30"_s << qint64(3690);
+    QTest::newRow("running line typed 2:00") << qint64(3600) << true << "2:00" << true << u"2:00"_s << qint64(7200);
+    QTest::newRow("closed line typed its own time")
+        << qint64(901) << false << "0:15" << false << u"0:30"_s << qint64(901);
+    QTest::newRow("closed line stepped") << qint64(901) << false << "step" << true << u"0:30"_s << qint64(1800);
+}
+
+// The card strikes "Bisher" through exactly when saving corrects the line's time, as drawn on the screen.
+void TestEntriesViews::changedAgreesWithTheSave()
+{
+    QFETCH(qint64, lineSeconds);
+    QFETCH(bool, running);
+    QFETCH(QString, edit);
+    QFETCH(bool, struck);
+    QFETCH(QString, billedAfter);
+    QFETCH(qint64, savedSeconds);
+    WindowFixture f;
+    if (running)
+        f.addEntry(f.task(1), f.clock - std::chrono::seconds(lineSeconds), std::nullopt);
+    else
+        f.line(f.task(1), u"2025-03-11"_s, lineSeconds);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    if (running) {
+        f.advance(std::chrono::seconds(90));
+        f.settle();
+    }
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QLineEdit *time = card->findChild<TaskTimeField *>()->input();
+    if (edit == u"step") {
+        QTest::keyClick(time, Qt::Key_Up);
+    } else if (!edit.isEmpty()) {
+        time->selectAll();
+        QTest::keyClicks(time, edit);
+    }
+    f.settle();
+    auto *before = card->findChild<QLabel *>(u"before"_s);
+    QCOMPARE(before->font().strikeOut(), struck);
+    QCOMPARE(drawnStruckThrough(f.window(), before), struck);
+    QCOMPARE(card->findChild<QLabel *>(u"billedAfter"_s)->text(), billedAfter);
+
+    f.model->saveForm();
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
+    QCOMPARE(f.model->rows()[0].seconds(f.store->now()), savedSeconds);
+}
+
+void TestEntriesViews::strikeOutIsDrawn_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("struck");
+    QTest::newRow("760 wide, changed") << 760 << u"2:00"_s << true;
+    QTest::newRow("760 wide, unchanged") << 760 << u"0:15"_s << false;
+    QTest::newRow("680 wide, changed") << 680 << u"0:45"_s << true;
+    QTest::newRow("680 wide, unchanged") << 680 << u"0:15"_s << false;
+}
+
+void TestEntriesViews::strikeOutIsDrawn()
+{
+    QFETCH(int, width);
+    QFETCH(QString, typed);
+    QFETCH(bool, struck);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 901);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(width, 560);
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    auto *card = f.find<EntryEditCard>(u"editCard"_s);
+    QLineEdit *time = card->findChild<TaskTimeField *>()->input();
+    time->selectAll();
+    QTest::keyClicks(time, typed);
+    f.settle();
+    QCOMPARE(drawnStruckThrough(f.window(), card->findChild<QLabel *>(u"before"_s)), struck);
+}
+
 void TestEntriesViews::editCardFollowsTheTypedTime()
 {
     WindowFixture f;
@@ -418,6 +606,49 @@ void TestEntriesViews::restoredFrame()
     QCOMPARE(second.window()->size(), QSize(820, 640));
     QCOMPARE(second.window()->pos(), f.window()->pos());
     second.window()->close();
+}
+
+void TestEntriesViews::frameWherePositionsAreUnknown_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("the position stored before stays") << true;
+    QTest::newRow("none stored: none kept, centred next time") << false;
+}
+
+// Where the platform keeps positions to itself (Wayland) a run reports one of its own, say (0, 0): a later run
+// with positions opens the window where it was before, at the new size; with none before, centred.
+void TestEntriesViews::frameWherePositionsAreUnknown()
+{
+    QFETCH(bool, storedBefore);
+    WindowFixture f;
+    f.start();
+    QPoint placed;
+    if (storedBefore) {
+        QVERIFY(f.show());
+        f.window()->setGeometry(QRect(40, 50, 820, 640));
+        placed = f.window()->pos();
+        f.window()->close();
+    }
+    {
+        EntriesWindowController wayland(*f.model, *f.settings, {}, [] { return false; });
+        wayland.show();
+        QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
+        wayland.window()->setGeometry(QRect(0, 0, 900, 700));
+        wayland.window()->close();
+    }
+
+    EntriesWindowController next(*f.model, *f.settings);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.window()));
+    QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));
+    if (storedBefore) {
+        QCOMPARE(next.window()->pos(), placed);
+    } else {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(next.window()->frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(next.window()->frameGeometry().center().y() - screen.center().y()) <= 4);
+    }
+    next.window()->close();
 }
 
 void TestEntriesViews::showFocusesSearchAndClosesCard()
@@ -543,6 +774,63 @@ void TestEntriesViews::clicksAndDoubleClicks()
     QCOMPARE(f.model->mode(), EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[0].id}));
 }
 
+void TestEntriesViews::cardsFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("edit card at the minimum size") << QSize(680, 420) << true << true;
+    QTest::newRow("edit card at the default size") << QSize(760, 560) << true << false;
+    QTest::newRow("delete card at the minimum size") << QSize(680, 420) << false << false;
+}
+
+// A card never reaches below the window: its buttons stay in view, and the edit card's form scrolls instead.
+void TestEntriesViews::cardsFitTheWindow()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, edit);
+    QFETCH(bool, scrolls);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    f.window()->resize(size);
+    f.settle();
+    QCOMPARE(f.window()->size(), size);
+    if (edit)
+        f.model->beginEdit(f.model->rows()[0]);
+    else
+        f.model->setMode(EntriesModel::Delete{f.model->rows()[0].id});
+    f.settle(80);
+    QWidget *card = edit ? static_cast<QWidget *>(f.find<EntryEditCard>(u"editCard"_s))
+                         : static_cast<QWidget *>(f.find<EntryDeleteCard>(u"deleteCard"_s));
+    QVERIFY(card);
+    const QRect window = f.window()->rect();
+    QVERIFY(window.contains(QRect(card->mapTo(f.window(), QPoint()), card->size())));
+    QList<QAbstractButton *> buttons{card->findChild<DialogButton *>(u"cancel"_s),
+                                     card->findChild<DialogButton *>(u"confirm"_s)};
+    if (edit)
+        buttons << card->findChild<QAbstractButton *>(u"delete"_s);
+    for (QAbstractButton *button : buttons) {
+        QVERIFY(button->isVisibleTo(card));
+        QVERIFY2(window.contains(QRect(button->mapTo(f.window(), QPoint()), button->size())),
+                 qPrintable(button->objectName()));
+    }
+    if (!edit)
+        return;
+
+    auto *form = card->findChild<QScrollArea *>(u"form"_s);
+    QCOMPARE(form->verticalScrollBar()->maximum() > 0, scrolls);
+    // Scrolled to its end, the form shows the comparison whole; the buttons have not moved.
+    const QPoint confirmAt = buttons[1]->mapTo(f.window(), QPoint());
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    f.settle();
+    auto *comparison = card->findChild<QWidget *>(u"comparison"_s);
+    QVERIFY(
+        form->viewport()->rect().contains(QRect(comparison->mapTo(form->viewport(), QPoint()), comparison->size())));
+    QCOMPARE(buttons[1]->mapTo(f.window(), QPoint()), confirmAt);
+}
+
 void TestEntriesViews::dimLeavesCard()
 {
     WindowFixture f;
@@ -607,6 +895,117 @@ void TestEntriesViews::cardButtons()
     QCOMPARE(f.entryCount(), 0);
     f.settle();
     QCOMPARE(f.text(u"emptyText"_s), u"Noch keine Zeiteinträge"_s);
+}
+
+void TestEntriesViews::cardsKeepTheFocus_data()
+{
+    using Field = TaskForm::Field;
+    using Fields = QList<std::optional<Field>>;
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<bool>("backwards");
+    // The fields that have the focus after each key, from the time field where the edit card starts.
+    QTest::addColumn<Fields>("fields");
+    QTest::newRow("edit card, Tab") << false << false
+                                    << Fields{Field::nr,   Field::kunde, Field::projekt, Field::aufgabe,
+                                              Field::date, Field::time,  Field::nr};
+    QTest::newRow("edit card, Shift+Tab")
+        << false << true
+        << Fields{Field::date, Field::aufgabe, Field::projekt, Field::kunde, Field::nr, Field::time, Field::date};
+    QTest::newRow("delete card, Tab") << true << false << Fields(3, std::nullopt);
+    QTest::newRow("delete card, Shift+Tab") << true << true << Fields(3, std::nullopt);
+}
+
+// While a card is open Tab and Shift+Tab go round its fields and never reach the filter behind the dim.
+void TestEntriesViews::cardsKeepTheFocus()
+{
+    using Fields = QList<std::optional<TaskForm::Field>>;
+    QFETCH(bool, deleting);
+    QFETCH(bool, backwards);
+    QFETCH(Fields, fields);
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    auto *search = f.find<QLineEdit>(u"search"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    if (deleting)
+        QTest::keyClick(search, Qt::Key_Backspace, Qt::ControlModifier);
+    else
+        QTest::keyClick(search, Qt::Key_Return);
+    f.settle(80);
+    QWidget *card = deleting ? static_cast<QWidget *>(f.find<EntryDeleteCard>(u"deleteCard"_s))
+                             : f.find<EntryEditCard>(u"editCard"_s);
+    QVERIFY(card);
+    const auto inCard = [card] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus == card || card->isAncestorOf(focus);
+    };
+    QTRY_VERIFY(inCard());
+    if (!deleting)
+        QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), std::optional(TaskForm::Field::time));
+
+    for (const std::optional<TaskForm::Field> &field : fields) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(inCard());
+        QCOMPARE(formFieldOf(QApplication::focusWidget()), field);
+    }
+    QCOMPARE(f.model->rows().size(), 1);
+    QCOMPARE(f.model->mode(), deleting ? EntriesModel::Mode(EntriesModel::Delete{f.model->rows()[0].id})
+                                       : EntriesModel::Mode(EntriesModel::Edit{f.model->rows()[0].id}));
+}
+
+// A filter typed behind the card, however it got the focus, changes nothing: the line stays under the card
+// and the field shows the filter again.
+void TestEntriesViews::filterStaysUnderTheCard()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    f.model->beginEdit(f.model->rows()[0]);
+    f.settle(80);
+    const DayStore::Row row = f.model->rows()[0];
+    auto *from = f.find<QLineEdit>(u"from"_s);
+    from->setFocus();
+    QTest::keyClicks(from, u"1.1.2020"_s);
+    f.settle();
+    QCOMPARE(f.model->fromText(), QString());
+    QCOMPARE(from->text(), QString());
+    QCOMPARE(f.model->editingRow(), std::optional(row));
+    QVERIFY(f.find<EntryEditCard>(u"editCard"_s)->isVisible());
+}
+
+// A delete that another program's lock refuses keeps the card with its line and says why.
+void TestEntriesViews::failedDeleteIsSaid()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 600);
+    f.start();
+    QVERIFY(f.show());
+    const QString id = f.model->rows()[0].id;
+    f.model->setMode(EntriesModel::Delete{id});
+    f.settle();
+    auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
+    auto *error = card->findChild<PanelLabel *>(u"saveError"_s);
+    QVERIFY(error);
+    QVERIFY(!error->isVisibleTo(card));
+
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.find<EntryDeleteCard>(u"deleteCard"_s), card);
+    QVERIFY(error->isVisibleTo(card));
+    QCOMPARE(error->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
+    QCOMPARE(error->role()(), Palette::warning());
+    QCOMPARE(f.entryCount(), 1);
+
+    other.exec("ROLLBACK");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    QCOMPARE(f.entryCount(), 0);
+    QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));
 }
 
 void TestEntriesViews::quickRangeButtons()

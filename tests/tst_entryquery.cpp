@@ -534,8 +534,10 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         AppDatabase db(dir.path());
         HistoryGenerator(11, 2, 300, now).fill(dir.path(), db);
     }
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&] { return now; });
-    SQLite::Database plain(store.db().filePath().toStdString(), SQLite::OPEN_READONLY);
+    auto owned = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &database = *owned;
+    DayStore store(std::move(owned), [&] { return now; });
+    SQLite::Database plain(store.filePath().toStdString(), SQLite::OPEN_READONLY);
     const QStringList typed{
         u"m"_s,      u"mü"_s,  u"mül"_s,           u"müll"_s, u"mül"_s,     u"mü"_s,    u"m"_s,      u"b"_s,
         u"ba"_s,     u"bau"_s, u"baus"_s,          u"bau"_s,  u"bau "_s,    u"bau m"_s, u"bau mü"_s, u"bau"_s,
@@ -550,8 +552,7 @@ void TestEntryQuery::searchOverAGeneratedHistory()
     for (const auto &[from, to] : ranges) {
         for (const QString &text : typed) {
             const EntryQuery::Filter filter{text, from, to, 10};
-            const LineList kept =
-                store.db().read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+            const LineList kept = store.searchEntries(filter);
             const QList<DayRow> expected = EntryQuery::search(plain, filter, now).toList();
             QCOMPARE(kept.toList(), expected);
             found += expected.size();
@@ -574,7 +575,7 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         }
     }
     QVERIFY(found > 10000);
-    QCOMPARE(store.db().read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, now); }),
+    QCOMPARE(database.read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, now); }),
              EntryQuery::rows(plain, {}, {}, now));
 }
 

@@ -1,8 +1,11 @@
 #include "app/exportcontroller.h"
+#include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/preferences.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -237,13 +240,13 @@ void TestExportController::failedWriteNamesFileAndCause()
 void TestExportController::failedReadNamesTheDatabase()
 {
     book(7, 8, 10, QStringLiteral("Müller"));
-    SQLite::Database other(m_store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(m_store->filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     m_exporter->exportToday();
     QCOMPARE(m_dialogs->failures,
              QStringList{QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: Die Datenbank ist gerade von "
                                         "einem anderen Programm gesperrt.")
-                             .arg(m_store->db().filePath())});
+                             .arg(m_store->filePath())});
     QVERIFY(!m_dialogs->saveAsked);
 }
 

@@ -3,7 +3,10 @@
 #include "platform/sessionshortcut.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -31,6 +34,65 @@ void setList(const QString &value)
     QCOMPARE(gsettings({QStringLiteral("set"), mediaKeys, QStringLiteral("custom-keybindings"), value}), QString());
 }
 
+const QString customPath = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom%1/");
+
+// A binding at custom<number>, as GNOME's keyboard settings make them; the texts hold no double quotes.
+void setCustom(int number, const QString &name, const QString &command)
+{
+    const QString schema =
+        QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + customPath.arg(number);
+    const auto text = [](const QString &value) -> QString { return u'"' + value + u'"'; };
+    QCOMPARE(gsettings({QStringLiteral("set"), schema, QStringLiteral("name"), text(name)}), QString());
+    QCOMPARE(gsettings({QStringLiteral("set"), schema, QStringLiteral("command"), text(command)}), QString());
+    QCOMPARE(gsettings({QStringLiteral("set"), schema, QStringLiteral("binding"), QStringLiteral("<Super>t")}),
+             QString());
+}
+
+QString customName(int number)
+{
+    return gsettings(
+        {QStringLiteral("get"),
+         QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + customPath.arg(number),
+         QStringLiteral("name")});
+}
+
+// The list as gsettings prints it.
+QString printed(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return QStringLiteral("@as []");
+    return QStringLiteral("['") + paths.join(QStringLiteral("', '")) + QStringLiteral("']");
+}
+
+// An X server of the test's own, to be taken away under the program.
+class OwnXServer
+{
+public:
+    OwnXServer()
+    {
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        if (m_process.waitForStarted() && QTest::qWaitFor([this] { return m_process.canReadLine(); }, 10000))
+            m_display = u':' + QString::fromLatin1(m_process.readLine().trimmed());
+    }
+    ~OwnXServer() { stop(); }
+    OwnXServer(const OwnXServer &) = delete;
+    OwnXServer &operator=(const OwnXServer &) = delete;
+
+    const QString &display() const { return m_display; }
+    void stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
 } // namespace
 
 class TestGnomeKeybinding : public QObject
@@ -49,6 +111,11 @@ private Q_SLOTS:
     void removeKeepsOtherBindings();
     void sessionRoute_data();
     void sessionRoute();
+    void installReplacesOtherZeitfalterBindings();
+    void removeTakesEveryZeitfalterBinding();
+    void x11SessionRemovesLeftovers();
+    void programLeavesNoBindingBehind_data();
+    void programLeavesNoBindingBehind();
 };
 
 void TestGnomeKeybinding::initTestCase()
@@ -82,6 +149,13 @@ void TestGnomeKeybinding::accelerator_data()
     QTest::newRow("umlaut keeps the key's name")
         << 0x29u << control << QStringLiteral("Ö") << QStringLiteral("<Control>semicolon");
     QTest::newRow("command F5") << 0x60u << command << QStringLiteral("F5") << QStringLiteral("<Super>F5");
+    QTest::newRow("control-option Home") << 0x73u << (control | option) << QStringLiteral("Pos1")
+                                         << QStringLiteral("<Control><Alt>Home");
+    QTest::newRow("control Insert") << 0x72u << control << QStringLiteral("Einfg") << QStringLiteral("<Control>Insert");
+    QTest::newRow("keypad plus") << 0x45u << control << QStringLiteral("+") << QStringLiteral("<Control>KP_Add");
+    QTest::newRow("keypad digit is not the top row's")
+        << 0x53u << control << QStringLiteral("1") << QStringLiteral("<Control>KP_1");
+    QTest::newRow("keypad Enter") << 0x4Cu << control << QStringLiteral("Enter") << QStringLiteral("<Control>KP_Enter");
     QTest::newRow("option Return") << 0x24u << option << QStringLiteral("↩") << QStringLiteral("<Alt>Return");
     QTest::newRow("control Space") << 0x31u << control << QString() << QStringLiteral("<Control>space");
     QTest::newRow("unknown key") << 0x7Fu << control << QString() << QString();
@@ -186,6 +260,97 @@ void TestGnomeKeybinding::sessionRoute()
         QCOMPARE(shortcut.notice().isEmpty(), route != SessionShortcut::Route::none);
     }
     QCOMPARE(list(), QStringLiteral("@as []"));
+}
+
+// A binding of another copy of the program, or made by hand, would run the panel's toggle a second time.
+void TestGnomeKeybinding::installReplacesOtherZeitfalterBindings()
+{
+    setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("/opt/alt/zeitfalter"));
+    setCustom(1, QStringLiteral("Zeitfalter"), QStringLiteral("'/usr/bin/zeitfalter'"));
+    setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
+    setCustom(3, QStringLiteral("Zeitfalter"), QStringLiteral("zeitfalter"));
+    setList(printed({customPath.arg(0), customPath.arg(1), customPath.arg(2), customPath.arg(3)}));
+
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QCOMPARE(list(), printed({customPath.arg(1), customPath.arg(2), ours}));
+    QCOMPARE(customName(0), QStringLiteral("''"));
+    QCOMPARE(customName(3), QStringLiteral("''"));
+    QCOMPARE(customName(2), QStringLiteral("'Terminal'"));
+}
+
+void TestGnomeKeybinding::removeTakesEveryZeitfalterBinding()
+{
+    GnomeKeybinding binding;
+    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("'/usr/bin/zeitfalter'"));
+    setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
+    setList(printed({customPath.arg(0), ours, customPath.arg(2)}));
+    binding.remove();
+    QCOMPARE(list(), printed({customPath.arg(2)}));
+    QCOMPARE(customName(0), QStringLiteral("''"));
+    QCOMPARE(ourKey(QStringLiteral("command")), QStringLiteral("''"));
+}
+
+// In an X11 session the program grabs the key itself: a binding left from a Wayland session would toggle twice.
+void TestGnomeKeybinding::x11SessionRemovesLeftovers()
+{
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
+    setList(printed({ours, customPath.arg(2)}));
+    QProcessEnvironment x11;
+    x11.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    SessionShortcut shortcut(x11, QStringLiteral("/usr/bin/zeitfalter"));
+    QCOMPARE(shortcut.bind(17, CarbonModifier::control | CarbonModifier::shift), SessionShortcut::Route::x11Grab);
+    QCOMPARE(list(), printed({customPath.arg(2)}));
+}
+
+void TestGnomeKeybinding::programLeavesNoBindingBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the X connection breaks") << 0 << 1;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0;
+}
+
+// The real program in a GNOME Wayland session (its X11 windows on an X server of this test's) on this test's
+// settings file: at start it replaces a stale binding by its own, and however it ends, it takes its own away.
+void TestGnomeKeybinding::programLeavesNoBindingBehind()
+{
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("'/nicht/mehr/da/zeitfalter'"));
+    setList(printed({customPath.arg(0)}));
+
+    OwnXServer xServer;
+    QVERIFY(!xServer.display().isEmpty());
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xServer.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-zeitfalter-test"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), data.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(list(), printed({ours}), 30000);
+    QCOMPARE(customName(0), QStringLiteral("''"));
+
+    if (signal == 0)
+        xServer.stop();
+    else
+        ::kill(pid_t(program.processId()), signal);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    if (signal == 0)
+        QVERIFY(program.readAllStandardError().contains("The X11 connection broke"));
+    QCOMPARE(list(), QStringLiteral("@as []"));
+    QCOMPARE(ourKey(QStringLiteral("command")), QStringLiteral("''"));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeKeybinding)

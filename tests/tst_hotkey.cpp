@@ -156,7 +156,17 @@ void TestHotKey::tableMatchesServerKeymap_data()
         {123, "Left"},   {124, "Right"},    {125, "Down"},
         {126, "Up"},
     };
+    // Help sits on Insert; Clear, on Num Lock's place, has no keysym in a PC keymap. KP_Decimal is also on a
+    // second, Brazilian key; KP_Delete names the decimal key alone.
+    const std::pair<quint32, const char *> keypadAndInsert[] = {
+        {114, "Insert"},  {65, "KP_Delete"},   {67, "KP_Multiply"}, {69, "KP_Add"}, {75, "KP_Divide"},
+        {76, "KP_Enter"}, {78, "KP_Subtract"}, {81, "KP_Equal"},    {82, "KP_0"},   {83, "KP_1"},
+        {84, "KP_2"},     {85, "KP_3"},        {86, "KP_4"},        {87, "KP_5"},   {88, "KP_6"},
+        {89, "KP_7"},     {91, "KP_8"},        {92, "KP_9"},
+    };
     for (const auto &[mac, keysym] : keys)
+        QTest::newRow(keysym) << mac << QString::fromLatin1(keysym);
+    for (const auto &[mac, keysym] : keypadAndInsert)
         QTest::newRow(keysym) << mac << QString::fromLatin1(keysym);
 }
 

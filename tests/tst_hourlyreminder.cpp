@@ -58,6 +58,7 @@ public:
         requests << request;
         done(error);
     }
+    void withdrawAll() override {}
 
     std::optional<QString> error;
     QList<Request> requests;

@@ -35,6 +35,13 @@ void TestKeys::macToX_data()
     QTest::newRow("up arrow") << 126u << std::optional<quint32>(111);
     QTest::newRow("F1") << 122u << std::optional<quint32>(67);
     QTest::newRow("F12") << 111u << std::optional<quint32>(96);
+    QTest::newRow("F20") << 0x5Au << std::optional<quint32>(198);
+    QTest::newRow("Help is Insert") << 0x72u << std::optional<quint32>(118);
+    QTest::newRow("keypad plus") << 69u << std::optional<quint32>(86);
+    QTest::newRow("keypad 7") << 0x59u << std::optional<quint32>(79);
+    QTest::newRow("keypad Enter") << 76u << std::optional<quint32>(104);
+    QTest::newRow("keypad equals") << 81u << std::optional<quint32>(125);
+    QTest::newRow("Clear is Num Lock's place") << 71u << std::optional<quint32>(77);
     QTest::newRow("ISO section key unknown") << 10u << std::optional<quint32>();
     QTest::newRow("beyond the keyboard") << 4294967295u << std::optional<quint32>();
 }
@@ -57,7 +64,7 @@ void TestKeys::roundTripsEveryCode()
             QCOMPARE(macKeyCodeFromX(*x), std::optional(mac));
         }
     }
-    QVERIFY(known >= 26 + 10 + 12 + 8);
+    QVERIFY(known >= 26 + 10 + 20 + 10 + 18);
     for (quint32 x = 0; x < 256; ++x) {
         if (const auto mac = macKeyCodeFromX(x))
             QCOMPARE(xKeyCodeFromMac(*mac), std::optional(x));

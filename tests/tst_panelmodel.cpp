@@ -101,6 +101,8 @@ private Q_SLOTS:
     void commitCloseVanishedRow();
     void commitCorrectTaskRow();
     void commitCorrectPastLine();
+    void commitCorrectStoresBothOrNothing_data();
+    void commitCorrectStoresBothOrNothing();
     void confirmDelete_data();
     void confirmDelete();
     void negativeTotalsAreNotFlipped_data();
@@ -543,6 +545,38 @@ void TestPanelModel::commitCorrectPastLine()
     // The task itself keeps its texts; its total follows the line.
     QCOMPARE(s.taskRow(s.b)->texte.aufgabe, u"Planung"_s);
     QCOMPARE(s.taskSeconds(s.b), 45 * 60);
+}
+
+void TestPanelModel::commitCorrectStoresBothOrNothing_data()
+{
+    QTest::addColumn<bool>("pastLine");
+    QTest::newRow("task row") << false;
+    QTest::newRow("past day line") << true;
+}
+
+// A correction whose time cannot be stored keeps the old texts as well, and says so.
+void TestPanelModel::commitCorrectStoresBothOrNothing()
+{
+    QFETCH(bool, pastLine);
+    Scenario s;
+    if (pastLine)
+        s.store->shiftViewDay(-1);
+    const DayStore::Row row = pastLine ? *s.line(s.store->pastRows(), s.b) : *s.taskRow(s.b);
+    s.model->beginCorrect(row);
+    TaskForm form = s.model->form();
+    form.time = u"0:45"_s;
+    form.aufgabe = u"Planung neu"_s;
+    s.model->setForm(form);
+    s.database->connection().exec("CREATE TRIGGER refuse BEFORE INSERT ON timeEntry WHEN NEW.manuell = 1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'Platte voll'); END");
+    const qint64 entries = s.entryCount();
+    s.model->commitCorrect();
+    QCOMPARE(s.model->writeError(), u"Nicht gespeichert: Eine Regel der Datenbank wurde verletzt"_s);
+    QCOMPARE(s.entryCount(), entries);
+    QCOMPARE(s.taskRow(s.b)->texte.aufgabe, u"Planung"_s);
+    QCOMPARE(s.taskSeconds(s.b), 60 * 60);
+    if (pastLine)
+        QCOMPARE(s.line(s.store->pastRows(), s.b)->texte.aufgabe, u"Planung"_s);
 }
 
 void TestPanelModel::confirmDelete_data()

@@ -242,7 +242,7 @@ void TestPanelViews::dayListEmpty()
     QFETCH(QString, expected);
     PanelViewFixture f(false);
     if (!projects) {
-        f.store->db().write([](SQLite::Database &db) { db.exec("UPDATE project SET imExport = 0"); });
+        f.database->write([](SQLite::Database &db) { db.exec("UPDATE project SET imExport = 0"); });
         f.store->reload();
     }
     f.settle();
@@ -1050,7 +1050,7 @@ void TestPanelViews::unsavedChangeIsSaid()
     QVERIFY(!line->isVisibleTo(footer));
     const QStringList hints = hintsOf(footer);
 
-    SQLite::Database other(f.store->db().filePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
     f.settle();

@@ -1,7 +1,10 @@
 #include "store/hotkeycombo.h"
 #include "store/preferences.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void displayParts_data();
     void displayParts();
     void projectFolder();
+    void hostileSettingsFile();
 
 private:
     static void store(const Stored &values);
@@ -167,6 +171,10 @@ void TestPreferences::storedHotKey_data()
         << Stored{{"hotkeyCode", "abc"}, {"hotkeyTaste", "A"}} << HotKeyCombo{0, 0, "A"};
     QTest::newRow("name stored as a number")
         << Stored{{"hotkeyCode", 18}, {"hotkeyTaste", 1}} << HotKeyCombo{18, 0, "1"};
+    QTest::newRow("name of 32 characters")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(32, u'W')}} << HotKeyCombo{5, 0, QString(32, u'W')};
+    QTest::newRow("name longer than any key's name")
+        << Stored{{"hotkeyCode", 5}, {"hotkeyTaste", QString(33, u'W')}} << controlShiftT;
     QTest::newRow("name stored as a list")
         << Stored{{"hotkeyCode", 0}, {"hotkeyTaste", QStringList{"A", "B"}}} << controlShiftT;
 }
@@ -255,7 +263,16 @@ void TestPreferences::hotKeyFromKeyPress_data()
                                                << "ß" << std::optional(HotKeyCombo{27, 2048, "SS"});
     QTest::newRow("umlaut") << 41 << "c"
                             << "ö" << std::optional(HotKeyCombo{41, 4096, "Ö"});
-    QTest::newRow("no characters") << 105 << "c" << QString() << none;
+    QTest::newRow("no characters, no key cap name") << 10 << "c" << QString() << none;
+    QTest::newRow("F13 named by its code") << 105 << "c" << QString() << std::optional(HotKeyCombo{105, 4096, "F13"});
+    QTest::newRow("forward Delete's control character") << 117 << "o"
+                                                        << "\x7f" << std::optional(HotKeyCombo{117, 2048, "Entf"});
+    QTest::newRow("keypad 1 without Num Lock") << 83 << "c" << QString() << std::optional(HotKeyCombo{83, 4096, "1"});
+    QTest::newRow("keypad Enter") << 76 << "m"
+                                  << "\x03" << std::optional(HotKeyCombo{76, 256, "Enter"});
+    QTest::newRow("keypad plus types its character") << 69 << "c"
+                                                     << "+" << std::optional(HotKeyCombo{69, 4096, "+"});
+    QTest::newRow("name that would not read back") << 50 << "c" << QString(33, u'W') << none;
     QTest::newRow("only blanks and a format character") << 50 << "c"
                                                         << " \u200b\u00a0\t" << none;
     QTest::newRow("trimmed around the name") << 18 << "c"
@@ -313,6 +330,33 @@ void TestPreferences::projectFolder()
     qputenv("ZEITFALTER_DATA_DIR", temp.path().toUtf8());
     QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
     QCOMPARE(Preferences::projectFolder(), temp.path());
+}
+
+// A settings file written by someone else, with texts of a megabyte: each counts as not stored, and reading
+// them writes nothing back.
+void TestPreferences::hostileSettingsFile()
+{
+    const QByteArray huge(1024 * 1024, 'W');
+    const QString path = sharedDefaults().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + huge + "\ncsvOrdner=/" + huge +
+               "\npanelBreite=" + huge + "\nsortierung=" + huge + "\ntaktMinuten=" + QByteArray(huge.size(), '7') +
+               "\nabwesenheitMinuten=" + QByteArray(huge.size(), '9') + "\n");
+    file.close();
+    const QDateTime written = QFileInfo(path).lastModified();
+    sharedDefaults().sync();
+
+    QCOMPARE(HotKeyCombo::stored(), HotKeyCombo::defaultCombo());
+    QCOMPARE(Preferences::configuredProjectFolder(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(PanelWidths::stored(), PanelWidth::standard);
+    QCOMPARE(TaskSorts::stored(), TaskSort::angelegt);
+    QCOMPARE(Preferences::taktMinuten(), 30);
+    QCOMPARE(Preferences::abwesenheitMinuten(), 15);
+    sharedDefaults().sync();
+    QCOMPARE(QFileInfo(path).lastModified(), written);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -2,13 +2,14 @@
 #include "store/projectcsvparser.h"
 #include "store/projectimport.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <SQLiteCpp/Statement.h>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The real application with a task running for over an hour, against python3-dbusmock's notification
-// daemon on a private session bus: one reminder, and only a click on it opens the panel.
+// daemon on a private session bus: one reminder, only a click on it opens the panel, and quitting withdraws it.
 #include "applicationprocess.h"
 #include "notificationdaemon.h"
 #include "store/appdatabase.h"
@@ -80,6 +80,8 @@ void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
     const NotificationDaemon::NotifyCall call = daemon.notifyCalls().constFirst();
     QCOMPARE(call.summary, QStringLiteral("Noch im richtigen Projekt?"));
     QCOMPARE(call.body, QStringLiteral("Seit 1 Stunde läuft: Nordwerk · Website – Relaunch"));
+    QCOMPARE(call.appIcon, QStringLiteral("de.zeitfalter.Zeitfalter"));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("de.zeitfalter.Zeitfalter"));
     const uint id = 1; // the daemon template counts from 1
     QCOMPARE(visiblePanels(), 0);
 
@@ -97,12 +99,18 @@ void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
     QVERIFY(daemon.actionInvoked(id));
     QTRY_COMPARE(visiblePanels(), 1);
 
+    // Quitting withdraws the reminder still on screen: the next run's would pile up with it.
+    QVERIFY(daemon.closeCalls().isEmpty());
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(daemon.closeCalls(), QList<uint>{id});
     QCOMPARE(daemon.notifyCalls().size(), 1);
     const QString log = QString::fromUtf8(app.readAllStandardError());
     QVERIFY2(log.contains(QStringLiteral("Erlaubnis angefragt: true ")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Mitteilung übergeben (1 h)")), qPrintable(log));
+    // The reminder's lines alone: the clicks and the missing logind leave no note unless asked for.
+    for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("zeitfalter.erinnerung: ")), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestReminderEndToEnd)

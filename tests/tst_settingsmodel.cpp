@@ -1,8 +1,10 @@
 #include "app/settingsmodel.h"
+#include "app/shortcutfield.h"
 #include "fakefolderdialog.h"
 #include "fakeloginitem.h"
 #include "platform/keycodes.h"
 #include "store/preferences.h"
+#include "ui/keycap.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -12,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -170,6 +174,8 @@ void TestSettingsModel::commitIdle_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("blanks around 30") << 0 << " 30 " << 30 << "30";
     QTest::newRow("tabs around 30") << 0 << "\t30\t" << 30 << "30";
+    QTest::newRow("no-break and em space around 30") << 0 << u"\u00A030\u2003"_s << 30 << "30";
+    QTest::newRow("narrow no-break space before 30") << 0 << u"\u202F30"_s << 30 << "30";
     QTest::newRow("+045") << 0 << "+045" << 45 << "45";
     QTest::newRow("1") << 20 << "1" << 1 << "1";
     QTest::newRow("240") << 20 << "240" << 240 << "240";
@@ -181,6 +187,8 @@ void TestSettingsModel::commitIdle_data()
     QTest::newRow("empty") << 20 << "" << 20 << "20";
     QTest::newRow("twenty nines") << 20 << QString(20, u'9') << 20 << "20";
     QTest::newRow("line break is not a blank") << 20 << "30\n" << 20 << "20";
+    QTest::newRow("line separator is not a blank") << 20 << u"30\u2028"_s << 20 << "20";
+    QTest::newRow("space between the digits") << 20 << u"3\u00A00"_s << 20 << "20";
     QTest::newRow("refused, nothing stored") << 0 << "abc" << 0 << "15";
 }
 
@@ -306,45 +314,122 @@ void TestSettingsModel::recordKey_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<HotKeyCombo>("combo");
+    QTest::addColumn<QStringList>("caps"); // shown by the settings; none while recording
     const Qt::KeyboardModifiers none;
     const HotKeyCombo noCombo;
     QTest::newRow("Alt+Shift+A") << int(Qt::Key_A) << (Qt::AltModifier | Qt::ShiftModifier) << 0u << "A"
-                                 << Outcome::saved << HotKeyCombo{0, 2560, QStringLiteral("A")};
+                                 << Outcome::saved << HotKeyCombo{0, 2560, QStringLiteral("A")}
+                                 << QStringList{"Alt", "⇧", "A"};
     QTest::newRow("Ctrl+A types a control character")
         << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0u << "\x01" << Outcome::saved
-        << HotKeyCombo{0, 4096, QStringLiteral("A")};
+        << HotKeyCombo{0, 4096, QStringLiteral("A")} << QStringList{"Strg", "A"};
     QTest::newRow("Ctrl+Alt+K") << int(Qt::Key_K) << (Qt::ControlModifier | Qt::AltModifier) << 40u << "k"
-                                << Outcome::saved << HotKeyCombo{40, 6144, QStringLiteral("K")};
+                                << Outcome::saved << HotKeyCombo{40, 6144, QStringLiteral("K")}
+                                << QStringList{"Strg", "Alt", "K"};
     QTest::newRow("Super+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::MetaModifier) << 36u << "\r"
-                                  << Outcome::saved << HotKeyCombo{36, 256, QStringLiteral("↩")};
+                                  << Outcome::saved << HotKeyCombo{36, 256, QStringLiteral("↩")}
+                                  << QStringList{"Super", "↩"};
     QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << 49u << " "
-                                << Outcome::saved << HotKeyCombo{49, 4096, QStringLiteral("Space")};
-    QTest::newRow("Ctrl+Shift+T, the current one") << int(Qt::Key_T) << (Qt::ControlModifier | Qt::ShiftModifier) << 17u
-                                                   << "\x14" << Outcome::saved << controlShiftT;
+                                << Outcome::saved << HotKeyCombo{49, 4096, QStringLiteral("Space")}
+                                << QStringList{"Strg", "Space"};
+    QTest::newRow("Ctrl+Shift+T, the current one")
+        << int(Qt::Key_T) << (Qt::ControlModifier | Qt::ShiftModifier) << 17u << "\x14" << Outcome::saved
+        << controlShiftT << QStringList{"Strg", "⇧", "T"};
     QTest::newRow("keypad flag ignored") << int(Qt::Key_1)
                                          << (Qt::ControlModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier) << 18u
-                                         << "1" << Outcome::saved << HotKeyCombo{18, 4096, QStringLiteral("1")};
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << none << 53u << "\x1b" << Outcome::cancelled << noCombo;
+                                         << "1" << Outcome::saved << HotKeyCombo{18, 4096, QStringLiteral("1")}
+                                         << QStringList{"Strg", "1"};
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << none << 53u << "\x1b" << Outcome::cancelled << noCombo
+                         << QStringList{"Strg", "⇧", "T"};
     QTest::newRow("Shift+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 53u << "\x1b"
-                               << Outcome::cancelled << noCombo;
+                               << Outcome::cancelled << noCombo << QStringList{"Strg", "⇧", "T"};
     QTest::newRow("Ctrl+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ControlModifier) << 53u << "\x1b"
-                              << Outcome::beeped << noCombo;
+                              << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Alt+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::AltModifier) << 53u << "\x1b"
-                             << Outcome::beeped << noCombo;
+                             << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Super+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::MetaModifier) << 53u << "\x1b"
-                               << Outcome::beeped << noCombo;
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << 51u << "\b" << Outcome::beeped << noCombo;
+                               << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << 51u << "\b" << Outcome::beeped << noCombo
+                               << QStringList();
     QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::ControlModifier) << 51u
-                                    << "\b" << Outcome::beeped << noCombo;
+                                    << "\b" << Outcome::beeped << noCombo << QStringList();
+    // Keys that type nothing are named by their caps; the keypad's keys by what they type with Num Lock on.
+    QTest::newRow("Ctrl+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x60u << ""
+                             << Outcome::saved << HotKeyCombo{0x60, 4096, QStringLiteral("F5")}
+                             << QStringList{"Strg", "F5"};
+    QTest::newRow("Super+F12") << int(Qt::Key_F12) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0x6Fu << ""
+                               << Outcome::saved << HotKeyCombo{0x6F, 256, QStringLiteral("F12")}
+                               << QStringList{"Super", "F12"};
+    QTest::newRow("Alt+Shift+F1") << int(Qt::Key_F1) << (Qt::AltModifier | Qt::ShiftModifier) << 0x7Au << ""
+                                  << Outcome::saved << HotKeyCombo{0x7A, 2560, QStringLiteral("F1")}
+                                  << QStringList{"Alt", "⇧", "F1"};
+    QTest::newRow("Ctrl+F20") << int(Qt::Key_F20) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x5Au << ""
+                              << Outcome::saved << HotKeyCombo{0x5A, 4096, QStringLiteral("F20")}
+                              << QStringList{"Strg", "F20"};
+    QTest::newRow("Ctrl+Alt+Home") << int(Qt::Key_Home) << (Qt::ControlModifier | Qt::AltModifier) << 0x73u << ""
+                                   << Outcome::saved << HotKeyCombo{0x73, 6144, QStringLiteral("Pos1")}
+                                   << QStringList{"Strg", "Alt", "Pos1"};
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x77u << ""
+                              << Outcome::saved << HotKeyCombo{0x77, 4096, QStringLiteral("Ende")}
+                              << QStringList{"Strg", "Ende"};
+    QTest::newRow("Alt+Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::AltModifier) << 0x74u << ""
+                                 << Outcome::saved << HotKeyCombo{0x74, 2048, QStringLiteral("Bild↑")}
+                                 << QStringList{"Alt", "Bild↑"};
+    QTest::newRow("Ctrl+Shift+Page Down")
+        << int(Qt::Key_PageDown) << (Qt::ControlModifier | Qt::ShiftModifier) << 0x79u << "" << Outcome::saved
+        << HotKeyCombo{0x79, 4608, QStringLiteral("Bild↓")} << QStringList{"Strg", "⇧", "Bild↓"};
+    QTest::newRow("Super+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0x75u << "\x7f"
+                                  << Outcome::saved << HotKeyCombo{0x75, 256, QStringLiteral("Entf")}
+                                  << QStringList{"Super", "Entf"};
+    QTest::newRow("Ctrl+Insert") << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x72u << ""
+                                 << Outcome::saved << HotKeyCombo{0x72, 4096, QStringLiteral("Einfg")}
+                                 << QStringList{"Strg", "Einfg"};
+    QTest::newRow("Ctrl+KP_Add") << int(Qt::Key_Plus) << (Qt::ControlModifier | Qt::KeypadModifier) << 69u << "+"
+                                 << Outcome::saved << HotKeyCombo{69, 4096, QStringLiteral("+")}
+                                 << QStringList{"Strg", "+"};
+    QTest::newRow("Ctrl+KP_Enter") << int(Qt::Key_Enter) << (Qt::ControlModifier | Qt::KeypadModifier) << 76u << "\r"
+                                   << Outcome::saved << HotKeyCombo{76, 4096, QStringLiteral("Enter")}
+                                   << QStringList{"Strg", "Enter"};
+    QTest::newRow("Alt+KP_1") << int(Qt::Key_1) << (Qt::AltModifier | Qt::KeypadModifier) << 83u << "1"
+                              << Outcome::saved << HotKeyCombo{83, 2048, QStringLiteral("1")}
+                              << QStringList{"Alt", "1"};
+    QTest::newRow("Ctrl+KP_End, Num Lock off")
+        << int(Qt::Key_End) << (Qt::ControlModifier | Qt::KeypadModifier) << 83u << "" << Outcome::saved
+        << HotKeyCombo{83, 4096, QStringLiteral("1")} << QStringList{"Strg", "1"};
+    QTest::newRow("Super+Shift+KP_Home") << int(Qt::Key_Home)
+                                         << (Qt::MetaModifier | Qt::ShiftModifier | Qt::KeypadModifier) << 0x59u << ""
+                                         << Outcome::saved << HotKeyCombo{0x59, 768, QStringLiteral("7")}
+                                         << QStringList{"⇧", "Super", "7"};
+    QTest::newRow("Ctrl+KP_Delete, Num Lock off")
+        << int(Qt::Key_Delete) << (Qt::ControlModifier | Qt::KeypadModifier) << 65u << "\x7f" << Outcome::saved
+        << HotKeyCombo{65, 4096, QStringLiteral(",")} << QStringList{"Strg", ","};
+    QTest::newRow("Ctrl+KP_Multiply") << int(Qt::Key_Asterisk) << (Qt::ControlModifier | Qt::KeypadModifier) << 67u
+                                      << "*" << Outcome::saved << HotKeyCombo{67, 4096, QStringLiteral("*")}
+                                      << QStringList{"Strg", "*"};
+    QTest::newRow("Alt+KP_Divide") << int(Qt::Key_Slash) << (Qt::AltModifier | Qt::KeypadModifier) << 75u << "/"
+                                   << Outcome::saved << HotKeyCombo{75, 2048, QStringLiteral("/")}
+                                   << QStringList{"Alt", "/"};
+    QTest::newRow("Ctrl+KP_Subtract") << int(Qt::Key_Minus) << (Qt::ControlModifier | Qt::KeypadModifier) << 78u << "-"
+                                      << Outcome::saved << HotKeyCombo{78, 4096, QStringLiteral("-")}
+                                      << QStringList{"Strg", "-"};
+    QTest::newRow("Ctrl+KP_Equal") << int(Qt::Key_Equal) << (Qt::ControlModifier | Qt::KeypadModifier) << 81u << "="
+                                   << Outcome::saved << HotKeyCombo{81, 4096, QStringLiteral("=")}
+                                   << QStringList{"Strg", "="};
+    QTest::newRow("Ctrl+Clear") << int(Qt::Key_Clear) << Qt::KeyboardModifiers(Qt::ControlModifier) << 71u << ""
+                                << Outcome::saved << HotKeyCombo{71, 4096, QStringLiteral("Clear")}
+                                << QStringList{"Strg", "Clear"};
+    QTest::newRow("F5 alone") << int(Qt::Key_F5) << none << 0x60u << "" << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0x60u << ""
+                              << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Shift+T") << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 17u << "T"
-                             << Outcome::beeped << noCombo;
-    QTest::newRow("T") << int(Qt::Key_T) << none << 17u << "t" << Outcome::beeped << noCombo;
+                             << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("T") << int(Qt::Key_T) << none << 17u << "t" << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Shift alone") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0u << ""
-                                 << Outcome::passedOn << noCombo;
+                                 << Outcome::passedOn << noCombo << QStringList();
     QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0u << ""
-                                << Outcome::passedOn << noCombo;
+                                << Outcome::passedOn << noCombo << QStringList();
     QTest::newRow("Super alone") << int(Qt::Key_Super_L) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0u << ""
-                                 << Outcome::passedOn << noCombo;
+                                 << Outcome::passedOn << noCombo << QStringList();
 }
 
 void TestSettingsModel::recordKey()
@@ -355,6 +440,7 @@ void TestSettingsModel::recordKey()
     QFETCH(QString, text);
     QFETCH(Outcome, outcome);
     QFETCH(HotKeyCombo, combo);
+    QFETCH(QStringList, caps);
     const auto model = makeModel();
     model->startRecording();
     QVERIFY(model->recording());
@@ -373,6 +459,12 @@ void TestSettingsModel::recordKey()
         QCOMPARE(m_rebinds, (QList<std::optional<HotKeyCombo>>{std::nullopt, expected}));
     else
         QCOMPARE(m_rebinds.size(), 1);
+
+    ShortcutField field(*model);
+    QStringList shown;
+    for (const KeyCap *cap : field.findChildren<KeyCap *>())
+        shown << cap->label();
+    QCOMPARE(shown, caps);
 }
 
 void TestSettingsModel::twoClicksInstallOneCapture()

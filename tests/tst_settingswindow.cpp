@@ -14,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void limitField();
     void recording();
     void hidingCancelsTheRecording();
+    void hugeStoredKeyName();
     void reminderSwitch_data();
     void reminderSwitch();
     void failedLaunchAtLogin();
@@ -346,6 +350,29 @@ void TestSettingsWindow::hidingCancelsTheRecording()
     QVERIFY(!m_model->recording());
     QCOMPARE(m_rebinds.last(), HotKeyCombo::defaultCombo());
     QVERIFY(!sharedDefaults().contains(QStringLiteral("hotkeyCode")));
+}
+
+// A settings file with a key name of 50 MB, as no key has: the settings show and keep control-shift-T.
+void TestSettingsWindow::hugeStoredKeyName()
+{
+    const QString path = sharedDefaults().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + QByteArray(50 * 1024 * 1024, 'K') +
+                   "\n");
+    }
+    sharedDefaults().sync();
+    QVERIFY(showWindow());
+    QCOMPARE(m_model->hotKey(), HotKeyCombo::defaultCombo());
+    QStringList caps;
+    for (const KeyCap *cap : find<QAbstractButton>(QStringLiteral("shortcut"))->findChildren<KeyCap *>())
+        caps << cap->label();
+    QCOMPARE(caps, (QStringList{"Strg", "⇧", "T"}));
+    QCOMPARE(QFileInfo(path).size(), 50 * 1024 * 1024 + 57);
+    sharedDefaults().clear();
+    sharedDefaults().sync();
 }
 
 void TestSettingsWindow::reminderSwitch_data()

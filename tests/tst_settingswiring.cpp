@@ -68,6 +68,7 @@ private Q_SLOTS:
     void cleanup();
     void changedFolderReimportsOnce_data();
     void changedFolderReimportsOnce();
+    void recordedKeyMovesTheGrab_data();
     void recordedKeyMovesTheGrab();
     void reminderAsksTheNotificationServer_data();
     void reminderAsksTheNotificationServer();
@@ -136,8 +137,25 @@ void TestSettingsWiring::changedFolderReimportsOnce()
 }
 
 // Under a real X server: the recorded key is grabbed, the old one reaches the focused window like any other key.
+void TestSettingsWiring::recordedKeyMovesTheGrab_data()
+{
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<HotKeyCombo>("combo");
+    QTest::newRow("Ctrl+Alt+K") << QStringLiteral("ctrl+alt+k") << HotKeyCombo{40, 6144, QStringLiteral("K")};
+    QTest::newRow("Ctrl+F5") << QStringLiteral("ctrl+F5") << HotKeyCombo{0x60, 4096, QStringLiteral("F5")};
+    QTest::newRow("Super+F12") << QStringLiteral("super+F12") << HotKeyCombo{0x6F, 256, QStringLiteral("F12")};
+    QTest::newRow("Ctrl+Alt+Home") << QStringLiteral("ctrl+alt+Home")
+                                   << HotKeyCombo{0x73, 6144, QStringLiteral("Pos1")};
+    QTest::newRow("Ctrl+KP_Add") << QStringLiteral("ctrl+KP_Add") << HotKeyCombo{69, 4096, QStringLiteral("+")};
+    QTest::newRow("Ctrl+KP_Enter") << QStringLiteral("ctrl+KP_Enter") << HotKeyCombo{76, 4096, QStringLiteral("Enter")};
+    // Num Lock is off on the test server: the key types no digit.
+    QTest::newRow("Ctrl+KP_End") << QStringLiteral("ctrl+KP_End") << HotKeyCombo{0x53, 4096, QStringLiteral("1")};
+}
+
 void TestSettingsWiring::recordedKeyMovesTheGrab()
 {
+    QFETCH(QString, chord);
+    QFETCH(HotKeyCombo, combo);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     auto services = std::make_unique<RecordingDesktop>();
     const RecordingDesktop &desktop = *services;
@@ -153,11 +171,10 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
 
     settings.startRecording();
     QVERIFY(!desktop.holdsHotKey());
-    xdotoolKey(QStringLiteral("ctrl+alt+k"));
+    xdotoolKey(chord);
     QTRY_VERIFY(!settings.recording());
-    const HotKeyCombo controlOptionK{40, 6144, QStringLiteral("K")};
-    QCOMPARE(settings.hotKey(), controlOptionK);
-    QCOMPARE(HotKeyCombo::stored(), controlOptionK);
+    QCOMPARE(settings.hotKey(), combo);
+    QCOMPARE(HotKeyCombo::stored(), combo);
     QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
     QVERIFY(desktop.holdsHotKey());
 
@@ -165,7 +182,7 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     QTRY_COMPARE(window.presses, QList{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T)});
     QVERIFY(!panel->isVisible());
 
-    xdotoolKey(QStringLiteral("ctrl+alt+k"));
+    xdotoolKey(chord);
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(window.presses.size(), 1);
 }

@@ -67,6 +67,7 @@ private:
     QTemporaryDir m_dataDir;
     Instant m_now;
     std::unique_ptr<FakeStatusNotifierWatcher> m_watcher;
+    AppDatabase *m_database = nullptr; // owned by m_store
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<StatusItemController> m_controller;
     QList<QDBusMessage> m_signals;
@@ -90,7 +91,9 @@ void TestStatusItem::init()
     m_now = instantFromSeconds(QDateTime(QDate::currentDate(), QTime(10, 0)).toSecsSinceEpoch());
     m_watcher = std::make_unique<FakeStatusNotifierWatcher>(QStringLiteral("watcher-%1").arg(++m_connections));
     QVERIFY(m_watcher->start());
-    m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dataDir.path()), [this] { return m_now; });
+    auto database = std::make_unique<AppDatabase>(m_dataDir.path());
+    m_database = database.get();
+    m_store = std::make_unique<DayStore>(std::move(database), [this] { return m_now; });
     m_store->tick();
     m_controller = std::make_unique<StatusItemController>(
         *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
@@ -252,7 +255,7 @@ void TestStatusItem::cardTexts()
     // A negative total shows as 0:00:00 on the card, while the title keeps the sign.
     const Texte relaunch{std::nullopt, {}, QStringLiteral("Relaunch"), {}};
     const QString corrected = addTask(relaunch);
-    m_store->db().write([&](SQLite::Database &db) {
+    m_database->write([&](SQLite::Database &db) {
         DayWrites::insertCorrection(db, corrected, m_store->day(), relaunch, m_now, -300, 0);
     });
     m_store->start(corrected);
@@ -467,6 +470,9 @@ void TestStatusItem::hotKeyShortcut_data()
                                   << QStringList{"Control", "Return"};
     QTest::newRow("a longer key name gives no shortcut")
         << QVariant(49) << QVariant(0x1000) << QVariant("Space") << QStringList();
+    QTest::newRow("a function key's name gives no shortcut")
+        << QVariant(0x60) << QVariant(0x1000) << QVariant("F5") << QStringList();
+    QTest::newRow("keypad plus") << QVariant(69) << QVariant(0x1000) << QVariant("+") << QStringList{"Control", "+"};
 }
 
 void TestStatusItem::hotKeyShortcut()

@@ -130,6 +130,13 @@ void PanelLabel::paintEvent(QPaintEvent *event)
         y = area.top() + (area.height() - size.height()) / 2;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
+    // drawStaticText() draws a strike-out or underline with the painter's translation taken out of its state
+    // behind the paint engine's back: a label anywhere but at its window's origin loses the line.
+    const QFont &f = font();
+    if (f.strikeOut() || f.underline() || f.overline()) {
+        painter.drawText(QPointF(x, y + fontMetrics().ascent()), line.text());
+        return;
+    }
     painter.drawStaticText(QPointF(x, y), line);
 }
 

@@ -1,6 +1,6 @@
-// The entries window's keyboard handling: the model decides, per mode, which keys it consumes.
-#include "entries/entriesmodel.h"
+#include "entries/entrieskeys.h"
 
+#include "entries/entriesmodel.h"
 #include "store/typedtext.h"
 
 #include <algorithm>
@@ -25,77 +25,81 @@ std::optional<QuickRange> quickRangeOf(const QString &characters)
 
 } // namespace
 
-bool EntriesModel::handleKey(const KeyPress &key)
+EntriesKeys::EntriesKeys(EntriesModel &model) : m_model(model)
+{}
+
+bool EntriesKeys::handle(const KeyPress &key)
 {
     const bool noModifiers = key.noModifiers();
     const bool ctrlOnly = key.ctrl && !key.shift && !key.alt && !key.meta;
-    if (std::holds_alternative<Delete>(m_mode))
+    if (std::holds_alternative<EntriesModel::Delete>(m_model.mode()))
         return handleDeleteKey(key);
-    if (std::holds_alternative<Edit>(m_mode))
+    if (std::holds_alternative<EntriesModel::Edit>(m_model.mode()))
         return handleEditKey(key, noModifiers, ctrlOnly);
     return handleListKey(key, noModifiers, ctrlOnly);
 }
 
-bool EntriesModel::handleDeleteKey(const KeyPress &key)
+bool EntriesKeys::handleDeleteKey(const KeyPress &key)
 {
     if (isReturn(key)) {
-        confirmDelete();
+        m_model.confirmDelete();
     } else if (key.key == Key::Escape) {
-        closeCard();
+        m_model.closeCard();
     }
     return true;
 }
 
-bool EntriesModel::handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
+bool EntriesKeys::handleEditKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
 {
     if (isReturn(key)) {
         if (key.shift)
             return false; // a line break in the task text
-        saveForm();
+        m_model.saveForm();
         return true;
     }
     if (key.key == Key::Delete) {
         if (!ctrlOnly)
             return false;
-        if (const std::optional<Row> row = editingRow())
-            setMode(Delete{row->id});
+        if (const std::optional<DayRow> row = m_model.editingRow())
+            m_model.setMode(EntriesModel::Delete{row->id});
         return true;
     }
     if (key.key == Key::Escape) {
-        closeCard();
+        m_model.closeCard();
         return true;
     }
-    if ((key.key == Key::Up || key.key == Key::Down) && noModifiers && editFocus == TaskForm::Field::time) {
-        stepTime(key.key == Key::Up ? 15 : -15);
+    if ((key.key == Key::Up || key.key == Key::Down) && noModifiers && m_model.editFocus == TaskForm::Field::time) {
+        m_model.stepTime(key.key == Key::Up ? 15 : -15);
         return true;
     }
     return false;
 }
 
-bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
+bool EntriesKeys::handleListKey(const KeyPress &key, bool noModifiers, bool ctrlOnly)
 {
     if (key.key == Key::Escape) {
-        setText(QString());
-        raiseSearchFocusToken();
+        m_model.setText(QString());
+        m_model.focusSearch();
         return true;
     }
     if (isReturn(key) && noModifiers) {
-        if (const std::optional<Row> row = selectedRow())
-            beginEdit(*row);
+        if (const std::optional<DayRow> row = m_model.selectedRow())
+            m_model.beginEdit(*row);
         return true;
     }
     if (key.key == Key::Delete) {
         if (!ctrlOnly)
             return false;
-        if (const std::optional<Row> row = selectedRow())
-            setMode(Delete{row->id});
+        if (const std::optional<DayRow> row = m_model.selectedRow())
+            m_model.setMode(EntriesModel::Delete{row->id});
         return true;
     }
     if ((key.key == Key::Up || key.key == Key::Down) && noModifiers) {
-        if (!m_rows.isEmpty()) {
-            const qint64 last = m_rows.size() - 1;
-            setSelection(key.key == Key::Up ? std::max<qint64>(m_selection - 1, 0)
-                                            : std::min<qint64>(m_selection + 1, last));
+        if (!m_model.rows().isEmpty()) {
+            const qint64 last = m_model.rows().size() - 1;
+            const qint64 selection = m_model.selection();
+            m_model.setSelection(key.key == Key::Up ? std::max<qint64>(selection - 1, 0)
+                                                    : std::min<qint64>(selection + 1, last));
         }
         return true;
     }
@@ -103,11 +107,11 @@ bool EntriesModel::handleListKey(const KeyPress &key, bool noModifiers, bool ctr
         return false;
     const QString characters = key.characters.toLower();
     if (characters == u"f") {
-        raiseSearchFocusToken();
+        m_model.focusSearch();
         return true;
     }
     if (const std::optional<QuickRange> range = quickRangeOf(characters)) {
-        applyQuickRange(*range);
+        m_model.applyQuickRange(*range);
         return true;
     }
     return false;

@@ -1,0 +1,21 @@
+#include "platform/applicationadaptor.h"
+
+#include "platform/singleinstance.h"
+
+ApplicationAdaptor::ApplicationAdaptor(SingleInstance *instance) : QDBusAbstractAdaptor(instance), m_instance(instance)
+{}
+
+void ApplicationAdaptor::Activate(const QVariantMap &)
+{
+    m_instance->activate();
+}
+
+void ApplicationAdaptor::Open(const QStringList &, const QVariantMap &)
+{
+    m_instance->activate();
+}
+
+void ApplicationAdaptor::ActivateAction(const QString &name, const QVariantList &, const QVariantMap &)
+{
+    qWarning("Zeitfalter kennt die Aktion „%s“ nicht.", qUtf8Printable(name));
+}

@@ -1,0 +1,8 @@
+#include "platform/windowpositions.h"
+
+#include <QGuiApplication>
+
+bool windowPositionsKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
