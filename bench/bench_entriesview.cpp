@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -94,5 +96,8 @@ int main(int argc, char **argv)
         std::printf("  %-12s %8lld %10.2f %10.2f %10.2f\n", qPrintable(u'"' + query + u'"'),
                     qint64(model.rows().size()), f.median, f.min, f.max);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("Peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -21,6 +21,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -155,6 +157,9 @@ int generatedHistory(int years, QTextStream &out)
         << "  hot key -> panel shown and painted  " << spread(open) << "\n"
         << "  typed search key -> painted         " << spread(typed) << "\n"
         << "  digit key (write + reload) -> painted " << spread(digits) << "\n";
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out << "  peak resident memory " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1) << " MB\n";
     return 0;
 }
 
