@@ -195,7 +195,7 @@ void DayListScreen::refresh()
         m_headerText->setRole(Palette::secondaryText);
         m_headerText->setWeight(QFont::Normal);
     } else if (!today) {
-        const std::optional<Instant> shown = dayFormatter::read(m_store.viewDay());
+        const std::optional<Instant> shown = dayFormatter::read(m_model.viewDay());
         m_headerText->setPlainText(shortDateLabel(shown.value_or(m_store.now())));
         m_headerText->setRole(Palette::warning);
         m_headerText->setWeight(QFont::DemiBold);
@@ -206,7 +206,7 @@ void DayListScreen::refresh()
     }
 
     // Body. A past day with lines shows them even while no task is open.
-    const QList<DayStore::Row> &visible = m_store.visibleRows();
+    const QList<DayStore::Row> &visible = m_model.visibleRows();
     QString empty;
     if (!searching) {
         if (!today && visible.isEmpty())
@@ -278,8 +278,8 @@ void DayListScreen::updateFooter(bool today)
     m_dayHint->setVisible(!today);
 
     m_viewCaption->setPlainText(today ? QStringLiteral("Heute") : QStringLiteral("Tag"));
-    m_viewValue->setPlainText(formatDuration(m_store.viewSeconds()));
-    m_billedValue->setPlainText(formatDuration(m_store.viewBilledSeconds()));
+    m_viewValue->setPlainText(formatDuration(m_model.viewSeconds()));
+    m_billedValue->setPlainText(formatDuration(m_model.viewBilledSeconds()));
     m_plannedTotal->setVisible(today);
     m_plannedValue->setPlainText(formatDuration(m_store.plannedSeconds()));
 

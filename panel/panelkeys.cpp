@@ -113,7 +113,7 @@ bool PanelKeys::handleListKey(const KeyPress &key, bool shift, bool otherModifie
         return true;
     }
     if ((key.key == Key::Left || key.key == Key::Right) && m_model.query().isEmpty() && !otherModifier) {
-        m_model.store().shiftViewDay(key.key == Key::Right ? 1 : -1);
+        m_model.shiftViewDay(key.key == Key::Right ? 1 : -1);
         m_model.setSelection(0);
         return true;
     }

@@ -3,7 +3,10 @@
 
 #include "panel/panelitems.h"
 #include "panel/panelkeys.h"
+#include "store/billing.h"
+#include "store/dayformatter.h"
 #include "store/failuretext.h"
+#include "store/preferences.h"
 #include "store/typedtext.h"
 
 #include <algorithm>
@@ -38,7 +41,17 @@ QString PanelModel::itemId(const Item &item)
 PanelModel::PanelModel(DayStore &store, QObject *parent)
     : QObject(parent), m_store(store), m_items(std::make_unique<PanelItems>(store)),
       m_keys(std::make_unique<PanelKeys>(*this))
-{}
+{
+    // A past day's lines follow every change, in the place the day model's own lists take.
+    connect(&m_store, &DayStore::todayLinesChanged, this, [this] {
+        if (m_pastDay)
+            readPastRows();
+    });
+    connect(&m_store, &DayStore::nowChanged, this, [this] {
+        if (m_pastDay && m_pastReadFailed)
+            readPastRows();
+    });
+}
 
 PanelModel::~PanelModel() = default;
 
@@ -97,12 +110,77 @@ bool PanelModel::hasQuery() const
 
 bool PanelModel::isTodayShown() const
 {
-    return m_store.viewDay() == m_store.day();
+    return !m_pastDay;
+}
+
+QString PanelModel::viewDay() const
+{
+    return m_pastDay.value_or(m_store.day());
+}
+
+const QList<PanelModel::Row> &PanelModel::visibleRows() const
+{
+    return m_pastDay ? m_pastRows : m_store.rows();
+}
+
+qint64 PanelModel::viewSeconds() const
+{
+    return m_pastDay ? totalSeconds(m_pastRows, m_store.now()) : m_store.todaySeconds();
+}
+
+qint64 PanelModel::viewBilledSeconds() const
+{
+    return m_pastDay ? billedSeconds(m_pastRows, m_store.now(), Preferences::taktMinuten())
+                     : m_store.todayBilledSeconds();
+}
+
+void PanelModel::shiftViewDay(int days)
+{
+    const std::optional<QDate> date = dayFormatter::readDate(viewDay());
+    if (!date)
+        return;
+    const QDate shifted = date->addDays(days);
+    if (!shifted.isValid())
+        return;
+    const QString key = dayFormatter::format(shifted);
+    setPastDay(key < m_store.day() ? std::optional(key) : std::nullopt);
+}
+
+void PanelModel::goToToday()
+{
+    if (m_pastDay)
+        setPastDay(std::nullopt);
+}
+
+void PanelModel::setPastDay(const std::optional<QString> &day)
+{
+    m_pastDay = day;
+    Q_EMIT viewDayChanged();
+    if (m_pastDay) {
+        readPastRows();
+    } else {
+        m_pastRows.clear();
+        m_pastReadFailed = false;
+        Q_EMIT pastRowsChanged();
+    }
+}
+
+void PanelModel::readPastRows()
+{
+    try {
+        m_pastRows = m_store.dayLines(*m_pastDay);
+    } catch (const std::exception &) {
+        // Another program's lock, say: the last lines stay in view.
+        m_pastReadFailed = true;
+        return;
+    }
+    m_pastReadFailed = false;
+    Q_EMIT pastRowsChanged();
 }
 
 QList<PanelModel::Item> PanelModel::items() const
 {
-    return m_items->items(m_store.visibleRows(), m_query, isTodayShown());
+    return m_items->items(visibleRows(), m_query, isTodayShown());
 }
 
 qint64 PanelModel::matchingProjectCount() const
@@ -157,12 +235,12 @@ std::optional<PanelModel::Row> PanelModel::closingRow() const
 
 std::optional<PanelModel::Row> PanelModel::correctingRow() const
 {
-    return cardRow<CorrectMode>(m_mode, m_store.visibleRows());
+    return cardRow<CorrectMode>(m_mode, visibleRows());
 }
 
 std::optional<PanelModel::Row> PanelModel::deletingRow() const
 {
-    return cardRow<DeleteMode>(m_mode, m_store.visibleRows());
+    return cardRow<DeleteMode>(m_mode, visibleRows());
 }
 
 QList<PanelModel::Row> PanelModel::awayRows() const
@@ -172,7 +250,7 @@ QList<PanelModel::Row> PanelModel::awayRows() const
 
 void PanelModel::prepareForShow()
 {
-    m_store.goToToday();
+    goToToday();
     setMode(ListMode{});
     setQuery(QString());
     setSelection(positionOrFirst(m_store.rows(), [](const Row &row) { return row.isRunning(); }));
@@ -218,7 +296,7 @@ void PanelModel::activate(const Item &item)
 
 void PanelModel::pressRow(qint64 index)
 {
-    const QList<Row> rows = m_store.visibleRows();
+    const QList<Row> rows = visibleRows();
     if (index < 0 || index >= rows.size())
         return;
     setSelection(index);
@@ -227,7 +305,7 @@ void PanelModel::pressRow(qint64 index)
 
 void PanelModel::editRow(qint64 index)
 {
-    const QList<Row> rows = m_store.visibleRows();
+    const QList<Row> rows = visibleRows();
     if (index < 0 || index >= rows.size())
         return;
     setSelection(index);

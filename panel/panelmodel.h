@@ -153,6 +153,19 @@ public:
     // position after them, and the away keys address exactly these.
     QList<Row> awayRows() const;
 
+    // The shown day: today, or the past day the arrow keys moved to; never after today.
+    QString viewDay() const;
+    // The lines of the shown past day, read again after each reload of the day model; empty on today.
+    const QList<Row> &pastRows() const { return m_pastRows; }
+    // The open tasks on today, the past day's lines otherwise.
+    const QList<Row> &visibleRows() const;
+    // The shown day's time and billed time.
+    qint64 viewSeconds() const;
+    qint64 viewBilledSeconds() const;
+    // Moves the shown day by `days` calendar days, never past today.
+    void shiftViewDay(int days);
+    void goToToday();
+
     // Showing.
     void prepareForShow();
     void showAway(const Away &absence);
@@ -185,9 +198,14 @@ Q_SIGNALS:
     void focusTokenChanged();
     void formChanged();
     void writeErrorChanged();
+    // Every move of the shown day, also one that stays on today.
+    void viewDayChanged();
+    void pastRowsChanged();
 
 private:
     void raiseFocusToken();
+    void setPastDay(const std::optional<QString> &day);
+    void readPastRows();
     // After a change of the day model: shows why its write failed, if it did.
     void noteWrite();
     void setWriteError(const QString &text);
@@ -202,6 +220,11 @@ private:
     TaskForm m_form;
     bool m_timeFocused = true;
     QString m_writeError;
+    // Absent while today is shown: then a new day is shown at midnight.
+    std::optional<QString> m_pastDay;
+    QList<Row> m_pastRows;
+    // A failed read of the past day's lines is tried again at the next tick.
+    bool m_pastReadFailed = false;
     std::unique_ptr<PanelItems> m_items;
     std::unique_ptr<PanelKeys> m_keys;
 };

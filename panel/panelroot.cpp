@@ -21,11 +21,11 @@ PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
     m_layout->addWidget(m_dayList);
 
     for (auto signal : {&PanelModel::modeChanged, &PanelModel::queryChanged, &PanelModel::selectionChanged,
-                        &PanelModel::focusTokenChanged, &PanelModel::formChanged, &PanelModel::writeErrorChanged})
+                        &PanelModel::focusTokenChanged, &PanelModel::formChanged, &PanelModel::writeErrorChanged,
+                        &PanelModel::viewDayChanged, &PanelModel::pastRowsChanged})
         connect(&model, signal, this, &PanelRoot::scheduleRefresh);
-    for (auto signal :
-         {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged, &DayStore::projectsChanged,
-          &DayStore::nowChanged, &DayStore::viewDayChanged, &DayStore::pastRowsChanged, &DayStore::historyChanged})
+    for (auto signal : {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged,
+                        &DayStore::projectsChanged, &DayStore::nowChanged, &DayStore::historyChanged})
         connect(&store, signal, this, &PanelRoot::scheduleRefresh);
     // Painted colours are read while painting; the labels follow on their own.
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { window()->update(); });

@@ -16,6 +16,14 @@ qint64 roundUpToTakt(qint64 seconds, qint64 taktMinuten)
     return Saturating::multiply((seconds - 1) / step + 1, step);
 }
 
+qint64 totalSeconds(const QList<DayRow> &rows, Instant at)
+{
+    qint64 sum = 0;
+    for (const DayRow &row : rows)
+        sum = Saturating::add(sum, row.seconds(at));
+    return sum;
+}
+
 qint64 billedSeconds(const QList<DayRow> &rows, Instant at, qint64 taktMinuten)
 {
     qint64 sum = 0;

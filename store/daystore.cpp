@@ -30,18 +30,9 @@ struct Snapshot
 {
     QList<DayStore::Row> rows;
     QList<DayStore::Row> todayLines;
-    QList<DayStore::Row> pastRows;
     QList<Project> projects;
     QList<EntryQuery::History> history;
 };
-
-qint64 sumSeconds(const QList<DayStore::Row> &rows, Instant at)
-{
-    qint64 sum = 0;
-    for (const DayStore::Row &row : rows)
-        sum = Saturating::add(sum, row.seconds(at));
-    return sum;
-}
 
 } // namespace
 
@@ -75,7 +66,6 @@ DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading
 {
     m_now = m_clock();
     m_day = dayFormatter::format(m_now);
-    m_viewDay = m_day;
     reload();
 }
 
@@ -105,7 +95,6 @@ void DayStore::reload()
     const bool everything = m_lines && !m_lines->isLoading();
     const Instant now = m_now;
     const QString day = m_day;
-    const QString viewDay = m_viewDay;
     const TaskSort sort = TaskSorts::stored();
     Snapshot snapshot;
     try {
@@ -114,8 +103,6 @@ void DayStore::reload()
             read.rows = m_openTasks.read(db);
             TaskRows::sort(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
-            if (viewDay != day)
-                read.pastRows = EntryQuery::rows(db, viewDay, viewDay, now);
             read.projects = m_listedProjects.read(db);
             if (!everything)
                 return read;
@@ -135,8 +122,6 @@ void DayStore::reload()
     Q_EMIT rowsChanged();
     m_todayLines = std::move(snapshot.todayLines);
     Q_EMIT todayLinesChanged();
-    m_pastRows = std::move(snapshot.pastRows);
-    Q_EMIT pastRowsChanged();
     m_projects = std::move(snapshot.projects);
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
@@ -152,29 +137,14 @@ std::optional<DayStore::Row> DayStore::runningRow() const
     return std::nullopt;
 }
 
-const QList<DayStore::Row> &DayStore::visibleRows() const
-{
-    return m_viewDay == m_day ? m_rows : m_pastRows;
-}
-
 qint64 DayStore::todaySeconds() const
 {
-    return sumSeconds(m_todayLines, m_now);
+    return totalSeconds(m_todayLines, m_now);
 }
 
 qint64 DayStore::todayBilledSeconds() const
 {
     return billedSeconds(m_todayLines, m_now, Preferences::taktMinuten());
-}
-
-qint64 DayStore::viewSeconds() const
-{
-    return m_viewDay == m_day ? todaySeconds() : sumSeconds(m_pastRows, m_now);
-}
-
-qint64 DayStore::viewBilledSeconds() const
-{
-    return m_viewDay == m_day ? todayBilledSeconds() : billedSeconds(m_pastRows, m_now, Preferences::taktMinuten());
 }
 
 qint64 DayStore::plannedSeconds() const
@@ -207,6 +177,12 @@ std::optional<QString> DayStore::runningTaskId()
         const std::optional<Row> running = runningRow();
         return running ? std::optional(running->taskId) : std::nullopt;
     }
+}
+
+QList<DayStore::Row> DayStore::dayLines(const QString &datum)
+{
+    const Instant now = m_now;
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::rows(db, datum, datum, now); });
 }
 
 LineList DayStore::searchEntries(const EntryQuery::Filter &filter)
@@ -373,9 +349,6 @@ void DayStore::tick()
     setNow(t);
     const QString today = dayFormatter::format(t);
     if (today != m_day) {
-        // A panel that showed today goes on showing today; one on a past day stays there.
-        if (m_viewDay == m_day)
-            setViewDay(today);
         setDay(today);
         m_needsMidnightCheck = false;
         midnightSplit();
@@ -440,27 +413,6 @@ void DayStore::writeHeartbeat(Instant at)
     write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at); });
 }
 
-void DayStore::goToToday()
-{
-    if (m_viewDay == m_day)
-        return;
-    setViewDay(m_day);
-    reload();
-}
-
-void DayStore::shiftViewDay(int days)
-{
-    const std::optional<QDate> date = dayFormatter::readDate(m_viewDay);
-    if (!date)
-        return;
-    const QDate shifted = date->addDays(days);
-    if (!shifted.isValid())
-        return;
-    const QString key = dayFormatter::format(shifted);
-    setViewDay(key > m_day ? m_day : key);
-    reload();
-}
-
 void DayStore::setDay(const QString &day)
 {
     m_day = day;
@@ -471,10 +423,4 @@ void DayStore::setNow(Instant now)
 {
     m_now = now;
     Q_EMIT nowChanged();
-}
-
-void DayStore::setViewDay(const QString &viewDay)
-{
-    m_viewDay = viewDay;
-    Q_EMIT viewDayChanged();
 }

@@ -27,9 +27,9 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    // What the reloads read. `today` is what can be shown at once at start: the open tasks, the lines of today
-    // and of the viewed day, and the projects; the history, which takes a pass over every day, stays empty until
-    // readEverything() has read every day.
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks, today's lines and the
+    // projects; the history, which takes a pass over every day, stays empty until readEverything() has read every
+    // day.
     enum class Reading
     {
         everything,
@@ -49,29 +49,22 @@ public:
     const QList<Row> &todayLines() const { return m_todayLines; }
     const QList<Project> &projects() const { return m_projects; }
     Instant now() const { return m_now; }
-    const QString &viewDay() const { return m_viewDay; }
-    const QList<Row> &pastRows() const { return m_pastRows; }
     const QList<EntryQuery::History> &history() const { return m_history; }
 
     // Derived values.
     std::optional<Row> runningRow() const;
-    const QList<Row> &visibleRows() const;
     qint64 todaySeconds() const;
     qint64 todayBilledSeconds() const;
-    qint64 viewSeconds() const;
-    qint64 viewBilledSeconds() const;
     qint64 plannedSeconds() const;
     std::optional<QString> taskTitle(const QString &taskId);
     // The task of the database's running entry; when the database cannot be read, that of runningRow().
     std::optional<QString> runningTaskId();
 
-    // Reading and navigation.
+    // Reading.
     void reload();
     // From the `today` reading on to everything: every day is read apart, on a worker thread with a connection
     // of its own, while the model goes on as before; a reload publishes the history once the days are in.
     void readEverything();
-    void goToToday();
-    void shiftViewDay(int days);
 
     // Clock.
     void tick();
@@ -109,6 +102,8 @@ public:
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries
 
     // Reading for the windows and the export; database errors propagate.
+    // The day lines of the day `datum`, measured at now().
+    QList<Row> dayLines(const QString &datum);
     // The day lines the entries window's filter finds, measured at now().
     LineList searchEntries(const EntryQuery::Filter &filter);
     // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
@@ -126,8 +121,6 @@ Q_SIGNALS:
     void todayLinesChanged();
     void projectsChanged();
     void nowChanged();
-    void viewDayChanged();
-    void pastRowsChanged();
     void historyChanged();
 
 private:
@@ -141,7 +134,6 @@ private:
 
     void setDay(const QString &day);
     void setNow(Instant now);
-    void setViewDay(const QString &viewDay);
 
     std::unique_ptr<AppDatabase> m_db;
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
@@ -153,8 +145,6 @@ private:
     QList<Row> m_todayLines;
     QList<Project> m_projects;
     Instant m_now;
-    QString m_viewDay;
-    QList<Row> m_pastRows;
     QList<EntryQuery::History> m_history;
     // What the reloads keep of the task and project tables, to read again only what a change touched.
     OpenTaskRows m_openTasks;

@@ -255,9 +255,9 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     DayStore &store = *delegate.store();
     QVERIFY(!addRunningTask(store, QStringLiteral("Erste")).isEmpty());
     QVERIFY(!addRunningTask(store, QStringLiteral("Zweite")).isEmpty());
-    const QString today = store.viewDay();
     FloatingPanel *window = delegate.panel()->panel();
     PanelModel &model = *delegate.panelModel();
+    const QString today = model.viewDay();
 
     delegate.togglePanel();
     QVERIFY(window->isVisible());
@@ -267,11 +267,12 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QVERIFY(!window->isVisible());
 
     // Hidden while it showed a past day and a typed search: shown again on today's plain list.
-    store.shiftViewDay(-1);
+    model.shiftViewDay(-1);
     model.setQuery(QStringLiteral("abc"));
     delegate.togglePanel();
     QVERIFY(window->isVisible());
-    QCOMPARE(store.viewDay(), today);
+    QCOMPARE(model.viewDay(), today);
+    QVERIFY(model.isTodayShown());
     QCOMPARE(model.query(), QString());
     QCOMPARE(model.selection(), 1);
 }

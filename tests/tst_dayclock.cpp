@@ -52,7 +52,7 @@ private Q_SLOTS:
     void firstTickSplitsStaleEntry();
     void midnightSplit_data();
     void midnightSplit();
-    void tickAtMidnightMovesViewDay();
+    void tickAtMidnightMovesDay();
     void clockSetBackMovesDayBack();
     void stoppingRule_data();
     void stoppingRule();
@@ -185,7 +185,7 @@ void TestDayClock::midnightSplit()
     QCOMPARE(store.rows().first().doneSeconds, sinceStart < 15 ? 0 : sinceStart);
 }
 
-void TestDayClock::tickAtMidnightMovesViewDay()
+void TestDayClock::tickAtMidnightMovesDay()
 {
     StoreFixture f(local("2025-03-04 23:59:59"));
     f.addTask(taskA, texte("Kunde"), 1);
@@ -193,22 +193,20 @@ void TestDayClock::tickAtMidnightMovesViewDay()
     f.addEntry(taskA, local("2025-03-04 22:00:00"), std::nullopt, false, local("2025-03-04 23:59:50"));
     DayStore &store = f.open();
 
-    // On today: follows the new day.
+    QSignalSpy days(&store, &DayStore::dayChanged);
     f.clock = local("2025-03-05 00:00:01");
     store.tick();
+    QCOMPARE(days.count(), 1);
     QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-05"));
     QCOMPARE(store.todayLines().size(), 1);
 
-    // On a past day: stays there with its lines.
-    store.shiftViewDay(-2);
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-03"));
     f.clock = local("2025-03-06 00:00:01");
     store.tick();
+    QCOMPARE(days.count(), 2);
     QCOMPARE(store.day(), QStringLiteral("2025-03-06"));
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-03"));
-    QCOMPARE(store.pastRows().size(), 1);
-    QCOMPARE(store.pastRows().first().doneSeconds, 3600);
+    const QList<DayStore::Row> earlier = store.dayLines(QStringLiteral("2025-03-03"));
+    QCOMPARE(earlier.size(), 1);
+    QCOMPARE(earlier.first().doneSeconds, 3600);
 }
 
 void TestDayClock::clockSetBackMovesDayBack()
@@ -219,7 +217,6 @@ void TestDayClock::clockSetBackMovesDayBack()
     f.clock = local("2025-03-04 10:00:00");
     store.tick();
     QCOMPARE(store.day(), QStringLiteral("2025-03-04"));
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-04"));
     QCOMPARE(rows.count(), 1);
 }
 

@@ -75,9 +75,6 @@ private Q_SLOTS:
     void order_data();
     void order();
     void projectsMostRecentFirst();
-    void shiftViewDay_data();
-    void shiftViewDay();
-    void goToTodayOnTodayDoesNothing();
     void unreadableDatabaseKeepsTheLastLists();
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
@@ -137,14 +134,11 @@ void TestDayStore::freshModel()
     DayStore &store = f.open();
     QVERIFY(store.rows().isEmpty());
     QVERIFY(store.todayLines().isEmpty());
-    QVERIFY(store.pastRows().isEmpty());
     QVERIFY(store.projects().isEmpty());
     QVERIFY(store.history().isEmpty());
     QCOMPARE(store.day(), QStringLiteral("2025-03-05"));
-    QCOMPARE(store.viewDay(), QStringLiteral("2025-03-05"));
     QVERIFY(!store.runningRow());
-    QVERIFY(store.visibleRows().isEmpty());
-    QCOMPARE(store.viewSeconds(), 0);
+    QCOMPARE(store.todaySeconds(), 0);
 }
 
 void TestDayStore::taskRowsCoverAllDays()
@@ -177,7 +171,6 @@ void TestDayStore::taskRowsCoverAllDays()
     // A has no line today; the closed task's line counts in today's total.
     QCOMPARE(store.todayLines().size(), 2);
     QCOMPARE(store.todaySeconds(), 1800 + 3600);
-    QCOMPARE(store.visibleRows(), store.rows());
 }
 
 void TestDayStore::order_data()
@@ -242,61 +235,6 @@ void TestDayStore::projectsMostRecentFirst()
     for (const Project &p : store.projects())
         order << p.auftragsNr;
     QCOMPARE(order, (QStringList{"P00000004", "P00000002", "P00000003", "P00000001"}));
-}
-
-void TestDayStore::shiftViewDay_data()
-{
-    QTest::addColumn<QString>("today");
-    QTest::addColumn<QList<int>>("shifts");
-    QTest::addColumn<QString>("viewDay");
-    QTest::newRow("forward from today stays today") << "2025-03-05 09:00:00" << QList<int>{1} << "2025-03-05";
-    QTest::newRow("back one day") << "2025-03-05 09:00:00" << QList<int>{-1} << "2025-03-04";
-    QTest::newRow("back past the change to summer time") << "2025-03-31 00:30:00" << QList<int>{-1, -1} << "2025-03-29";
-    QTest::newRow("back past the change to winter time") << "2025-10-27 00:30:00" << QList<int>{-1, -1} << "2025-10-25";
-    QTest::newRow("forward past today is cut") << "2025-03-05 09:00:00" << QList<int>{-3, 5} << "2025-03-05";
-}
-
-void TestDayStore::shiftViewDay()
-{
-    QFETCH(QString, today);
-    QFETCH(QList<int>, shifts);
-    QFETCH(QString, viewDay);
-
-    StoreFixture f(local(today));
-    f.addTask(taskA, texte("A"), 1);
-    f.addEntry(taskA, local(viewDay + " 10:00:00"), local(viewDay + " 11:00:00"));
-    DayStore &store = f.open();
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
-    QSignalSpy views(&store, &DayStore::viewDayChanged);
-    for (int days : shifts)
-        store.shiftViewDay(days);
-    QCOMPARE(reloads.count(), shifts.size());
-    QCOMPARE(views.count(), shifts.size());
-    QCOMPARE(store.viewDay(), viewDay);
-    if (viewDay == store.day()) {
-        QVERIFY(store.pastRows().isEmpty());
-        QCOMPARE(store.visibleRows(), store.rows());
-    } else {
-        QCOMPARE(store.pastRows().size(), 1);
-        QCOMPARE(store.visibleRows(), store.pastRows());
-        QCOMPARE(store.viewSeconds(), 3600);
-        QCOMPARE(store.viewBilledSeconds(), 3600);
-    }
-}
-
-void TestDayStore::goToTodayOnTodayDoesNothing()
-{
-    StoreFixture f(local("2025-03-05 09:00:00"));
-    DayStore &store = f.open();
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
-    QSignalSpy views(&store, &DayStore::viewDayChanged);
-    store.goToToday();
-    QCOMPARE(reloads.count(), 0);
-    QCOMPARE(views.count(), 0);
-    store.shiftViewDay(-1);
-    store.goToToday();
-    QCOMPARE(store.viewDay(), store.day());
-    QCOMPARE(reloads.count(), 2);
 }
 
 void TestDayStore::unreadableDatabaseKeepsTheLastLists()
@@ -584,6 +522,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
         return lines[random.bounded(int(lines.size()))];
     };
     const auto anyTask = [&] { return tasks[random.bounded(int(tasks.size()))]; };
+    QString pastDay = QStringLiteral("2025-03-04");
 
     for (int step = 0; step < 200; ++step) {
         f.clock += seconds(random.bounded(5, 400));
@@ -634,7 +573,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
             store.reload();
             break;
         default:
-            store.shiftViewDay(random.bounded(-3, 2));
+            pastDay = dayFormatter::format(f.clock - hours(24 * random.bounded(1, 4)));
             break;
         }
 
@@ -642,12 +581,9 @@ void TestDayStore::patchedListsEqualAFreshReload()
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(f.appDatabase.filePath()).fileName())));
         DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
-        if (fresh.viewDay() != store.viewDay())
-            fresh.shiftViewDay(
-                int(dayFormatter::readDate(fresh.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
         QCOMPARE(store.rows(), fresh.rows());
         QCOMPARE(store.todayLines(), fresh.todayLines());
-        QCOMPARE(store.pastRows(), fresh.pastRows());
+        QCOMPARE(store.dayLines(pastDay), fresh.dayLines(pastDay));
         QCOMPARE(store.projects(), fresh.projects());
         QCOMPARE(store.history(), fresh.history());
         // The entries search, typed a character at a time as the window does.
@@ -683,17 +619,13 @@ void TestDayStore::todayReadingThenEverything()
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(file).fileName())));
         DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
-        full.shiftViewDay(
-            int(dayFormatter::readDate(full.viewDay())->daysTo(*dayFormatter::readDate(store.viewDay()))));
         QCOMPARE(store.rows(), full.rows());
         QCOMPARE(store.todayLines(), full.todayLines());
-        QCOMPARE(store.pastRows(), full.pastRows());
+        QCOMPARE(store.dayLines(QStringLiteral("2025-03-03")), full.dayLines(QStringLiteral("2025-03-03")));
         QCOMPARE(store.projects(), full.projects());
         QCOMPARE(store.history(), everything ? full.history() : QList<EntryQuery::History>());
     };
     QVERIFY(store.runningRow());
-    compareWithAFullReading(false);
-    store.shiftViewDay(-2);
     compareWithAFullReading(false);
     store.toggle(taskA);
     compareWithAFullReading(false);
@@ -890,8 +822,6 @@ void TestDayStore::billedTotals()
     DayStore &store = f.open();
     QCOMPARE(store.todaySeconds(), 1200);
     QCOMPARE(store.todayBilledSeconds(), billed);
-    QCOMPARE(store.viewBilledSeconds(), billed);
-    QCOMPARE(store.viewSeconds(), 1200);
 }
 
 void TestDayStore::plannedSeconds()
@@ -902,8 +832,6 @@ void TestDayStore::plannedSeconds()
     f.addTask(taskC, texte("C"), 3, false, 30);
     f.addTask(QStringLiteral("D"), texte("D"), 4, true, 600);
     DayStore &store = f.open();
-    QCOMPARE(store.plannedSeconds(), 7200);
-    store.shiftViewDay(-4);
     QCOMPARE(store.plannedSeconds(), 7200);
     // A plan typed as the largest number of minutes saturates instead of wrapping.
     QVERIFY(store.updateTask(taskB, texte("B"), largest));
@@ -1023,8 +951,7 @@ void TestDayStore::setSecondsOnDayLine()
     f.addTask(taskA, texte("A"), 1);
     f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"), false, std::nullopt, texte("Alt"));
     DayStore &store = f.open();
-    store.shiftViewDay(-1);
-    const DayStore::Row line = store.pastRows().first();
+    const DayStore::Row line = store.dayLines(QStringLiteral("2025-03-04")).first();
 
     QSignalSpy reloads(&store, &DayStore::rowsChanged);
     f.clock += minutes(1);
@@ -1034,8 +961,9 @@ void TestDayStore::setSecondsOnDayLine()
 
     QVERIFY(store.setSeconds(line, 1800));
     QCOMPARE(reloads.count(), 1);
-    QCOMPARE(store.pastRows().size(), 1);
-    QCOMPARE(store.pastRows().first().doneSeconds, 1800);
+    const QList<DayStore::Row> corrected = store.dayLines(QStringLiteral("2025-03-04"));
+    QCOMPARE(corrected.size(), 1);
+    QCOMPARE(corrected.first().doneSeconds, 1800);
     QCOMPARE(store.rows().first().doneSeconds, 1800);
 
     // A task row corrects the task's total.
@@ -1068,8 +996,7 @@ void TestDayStore::editLine()
     f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
     f.addEntry(taskA, local("2025-03-04 12:00:00"), local("2025-03-04 12:30:00"));
     DayStore &store = f.open();
-    store.shiftViewDay(-1);
-    const DayStore::Row line = taskRow ? store.rows().first() : store.pastRows().first();
+    const DayStore::Row line = taskRow ? store.rows().first() : store.dayLines(QStringLiteral("2025-03-04")).first();
     QSignalSpy reloads(&store, &DayStore::rowsChanged);
 
     QCOMPARE(store.editLine(line, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
@@ -1281,11 +1208,10 @@ void TestDayStore::movingRunningLineBooksNoExtraTime()
 
     QCOMPARE(f.bookedSeconds(taskA), 16 * 3600 + 30 * 60);
     QCOMPARE(store.rows().first().doneSeconds, 16 * 3600 + 30 * 60);
-    store.shiftViewDay(-int(QDate::fromString(datum, Qt::ISODate).daysTo(QDate(2025, 3, 6))));
-    QCOMPARE(store.viewDay(), datum);
-    QCOMPARE(store.pastRows().size(), 1);
-    QCOMPARE(store.pastRows().first().doneSeconds, 2 * 3600);
-    QCOMPARE(store.pastRows().first().texte.kunde, QStringLiteral("Neu"));
+    const QList<DayStore::Row> moved = store.dayLines(datum);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().doneSeconds, 2 * 3600);
+    QCOMPARE(moved.first().texte.kunde, QStringLiteral("Neu"));
 }
 
 void TestDayStore::movingFreshRunningLineKeepsItRunning()

@@ -38,7 +38,7 @@ struct KeysScenario : PanelFixture
         const qsizetype i = ids.indexOf(id);
         if (i >= 0)
             return names[i];
-        for (const DayStore::Row &row : store->pastRows()) {
+        for (const DayStore::Row &row : model->pastRows()) {
             if (row.id == id)
                 return nameOf(row.taskId) + u"-line"_s;
         }
@@ -77,7 +77,7 @@ struct KeysScenario : PanelFixture
             {u"run"_s, running ? nameOf(running->id) : u"-"_s},
             {u"hide"_s, QString::number(hidden)},
             {u"entries"_s, QString::number(entriesOpened)},
-            {u"day"_s, store->viewDay() == store->day() ? u"today"_s : store->viewDay()},
+            {u"day"_s, model->isTodayShown() ? u"today"_s : model->viewDay()},
             {u"time"_s, model->form().time},
             {u"invalid"_s, invalid.join(u',')},
             {u"focus"_s, QString::number(model->focusToken())},
@@ -94,7 +94,7 @@ struct KeysScenario : PanelFixture
         } else if (what == u"search") {
             model->setQuery(parts.value(1).replace(u'_', u' '));
         } else if (what == u"past") {
-            store->shiftViewDay(parts.value(1) == u"empty"_s ? -2 : -1);
+            model->shiftViewDay(parts.value(1) == u"empty"_s ? -2 : -1);
         } else if (what == u"add") {
             model->beginAdd(PanelModel::FreeTarget{u"x"_s});
         } else if (what == u"close") {

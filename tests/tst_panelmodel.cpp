@@ -12,6 +12,8 @@ using Mode = PanelModel::Mode;
 using Item = PanelModel::Item;
 using Field = TaskForm::Field;
 
+Q_DECLARE_METATYPE(Instant)
+
 namespace {
 
 // Yesterday (Tuesday, 4 March): B worked 9:00–10:00, the free line F 10:00–10:30, then F closed.
@@ -85,6 +87,12 @@ private Q_SLOTS:
     void items();
     void itemIds();
     void queryRule();
+    void viewedDayStartsOnToday();
+    void shiftViewDay_data();
+    void shiftViewDay();
+    void goToTodayOnTodayDoesNothing();
+    void viewedDayAtMidnight();
+    void pastRowsFollowChanges();
     void prepareForShow();
     void showAway();
     void knownProjects();
@@ -139,7 +147,7 @@ void TestPanelModel::items()
     QFETCH(QString, query);
     Scenario s;
     if (pastDay)
-        s.store->shiftViewDay(-1);
+        s.model->shiftViewDay(-1);
     s.model->setQuery(query);
     QTEST(s.describe(s.model->items()), "expected");
     QCOMPARE(s.model->hasQuery(), !query.trimmed().isEmpty());
@@ -198,10 +206,120 @@ void TestPanelModel::queryRule()
     QCOMPARE(s.model->selection(), 0);
 }
 
+void TestPanelModel::viewedDayStartsOnToday()
+{
+    Scenario s;
+    s.work(s.a, 20);
+    QVERIFY(s.model->isTodayShown());
+    QCOMPARE(s.model->viewDay(), u"2025-03-05"_s);
+    QVERIFY(s.model->pastRows().isEmpty());
+    QCOMPARE(s.model->visibleRows(), s.store->rows());
+    QCOMPARE(s.model->viewSeconds(), 20 * 60);
+    QCOMPARE(s.model->viewBilledSeconds(), 30 * 60);
+}
+
+void TestPanelModel::shiftViewDay_data()
+{
+    QTest::addColumn<Instant>("today");
+    QTest::addColumn<QList<int>>("shifts");
+    QTest::addColumn<QString>("viewDay");
+    const Instant wednesday = berlin(2025, 3, 5, 9, 0);
+    QTest::newRow("forward from today stays today") << wednesday << QList<int>{1} << u"2025-03-05"_s;
+    QTest::newRow("back one day") << wednesday << QList<int>{-1} << u"2025-03-04"_s;
+    QTest::newRow("back past the change to summer time")
+        << berlin(2025, 3, 31, 0, 30) << QList<int>{-1, -1} << u"2025-03-29"_s;
+    QTest::newRow("back past the change to winter time")
+        << berlin(2025, 10, 27, 0, 30) << QList<int>{-1, -1} << u"2025-10-25"_s;
+    QTest::newRow("forward past today is cut") << wednesday << QList<int>{-3, 5} << u"2025-03-05"_s;
+}
+
+// Every move tells the views, also one that stays on today; a past day shows its lines and their totals.
+void TestPanelModel::shiftViewDay()
+{
+    QFETCH(Instant, today);
+    QFETCH(QList<int>, shifts);
+    QFETCH(QString, viewDay);
+
+    const QDate day = QDate::fromString(viewDay, Qt::ISODate);
+    PanelFixture f(berlin(day.year(), day.month(), day.day(), 10, 0));
+    f.work(f.addTask(u"A"_s, u"Arbeit"_s), 60);
+    f.moveTo(today);
+    QSignalSpy views(f.model.get(), &PanelModel::viewDayChanged);
+    for (int days : shifts)
+        f.model->shiftViewDay(days);
+    QCOMPARE(views.count(), shifts.size());
+    QCOMPARE(f.model->viewDay(), viewDay);
+    QCOMPARE(f.model->isTodayShown(), viewDay == f.store->day());
+    if (f.model->isTodayShown()) {
+        QVERIFY(f.model->pastRows().isEmpty());
+        QCOMPARE(f.model->visibleRows(), f.store->rows());
+    } else {
+        QCOMPARE(f.model->pastRows().size(), 1);
+        QCOMPARE(f.model->visibleRows(), f.model->pastRows());
+        QCOMPARE(f.model->viewSeconds(), 3600);
+        QCOMPARE(f.model->viewBilledSeconds(), 3600);
+    }
+}
+
+void TestPanelModel::goToTodayOnTodayDoesNothing()
+{
+    Scenario s;
+    QSignalSpy views(s.model.get(), &PanelModel::viewDayChanged);
+    QSignalSpy lines(s.model.get(), &PanelModel::pastRowsChanged);
+    s.model->goToToday();
+    QCOMPARE(views.count(), 0);
+    QCOMPARE(lines.count(), 0);
+    s.model->shiftViewDay(-1);
+    QCOMPARE(s.model->pastRows().size(), 2);
+    s.model->goToToday();
+    QCOMPARE(s.model->viewDay(), s.store->day());
+    QVERIFY(s.model->pastRows().isEmpty());
+    QCOMPARE(views.count(), 2);
+    QCOMPARE(lines.count(), 2);
+}
+
+// On today the list follows the new day at midnight; on a past day it stays there with its lines.
+void TestPanelModel::viewedDayAtMidnight()
+{
+    PanelFixture f(berlin(2025, 3, 3, 10, 0));
+    const QString task = f.addTask(u"Kunde"_s, u"Arbeit"_s);
+    f.work(task, 60);
+    f.moveTo(berlin(2025, 3, 4, 23, 59, 59));
+    QCOMPARE(f.model->viewDay(), u"2025-03-04"_s);
+    f.moveTo(berlin(2025, 3, 5, 0, 0, 1));
+    QCOMPARE(f.model->viewDay(), u"2025-03-05"_s);
+    QVERIFY(f.model->isTodayShown());
+
+    f.model->shiftViewDay(-2);
+    QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
+    f.moveTo(berlin(2025, 3, 6, 0, 0, 1));
+    QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
+    QCOMPARE(f.model->pastRows().size(), 1);
+    QCOMPARE(f.model->pastRows().first().doneSeconds, 3600);
+}
+
+// A change of the day model reaches the shown past day's lines.
+void TestPanelModel::pastRowsFollowChanges()
+{
+    Scenario s;
+    s.model->shiftViewDay(-1);
+    QSignalSpy lines(s.model.get(), &PanelModel::pastRowsChanged);
+    QVERIFY(s.store->setSeconds(*s.line(s.model->pastRows(), s.b), 30 * 60));
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(s.line(s.model->pastRows(), s.b)->seconds(s.clock), 30 * 60);
+    QCOMPARE(s.model->viewSeconds(), 60 * 60);
+
+    // Today's list takes no part in it.
+    s.model->goToToday();
+    lines.clear();
+    s.store->start(s.a);
+    QCOMPARE(lines.count(), 0);
+}
+
 void TestPanelModel::prepareForShow()
 {
     Scenario s;
-    s.store->shiftViewDay(-1);
+    s.model->shiftViewDay(-1);
     s.model->setQuery(u"abc"_s);
     s.model->setSelection(1);
     s.model->setMode(PanelModel::CorrectMode{s.a});
@@ -209,7 +327,7 @@ void TestPanelModel::prepareForShow()
     form.kunde = u"bleibt"_s;
     s.model->setForm(form);
     s.model->prepareForShow();
-    QCOMPARE(s.store->viewDay(), s.store->day());
+    QCOMPARE(s.model->viewDay(), s.store->day());
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.model->query(), QString());
     QCOMPARE(s.model->selection(), 0);
@@ -225,7 +343,7 @@ void TestPanelModel::prepareForShow()
 void TestPanelModel::showAway()
 {
     Scenario s;
-    s.store->shiftViewDay(-1);
+    s.model->shiftViewDay(-1);
     s.model->setQuery(u"abc"_s);
     const Away away{s.clock - 20min, s.clock, s.b};
     s.model->showAway(away);
@@ -234,7 +352,7 @@ void TestPanelModel::showAway()
     QCOMPARE(s.model->query(), QString());
     QCOMPARE(s.model->selection(), 1);
     QCOMPARE(s.model->focusToken(), 0);
-    QVERIFY(s.store->viewDay() != s.store->day());
+    QVERIFY(s.model->viewDay() != s.store->day());
 
     s.model->showAway(Away{away.from, away.to, s.f});
     QCOMPARE(s.model->selection(), 0);
@@ -269,11 +387,11 @@ void TestPanelModel::rowLookupsFollowTheViewedDay()
     QVERIFY(!s.model->deletingRow());
     s.model->setMode(PanelModel::DeleteMode{s.a});
     QCOMPARE(s.model->deletingRow()->id, s.a);
-    s.store->shiftViewDay(-1);
+    s.model->shiftViewDay(-1);
     QVERIFY(!s.model->deletingRow());
     s.model->setMode(PanelModel::CorrectMode{s.a});
     QVERIFY(!s.model->correctingRow());
-    const QString lineF = s.line(s.store->pastRows(), s.f)->id;
+    const QString lineF = s.line(s.model->pastRows(), s.f)->id;
     s.model->setMode(PanelModel::DeleteMode{lineF});
     QCOMPARE(s.model->deletingRow()->id, lineF);
 }
@@ -319,8 +437,8 @@ void TestPanelModel::activate()
 
     // A row of a past day starts nothing.
     s.model->setMode(PanelModel::ListMode{});
-    s.store->shiftViewDay(-1);
-    s.model->activate(PanelModel::RowItem{s.store->pastRows().first(), 1});
+    s.model->shiftViewDay(-1);
+    s.model->activate(PanelModel::RowItem{s.model->pastRows().first(), 1});
     QCOMPARE(s.runningTask(), QString());
 }
 
@@ -329,7 +447,7 @@ void TestPanelModel::rowsOutOfRangeAreIgnored()
     // A click may arrive for a row that a reload has just removed.
     Scenario s;
     s.model->setSelection(1);
-    const qint64 count = s.store->visibleRows().size();
+    const qint64 count = s.model->visibleRows().size();
     for (const qint64 index : {qint64(-1), count}) {
         s.model->pressRow(index);
         s.model->editRow(index);
@@ -424,10 +542,10 @@ void TestPanelModel::cancelKeepsSearch()
 void TestPanelModel::beginCloseIgnoresDayLines()
 {
     Scenario s;
-    s.store->shiftViewDay(-1);
-    s.model->beginClose(s.store->pastRows().first());
+    s.model->shiftViewDay(-1);
+    s.model->beginClose(s.model->pastRows().first());
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
-    s.store->goToToday();
+    s.model->goToToday();
     s.model->beginCorrect(*s.taskRow(s.a));
     // The correct card starts in its time field: Up steps the time.
     const QString corrected = s.model->form().time;
@@ -526,8 +644,8 @@ void TestPanelModel::commitCorrectTaskRow()
 void TestPanelModel::commitCorrectPastLine()
 {
     Scenario s;
-    s.store->shiftViewDay(-1);
-    const DayStore::Row lineB = *s.line(s.store->pastRows(), s.b);
+    s.model->shiftViewDay(-1);
+    const DayStore::Row lineB = *s.line(s.model->pastRows(), s.b);
     s.model->beginCorrect(lineB);
     TaskForm form = s.model->form();
     QCOMPARE(form.time, u"1:00"_s);
@@ -537,7 +655,7 @@ void TestPanelModel::commitCorrectPastLine()
     s.model->setForm(form);
     s.model->commitCorrect();
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
-    const auto moved = s.line(s.store->pastRows(), s.b);
+    const auto moved = s.line(s.model->pastRows(), s.b);
     QVERIFY(moved);
     QCOMPARE(moved->datum, u"2025-03-04"_s);
     QCOMPARE(moved->texte.aufgabe, u"Planung Teil 1"_s);
@@ -560,8 +678,8 @@ void TestPanelModel::commitCorrectStoresBothOrNothing()
     QFETCH(bool, pastLine);
     Scenario s;
     if (pastLine)
-        s.store->shiftViewDay(-1);
-    const DayStore::Row row = pastLine ? *s.line(s.store->pastRows(), s.b) : *s.taskRow(s.b);
+        s.model->shiftViewDay(-1);
+    const DayStore::Row row = pastLine ? *s.line(s.model->pastRows(), s.b) : *s.taskRow(s.b);
     s.model->beginCorrect(row);
     TaskForm form = s.model->form();
     form.time = u"0:45"_s;
@@ -576,7 +694,7 @@ void TestPanelModel::commitCorrectStoresBothOrNothing()
     QCOMPARE(s.taskRow(s.b)->texte.aufgabe, u"Planung"_s);
     QCOMPARE(s.taskSeconds(s.b), 60 * 60);
     if (pastLine)
-        QCOMPARE(s.line(s.store->pastRows(), s.b)->texte.aufgabe, u"Planung"_s);
+        QCOMPARE(s.line(s.model->pastRows(), s.b)->texte.aufgabe, u"Planung"_s);
 }
 
 void TestPanelModel::confirmDelete_data()
@@ -603,8 +721,8 @@ void TestPanelModel::confirmDelete()
     QCOMPARE(s.entryCount(), 2);
     const QString taskId = task == u"B"_s ? s.b : task == u"C"_s ? s.c : s.f;
     if (pastDay)
-        s.store->shiftViewDay(-1);
-    const QList<DayStore::Row> rows = s.store->visibleRows();
+        s.model->shiftViewDay(-1);
+    const QList<DayStore::Row> rows = s.model->visibleRows();
     const DayStore::Row row = pastDay ? *s.line(rows, taskId) : *s.taskRow(taskId);
     s.model->setSelection(selection);
     s.model->setMode(PanelModel::DeleteMode{row.id});
@@ -614,7 +732,7 @@ void TestPanelModel::confirmDelete()
     QTEST(int(s.taskCount()), "tasksLeft");
     QTEST(int(s.entryCount()), "entriesLeft");
     QCOMPARE(s.model->focusToken(), 1);
-    for (const DayStore::Row &left : s.store->visibleRows())
+    for (const DayStore::Row &left : s.model->visibleRows())
         QVERIFY(left.id != row.id);
 }
 
@@ -634,23 +752,23 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
     // Today B is set to 0 (a line of -1:00 today), then yesterday's hour is corrected away: B totals -1:00.
     s.store->setTaskTotal(s.b, 0);
     s.advance(1min);
-    s.store->shiftViewDay(-1);
-    s.store->setSeconds(*s.line(s.store->pastRows(), s.b), 30 * 60);
-    s.store->goToToday();
+    s.model->shiftViewDay(-1);
+    s.store->setSeconds(*s.line(s.model->pastRows(), s.b), 30 * 60);
+    s.model->goToToday();
     QCOMPARE(s.taskSeconds(s.b), -30 * 60);
 
     const qint64 entries = s.entryCount();
     if (card == u"correct line"_s) {
         s.moveTo(berlin(2025, 3, 6, 9, 0));
-        s.store->shiftViewDay(-1);
-        const DayStore::Row line = *s.line(s.store->pastRows(), s.b);
+        s.model->shiftViewDay(-1);
+        const DayStore::Row line = *s.line(s.model->pastRows(), s.b);
         QCOMPARE(line.seconds(s.clock), -60 * 60);
         s.model->beginCorrect(line);
         QCOMPARE(s.model->form().time, u"-1:00"_s);
         s.model->commitCorrect();
         QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
         QCOMPARE(s.entryCount(), entries);
-        QCOMPARE(s.line(s.store->pastRows(), s.b)->seconds(s.clock), -60 * 60);
+        QCOMPARE(s.line(s.model->pastRows(), s.b)->seconds(s.clock), -60 * 60);
         return;
     }
     if (card == u"close task"_s) {

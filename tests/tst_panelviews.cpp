@@ -197,7 +197,7 @@ void TestPanelViews::dayListSearching()
 void TestPanelViews::dayListPastDay()
 {
     PanelViewFixture f;
-    f.store->shiftViewDay(-1);
+    f.model->shiftViewDay(-1);
     f.settle();
     QWidget *list = f.root()->dayList();
     auto *header = f.find<PanelLabel>(u"headerText"_s);
@@ -219,7 +219,7 @@ void TestPanelViews::dayListPastDay()
     QVERIFY(!f.find<QLabel>(u"plannedTotal"_s)->isVisibleTo(list));
 
     // A day without lines.
-    f.store->shiftViewDay(-1);
+    f.model->shiftViewDay(-1);
     f.settle();
     QCOMPARE(textOf(list, u"emptyText"_s), u"An diesem Tag wurde nichts erfasst."_s);
     QVERIFY(f.find<QWidget>(u"emptyText"_s)->isVisibleTo(list));
@@ -311,7 +311,7 @@ void TestPanelViews::footerFits()
     PanelViewFixture f;
     QVERIFY(f.showPanel());
     if (past)
-        f.store->shiftViewDay(-1);
+        f.model->shiftViewDay(-1);
     f.settle();
     QWidget *footer = f.find<QWidget>(u"footer"_s);
     const QRect inside = footer->rect().marginsRemoved(QMargins(18, 12, 18, 12));
@@ -469,7 +469,7 @@ void TestPanelViews::rowClicks()
     f.model->cancel();
 
     // On a past day a click only selects.
-    f.store->shiftViewDay(-1);
+    f.model->shiftViewDay(-1);
     f.settle();
     rows = f.visible<DayRowWidget>();
     f.model->setSelection(5);
@@ -714,8 +714,8 @@ void TestPanelViews::deleteCard()
     PanelViewFixture f;
     QVERIFY(f.showPanel());
     if (pastLine)
-        f.store->shiftViewDay(-1);
-    const QString rowId = pastLine ? f.store->pastRows().constFirst().id : withTime ? f.b : f.c;
+        f.model->shiftViewDay(-1);
+    const QString rowId = pastLine ? f.model->pastRows().constFirst().id : withTime ? f.b : f.c;
     f.model->setMode(PanelModel::DeleteMode{rowId});
     f.settle();
     auto *card = qobject_cast<DeleteCard *>(f.root()->currentScreen());
@@ -732,7 +732,7 @@ void TestPanelViews::deleteCard()
     QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.taskRow(f.b).has_value(), pastLine || !withTime);
     if (pastLine)
-        QVERIFY(f.store->pastRows().isEmpty());
+        QVERIFY(f.model->pastRows().isEmpty());
 }
 
 void TestPanelViews::formFlags()
@@ -930,8 +930,8 @@ void TestPanelViews::editCards()
     f.model->cancel();
 
     // Day-line edit card of a past day.
-    f.store->shiftViewDay(-1);
-    f.model->beginCorrect(f.store->pastRows().constFirst());
+    f.model->shiftViewDay(-1);
+    f.model->beginCorrect(f.model->pastRows().constFirst());
     f.settle();
     auto *line = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(line);
@@ -942,7 +942,7 @@ void TestPanelViews::editCards()
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
     // The line vanishes (deleted elsewhere): the card goes, the mode stays.
-    f.store->remove(f.store->pastRows().constFirst());
+    f.store->remove(f.model->pastRows().constFirst());
     f.settle();
     QCOMPARE(f.root()->currentScreen(), nullptr);
     QCOMPARE(f.root()->sizeHint(), QSize(0, 0));
@@ -1206,12 +1206,12 @@ void TestPanelViews::screenshots()
         f.model->setMode(PanelModel::DeleteMode{f.b});
         shoot(u"06-delete"_s);
         f.model->cancel();
-        f.store->shiftViewDay(-1);
+        f.model->shiftViewDay(-1);
         shoot(u"07-pastday"_s);
-        f.model->beginCorrect(f.store->pastRows().constFirst());
+        f.model->beginCorrect(f.model->pastRows().constFirst());
         shoot(u"08-editline"_s);
         f.model->cancel();
-        f.store->goToToday();
+        f.model->goToToday();
         f.store->stop();
         f.model->showAway(Away{berlin(2025, 3, 5, 9, 5), berlin(2025, 3, 5, 9, 47), f.a});
         shoot(u"09-away"_s);

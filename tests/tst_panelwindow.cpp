@@ -28,6 +28,21 @@ int windowDepth(QWidget &window)
     return depth;
 }
 
+// Whether any client owns the compositor selection, as the server sees it now.
+bool compositorSelectionOwned()
+{
+    xcb_connection_t *connection = qtConnection();
+    const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return owned;
+}
+
 // Another X client owning the compositor selection, as a compositing manager does while it runs.
 class FakeCompositor
 {
@@ -73,6 +88,8 @@ void TestPanelWindow::visualFollowsCompositor()
     std::unique_ptr<FakeCompositor> compositor;
     for (const bool compositing : {false, true, false, true}) {
         compositor.reset(compositing ? new FakeCompositor : nullptr);
+        // The server frees a disconnected client's selection only once it has read the disconnect.
+        QTRY_COMPARE(compositorSelectionOwned(), compositing);
         panel.hide();
         field->clear();
         panel.present();
