@@ -77,7 +77,7 @@ void EntryList::setRows(const LineList &rows, Instant now, qint64 taktMinuten, q
     place();
 }
 
-int EntryList::rowHeight(qsizetype index)
+int EntryList::heightOfRow(qsizetype index)
 {
     return rowHeight(EntryRow::hasDetail(m_rows.texte(index)));
 }
@@ -157,7 +157,7 @@ void EntryList::place()
         }
         y += headerHeight();
         for (qsizetype i = span.begin; i < span.end && y < bottom; ++i) {
-            const int height = rowHeight(i);
+            const int height = heightOfRow(i);
             if (y + height > top) {
                 EntryRow *row = poolRow(rows);
                 m_rowOfSlot[size_t(rows++)] = i;
@@ -195,8 +195,8 @@ void EntryList::scrollToRow(qint64 index)
     const qsizetype k = m_rows.spanOf(index);
     int y = m_days[size_t(k)].y + headerHeight();
     for (qsizetype i = m_rows.span(k).begin; i < index; ++i)
-        y += rowHeight(i);
-    const int height = rowHeight(index);
+        y += heightOfRow(i);
+    const int height = heightOfRow(index);
     QScrollBar *bar = verticalScrollBar();
     const int top = bar->value();
     const int visible = viewport()->height();

@@ -49,7 +49,7 @@ private:
     void layoutItems();
     void place();
     int rowHeight(bool detail);
-    int rowHeight(qsizetype index);
+    int heightOfRow(qsizetype index);
     int headerHeight();
     qint64 billedSeconds(qsizetype index) const;
     EntryRow *poolRow(qsizetype slot);

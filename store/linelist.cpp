@@ -73,19 +73,18 @@ DayRow LineList::at(qsizetype i) const
     const Part &part = partAt(i);
     const quint32 place = m_places[size_t(i)];
     const Line &l = part.day->lines[place];
-    DayRow row;
-    row.taskId = l.taskId;
-    row.datum = part.day->datum;
-    row.texte = (*m_texts)[size_t(part.day->groups[place])];
-    row.id = EntryQuery::rowID(part.day->datum, l.taskId, row.texte);
+    const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
     const TaskFields fields = m_tasks.value(l.taskId);
-    row.planMinuten = fields.planMinuten;
-    row.erledigt = fields.erledigt;
-    row.position = fields.position;
-    row.doneSeconds = l.doneSeconds;
-    row.runningSince = l.runningSince;
-    row.firstStart = l.firstStart;
-    return row;
+    return {.id = EntryQuery::rowID(part.day->datum, l.taskId, texte),
+            .taskId = l.taskId,
+            .datum = part.day->datum,
+            .texte = texte,
+            .planMinuten = fields.planMinuten,
+            .erledigt = fields.erledigt,
+            .position = fields.position,
+            .doneSeconds = l.doneSeconds,
+            .runningSince = l.runningSince,
+            .firstStart = l.firstStart};
 }
 
 LineList::Span LineList::span(qsizetype k) const
