@@ -1,6 +1,5 @@
 #include "store/linereader.h"
 
-#include "store/entryquery.h"
 #include "store/rowkey.h"
 #include "store/saturating.h"
 #include "store/sqlvalues.h"
