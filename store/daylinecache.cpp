@@ -334,6 +334,7 @@ void DayLineCache::readInBackground(const QString &filePath, QObject *context, s
     // again where they changed.
     d->loading = true;
     d->valid = false;
+    d->tasksChanged = false; // the worker reads the tasks after this
     d->changed.clear();
     d->overflow = false;
     d->hookCalls = 0;
@@ -432,7 +433,7 @@ void DayLineCache::adopt(std::unique_ptr<State> loaded)
     loaded->tasksChanged = d->tasksChanged;
     loaded->totalChanges = d->totalChanges;
     loaded->hookCalls = d->hookCalls;
-    loaded->projectGeneration = d->projectGeneration + 1;
+    loaded->projectGeneration = d->projectGeneration;
     loaded->taskGeneration = d->taskGeneration + 1;
     loaded->dataVersion = version;
     loaded->valid = true;
@@ -563,8 +564,14 @@ std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 
 std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
 {
-    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return std::nullopt;
+    // While the days are read apart the update hook still counts this connection's changes; another
+    // connection's commit makes the count tell nothing until the days are read again.
+    if (d->loading)
+        return Sql::fetchInt(db, "PRAGMA data_version").value_or(0) == d->dataVersion
+                   ? std::optional(d->projectGeneration)
+                   : std::nullopt;
     refresh(db);
     return d->projectGeneration;
 }

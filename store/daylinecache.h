@@ -62,8 +62,8 @@ public:
     std::optional<LineList> lines(SQLite::Database &db, const Selection &selection);
     std::optional<QList<EntryQuery::History>> history(SQLite::Database &db);
 
-    // Moves whenever the project table, or the task table, may have changed since; nothing inside a write block or
-    // while the days are read apart.
+    // Moves whenever the project table, or the task table, may have changed since; nothing inside a write block,
+    // nor for the tasks while the days are read apart.
     std::optional<qint64> projectGeneration(SQLite::Database &db);
     std::optional<qint64> taskGeneration(SQLite::Database &db);
     // The tasks whose entries may have changed since the last call: the days read again name them. Nothing when

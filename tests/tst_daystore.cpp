@@ -660,13 +660,15 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
     DayStore store(
         std::move(owned), [&] { return clock; }, DayStore::Reading::today);
     const QList<DayStore::Row> open = store.rows();
-    QVERIFY(open.size() >= 2);
+    QVERIFY(open.size() >= 3);
     store.readEverything();
     for (int i = 0; i < 30; ++i) {
         clock += seconds(90);
         store.toggle(open[i % 2].taskId);
         QVERIFY(!store.lastWriteError());
     }
+    // A task closed meanwhile: its lines of every day count as done.
+    QVERIFY(store.completeTask(open[2].taskId, open[2].texte, open[2].planMinuten, std::nullopt));
     // Lines of days the worker may have read already move to another day and to other texts.
     const QList<DayStore::Row> march = database.read(
         [&](SQLite::Database &db) { return EntryQuery::rows(db, u"2024-03-01"_s, u"2024-03-31"_s, clock); });
