@@ -2,7 +2,7 @@
 
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QLoggingCategory>
 
@@ -32,10 +32,10 @@ Instant secondsBefore(Instant instant, double seconds)
 
 } // namespace
 
-double absenceLimitSeconds()
+double absenceLimitSeconds(const Settings &settings)
 {
     // In floating point, so no stored value can overflow.
-    return double(Preferences::abwesenheitMinuten()) * 60.0;
+    return double(settings.abwesenheitMinuten()) * 60.0;
 }
 
 AbsenceMonitor::AbsenceMonitor(DayModel day, Clock clock, IdleSource idleSeconds, Limit limit, QObject *parent)

@@ -18,8 +18,10 @@
 class LockWatcher;
 class SleepWatcher;
 
+class Settings;
+
 // "abwesenheitMinuten" in seconds, read at every call; missing or below 1 means 15 minutes.
-double absenceLimitSeconds();
+double absenceLimitSeconds(const Settings &settings);
 
 class AbsenceMonitor final : public QObject
 {
@@ -43,8 +45,10 @@ public:
     using IdleSource = std::function<double()>;
     using Limit = std::function<double()>;
 
-    explicit AbsenceMonitor(DayStore &store, QObject *parent = nullptr)
-        : AbsenceMonitor(dayModel(store), systemNow, systemIdleSeconds, absenceLimitSeconds, parent)
+    AbsenceMonitor(DayStore &store, const Settings &settings, QObject *parent = nullptr)
+        : AbsenceMonitor(
+              dayModel(store), systemNow, systemIdleSeconds, [&settings] { return absenceLimitSeconds(settings); },
+              parent)
     {}
     AbsenceMonitor(DayModel day, Clock clock, IdleSource idleSeconds, Limit limit, QObject *parent = nullptr);
 

@@ -19,13 +19,13 @@
 #include "platform/xdgautostart.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
-#include "store/preferences.h"
 #include "store/projectimport.h"
 #include "ui/arrowreplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcessEnvironment>
 
 namespace {
@@ -39,11 +39,11 @@ void modalAlert(const QString &message, const QString &informative)
 
 } // namespace
 
-AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_alert(modalAlert),
+AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, std::unique_ptr<Settings> settings, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_settings(std::move(settings)), m_alert(modalAlert),
       m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
       m_notifications(std::make_unique<DesktopNotifications>()),
-      m_reminder(std::make_unique<HourlyReminder>(*m_notifications)),
+      m_reminder(std::make_unique<HourlyReminder>(*m_notifications, *m_settings)),
       m_folderDialog(std::make_unique<QtFolderDialog>()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
       m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
@@ -59,9 +59,9 @@ void AppDelegate::setFolderDialog(std::unique_ptr<FolderDialog> dialog)
 
 AppDelegate::~AppDelegate() = default;
 
-QString AppDelegate::projectFolder()
+QString AppDelegate::projectFolder() const
 {
-    return Preferences::projectFolder();
+    return m_settings->projectFolder();
 }
 
 bool AppDelegate::launch()
@@ -76,20 +76,20 @@ bool AppDelegate::launch()
     const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
     // First what the tray item shows: the running task and today's lines. The history, read over every day,
     // follows from a worker thread while the tray, the panel and the hot key answer.
-    m_store = std::make_unique<DayStore>(std::move(db), systemNow, DayStore::Reading::today);
-    m_absence = std::make_unique<AbsenceMonitor>(*m_store);
+    m_store = std::make_unique<DayStore>(std::move(db), *m_settings, systemNow, DayStore::Reading::today);
+    m_absence = std::make_unique<AbsenceMonitor>(*m_store, *m_settings);
     // A task an earlier run left running is closed before the tray shows it; without a running task the check
     // can wait for the rest.
     const bool checkedAtOnce = m_store->runningRow().has_value();
     const std::optional<AbsenceMonitor::Away> stale = checkedAtOnce ? closeStaleEntry() : std::nullopt;
     setUpSettings();
-    m_exporter = std::make_unique<ExportController>(*m_store, [] { return projectFolder(); });
+    m_exporter = std::make_unique<ExportController>(*m_store, *m_settings, [this] { return projectFolder(); });
     setUpStatusItem();
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { m_store->tick(); });
     m_ticker.start();
-    rebindHotKey(HotKeyCombo::stored());
+    rebindHotKey(m_settings->hotKey());
 
     m_launchSteps = {
         [this, import] {
@@ -183,22 +183,28 @@ EntriesWindowController *AppDelegate::entries()
 SettingsModel *AppDelegate::settings()
 {
     finishLaunch();
-    return m_settings.get();
+    return m_settingsModel.get();
 }
 
 void AppDelegate::setUpSettings()
 {
-    m_settings = std::make_unique<SettingsModel>(*m_folderDialog, *m_loginItem);
+    m_settingsModel = std::make_unique<SettingsModel>(*m_settings, *m_folderDialog, *m_loginItem);
     if (!qEnvironmentVariableIsEmpty("ZEITFALTER_DATA_DIR"))
-        m_settings->setFolder(projectFolder());
-    m_settings->onFolderChanged = [this](const QString &) { reimportProjects(); };
-    m_settings->onTaktChanged = [this] { m_store->reload(); };
-    m_settings->onSortChanged = [this] { m_store->reload(); };
-    m_settings->onHotKeyChanged = [this](const std::optional<HotKeyCombo> &combo) { rebindHotKey(combo); };
-    m_settings->requestNotifications = [reminder = m_reminder.get()](std::function<void(bool)> completion) {
-        reminder->requestPermission(std::move(completion));
-    };
-    m_settingsWindow = std::make_unique<SettingsWindowController>(*m_settings, *m_mainMenu);
+        m_settingsModel->setFolder(projectFolder());
+    connect(m_settings.get(), &Settings::projectFolderChanged, this, &AppDelegate::reimportProjects);
+    connect(m_settings.get(), &Settings::taktMinutenChanged, this, [this] { m_store->reload(); });
+    connect(m_settings.get(), &Settings::taskSortChanged, this, [this] { m_store->reload(); });
+    // No hot key while a new one is recorded; the stored one when the recording ends.
+    connect(m_settingsModel.get(), &SettingsModel::recordingChanged, this, [this] {
+        rebindHotKey(m_settingsModel->recording() ? std::nullopt : std::optional(m_settings->hotKey()));
+    });
+    connect(m_settingsModel.get(), &SettingsModel::notificationPermissionRequested, this, [this] {
+        m_reminder->requestPermission([model = QPointer(m_settingsModel.get())](bool granted) {
+            if (model)
+                model->applyNotificationPermission(granted);
+        });
+    });
+    m_settingsWindow = std::make_unique<SettingsWindowController>(*m_settingsModel, *m_mainMenu);
 }
 
 void AppDelegate::setUpStatusItem()
@@ -211,24 +217,27 @@ void AppDelegate::setUpStatusItem()
     commands.showEntries = [this] { showEntries(); };
     commands.showSettings = [this] { showSettings(); };
     commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem = std::make_unique<StatusItemController>(*m_store, m_services->statusItem(), std::move(commands));
+    m_statusItem =
+        std::make_unique<StatusItemController>(*m_store, *m_settings, m_services->statusItem(), std::move(commands));
 }
 
 void AppDelegate::setUpPanel()
 {
-    m_panelModel = std::make_unique<PanelModel>(*m_store);
+    m_panelModel = std::make_unique<PanelModel>(*m_store, *m_settings);
     FloatingPanel *window = m_panel->panel();
-    m_panelModel->hide = [window] { window->hide(); };
-    m_panelModel->openEntries = [this] { showEntries(); };
+    connect(m_panelModel.get(), &PanelModel::hideRequested, window, &QWidget::hide);
+    connect(m_panelModel.get(), &PanelModel::entriesRequested, this, &AppDelegate::showEntries);
     m_panel->install(*m_panelModel, *m_store);
-    window->onKeyDown = [model = m_panelModel.get()](const KeyPress &key) { return model->handleKeyDown(key); };
+    connect(
+        window, &FloatingPanel::keyDown, m_panelModel.get(),
+        [model = m_panelModel.get()](const KeyPress &key, bool *consumed) { *consumed = model->handleKeyDown(key); });
 }
 
 void AppDelegate::setUpEntries()
 {
-    m_entriesModel = std::make_unique<EntriesModel>(*m_store);
+    m_entriesModel = std::make_unique<EntriesModel>(*m_store, *m_settings);
     m_entries = std::make_unique<EntriesWindowController>(
-        *m_entriesModel, sharedDefaults(), [menu = m_mainMenu.get()](QWidget *window) { menu->attachTo(window); });
+        *m_entriesModel, *m_settings, [menu = m_mainMenu.get()](QWidget *window) { menu->attachTo(window); });
 }
 
 void AppDelegate::showEntries()
@@ -274,7 +283,7 @@ void AppDelegate::setUpNotifications()
     // Any answer to any of our notifications opens the hidden panel.
     connect(
         m_notifications.get(), &NotificationCenter::responded, this, [this] { openPanel(); }, Qt::QueuedConnection);
-    if (Preferences::erinnerungStuendlich())
+    if (m_settings->erinnerungStuendlich())
         m_reminder->requestPermission([](bool) {});
 }
 
@@ -345,16 +354,17 @@ void AppDelegate::showImportStatus(const Import &import)
     const QString published = QString::number(m_store->projects().size());
     switch (import.result) {
     case ImportResult::loaded:
-        m_settings->setImportStatus(QString::number(import.count) +
-                                    QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
+        m_settingsModel->setImportStatus(QString::number(import.count) +
+                                         QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
         break;
     case ImportResult::missing:
-        m_settings->setImportStatus(QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") +
-                                    published + QStringLiteral(" Projekte)"));
+        m_settingsModel->setImportStatus(
+            QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (") + published +
+            QStringLiteral(" Projekte)"));
         break;
     case ImportResult::failed:
-        m_settings->setImportStatus(QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published +
-                                    QStringLiteral(" Projekte)"));
+        m_settingsModel->setImportStatus(QStringLiteral("Projekte.txt konnte nicht gelesen werden (") + published +
+                                         QStringLiteral(" Projekte)"));
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/absencemonitor.h"
 #include "app/desktopservices.h"
 #include "store/hotkeycombo.h"
+#include "store/settings.h"
 
 #include <QObject>
 #include <QString>
@@ -41,8 +42,9 @@ public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString &message, const QString &informative)>;
 
+    // The preferences are read from and written to `settings`.
     explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
-                         QObject *parent = nullptr);
+                         std::unique_ptr<Settings> settings = std::make_unique<Settings>(), QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void setAlert(Alert alert) { m_alert = std::move(alert); }
@@ -67,9 +69,6 @@ public:
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
     void checkHourlyReminder();
 
-    // Where "Projekte.txt" is read from and exports are offered.
-    static QString projectFolder();
-
     DayStore *store();
     PanelController *panel();
     PanelModel *panelModel();
@@ -89,6 +88,8 @@ private:
         qsizetype count = 0;
     };
 
+    // Where "Projekte.txt" is read from and exports are offered.
+    QString projectFolder() const;
     void continueLaunch();
     void finishLaunch();
     void takeLaunchStep();
@@ -107,6 +108,7 @@ private:
     void setUpNotifications();
 
     std::unique_ptr<DesktopServices> m_services;
+    std::unique_ptr<Settings> m_settings;
     // What the launch has still to do, in order; one step per turn of the loop.
     std::deque<std::function<void()>> m_launchSteps;
     QTimer m_resumeLaunch;
@@ -118,7 +120,7 @@ private:
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<FolderDialog> m_folderDialog;
     std::unique_ptr<LoginItem> m_loginItem;
-    std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<SettingsModel> m_settingsModel;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<ExportController> m_exporter;
     std::unique_ptr<StatusItemController> m_statusItem;

@@ -4,7 +4,7 @@
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/failuretext.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -37,9 +37,9 @@ QString writeAtomically(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-ExportController::ExportController(DayStore &store, Folder folder, std::unique_ptr<ExportDialogs> dialogs,
-                                   QObject *parent)
-    : QObject(parent), m_store(store), m_folder(std::move(folder)),
+ExportController::ExportController(DayStore &store, const Settings &settings, Folder folder,
+                                   std::unique_ptr<ExportDialogs> dialogs, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_folder(std::move(folder)),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtExportDialogs>())
 {}
 
@@ -77,7 +77,7 @@ void ExportController::exportDays(const QString &from, const QString &to)
     m_store.tick();
     QList<CSVExport::Line> lines;
     try {
-        lines = m_store.exportLines(from, to, Preferences::taktMinuten());
+        lines = m_store.exportLines(from, to, m_settings.taktMinuten());
     } catch (const std::exception &error) {
         m_dialogs->showFailure(QStringLiteral("Die Datenbank %1 konnte nicht gelesen werden: %2.")
                                    .arg(m_store.filePath(), FailureText::cause(error)));

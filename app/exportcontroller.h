@@ -10,6 +10,7 @@
 #include <memory>
 
 class DayStore;
+class Settings;
 
 class ExportController final : public QObject
 {
@@ -19,8 +20,9 @@ class ExportController final : public QObject
 public:
     using Folder = std::function<QString()>;
 
-    ExportController(DayStore &store, Folder folder, std::unique_ptr<ExportDialogs> dialogs = nullptr,
-                     QObject *parent = nullptr);
+    // The lines are billed at the increment `settings` holds at each export.
+    ExportController(DayStore &store, const Settings &settings, Folder folder,
+                     std::unique_ptr<ExportDialogs> dialogs = nullptr, QObject *parent = nullptr);
     ~ExportController() override;
 
     void exportToday();
@@ -31,6 +33,7 @@ public:
 
 private:
     DayStore &m_store;
+    const Settings &m_settings;
     Folder m_folder;
     std::unique_ptr<ExportDialogs> m_dialogs;
 };

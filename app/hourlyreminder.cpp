@@ -1,7 +1,7 @@
 #include "app/hourlyreminder.h"
 
 #include "platform/notificationcenter.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -37,16 +37,16 @@ QString label(const Texte &texte)
 
 } // namespace
 
-HourlyReminder::HourlyReminder(NotificationCenter &center, Clock clock, QObject *parent)
-    : QObject(parent), m_center(center), m_clock(std::move(clock))
+HourlyReminder::HourlyReminder(NotificationCenter &center, const Settings &settings, Clock clock, QObject *parent)
+    : QObject(parent), m_center(center), m_settings(settings), m_clock(std::move(clock))
 {}
 
 void HourlyReminder::check(const std::optional<DayStore::Row> &running)
 {
     qCDebug(lcReminder, "Prüfung: läuft %s, an %s", qUtf8Printable(logLabel(running)),
-            boolText(Preferences::erinnerungStuendlich()));
+            boolText(m_settings.erinnerungStuendlich()));
     const std::optional<qint64> hours = dueHours(running, m_clock());
-    if (hours && running && Preferences::erinnerungStuendlich())
+    if (hours && running && m_settings.erinnerungStuendlich())
         send(*running, *hours);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class NotificationCenter;
+class Settings;
 
 class HourlyReminder final : public QObject
 {
@@ -24,7 +25,8 @@ public:
         QString body;
     };
 
-    explicit HourlyReminder(NotificationCenter &center, Clock clock = systemNow, QObject *parent = nullptr);
+    HourlyReminder(NotificationCenter &center, const Settings &settings, Clock clock = systemNow,
+                   QObject *parent = nullptr);
 
     // The 15-second check: logs, counts (also while switched off) and sends when "erinnerungStuendlich" is on.
     void check(const std::optional<DayStore::Row> &running);
@@ -44,6 +46,7 @@ private:
     };
 
     NotificationCenter &m_center;
+    const Settings &m_settings;
     Clock m_clock;
     std::optional<Notified> m_notified;
 };

@@ -52,12 +52,13 @@ std::optional<HotKeyCombo> comboOf(const QKeyEvent &event)
 
 } // namespace
 
-SettingsModel::SettingsModel(FolderDialog &folderDialog, LoginItem &loginItem, Beep beep, QObject *parent)
-    : QObject(parent), m_folderDialog(folderDialog), m_loginItem(loginItem), m_beep(std::move(beep)),
-      m_folder(Preferences::configuredProjectFolder()), m_takt(Preferences::taktMinuten()),
-      m_idleText(QString::number(Preferences::abwesenheitMinuten())), m_hotKey(HotKeyCombo::stored()),
-      m_launchAtLogin(m_loginItem.isEnabled()), m_sort(TaskSorts::stored()), m_width(PanelWidths::stored()),
-      m_reminder(Preferences::erinnerungStuendlich())
+SettingsModel::SettingsModel(Settings &settings, FolderDialog &folderDialog, LoginItem &loginItem, Beep beep,
+                             QObject *parent)
+    : QObject(parent), m_settings(settings), m_folderDialog(folderDialog), m_loginItem(loginItem),
+      m_beep(std::move(beep)), m_folder(settings.configuredProjectFolder()), m_takt(settings.taktMinuten()),
+      m_idleText(QString::number(settings.abwesenheitMinuten())), m_hotKey(settings.hotKey()),
+      m_launchAtLogin(m_loginItem.isEnabled()), m_sort(settings.taskSort()), m_width(settings.panelWidth()),
+      m_reminder(settings.erinnerungStuendlich())
 {}
 
 SettingsModel::~SettingsModel() = default;
@@ -92,39 +93,36 @@ void SettingsModel::chooseFolder()
     if (!chosen || chosen->isEmpty())
         return;
     setFolder(*chosen);
-    sharedDefaults().setValue(Preferences::Key::folder, *chosen);
-    onFolderChanged(*chosen);
+    m_settings.setProjectFolder(*chosen);
 }
 
 void SettingsModel::setTakt(qint64 minutes)
 {
     m_takt = minutes;
     Q_EMIT taktChanged();
-    sharedDefaults().setValue(Preferences::Key::takt, minutes);
-    onTaktChanged();
+    m_settings.setTaktMinuten(minutes);
 }
 
 void SettingsModel::commitIdle()
 {
     const std::optional<qint64> minutes = TypedText::parseWholeNumber(TypedText::trimmedBlanks(m_idleText));
     if (minutes && *minutes >= minIdleMinutes && *minutes <= maxIdleMinutes)
-        sharedDefaults().setValue(Preferences::Key::idle, *minutes);
-    setIdleText(QString::number(Preferences::abwesenheitMinuten()));
+        m_settings.setAbwesenheitMinuten(*minutes);
+    setIdleText(QString::number(m_settings.abwesenheitMinuten()));
 }
 
 void SettingsModel::setSort(TaskSort sort)
 {
     m_sort = sort;
     Q_EMIT sortChanged();
-    sharedDefaults().setValue(Preferences::Key::sort, TaskSorts::rawValue(sort));
-    onSortChanged();
+    m_settings.setTaskSort(sort);
 }
 
 void SettingsModel::setWidth(PanelWidth width)
 {
     m_width = width;
     Q_EMIT widthChanged();
-    sharedDefaults().setValue(Preferences::Key::width, PanelWidths::rawValue(width));
+    m_settings.setPanelWidth(width);
 }
 
 void SettingsModel::setReminder(bool on)
@@ -132,20 +130,17 @@ void SettingsModel::setReminder(bool on)
     setReminderError(std::nullopt);
     if (on) {
         // The switch stays off until the answer arrives.
-        requestNotifications([model = QPointer(this)](bool granted) {
-            if (model)
-                model->applyNotificationPermission(granted);
-        });
+        Q_EMIT notificationPermissionRequested();
         return;
     }
     setReminderState(false);
-    sharedDefaults().setValue(Preferences::Key::reminder, false);
+    m_settings.setErinnerungStuendlich(false);
 }
 
 void SettingsModel::applyNotificationPermission(bool granted)
 {
     setReminderState(granted);
-    sharedDefaults().setValue(Preferences::Key::reminder, granted);
+    m_settings.setErinnerungStuendlich(granted);
     if (!granted)
         setReminderError(notificationsUnavailable);
 }
@@ -155,7 +150,6 @@ void SettingsModel::startRecording()
     if (m_recording)
         return;
     setRecording(true);
-    onHotKeyChanged(std::nullopt);
     m_monitor = std::make_unique<KeyCapture>(
         [model = QPointer(this)](const QKeyEvent &event) { return model && model->handleRecordingKey(event); });
 }
@@ -179,13 +173,12 @@ bool SettingsModel::handleRecordingKey(const QKeyEvent &event)
 void SettingsModel::finishRecording(const std::optional<HotKeyCombo> &combo)
 {
     m_monitor.reset();
-    setRecording(false);
     if (combo) {
         m_hotKey = *combo;
         Q_EMIT hotKeyChanged();
-        m_hotKey.save();
+        m_settings.setHotKey(*combo);
     }
-    onHotKeyChanged(m_hotKey);
+    setRecording(false);
 }
 
 void SettingsModel::settingsHidden()

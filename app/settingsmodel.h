@@ -1,9 +1,9 @@
 // What the settings show, and every change made there: the only writer of the preferences. Each change sets the
-// published value, then the stored preference, then calls the callback that applies it to the running program.
+// published value, then the stored preference, whose signal lets the delegate apply it to the running program.
 #pragma once
 
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QObject>
 #include <QString>
@@ -35,24 +35,15 @@ class SettingsModel final : public QObject
     Q_PROPERTY(std::optional<QString> reminderError READ reminderError NOTIFY reminderErrorChanged)
 
 public:
-    using Completion = std::function<void(bool granted)>;
     using Beep = std::function<void()>;
 
     static constexpr qint64 minIdleMinutes = 1;
     static constexpr qint64 maxIdleMinutes = 240;
 
     // Reads every value once, in the order of the properties above.
-    SettingsModel(FolderDialog &folderDialog, LoginItem &loginItem, Beep beep = defaultBeep(),
+    SettingsModel(Settings &settings, FolderDialog &folderDialog, LoginItem &loginItem, Beep beep = defaultBeep(),
                   QObject *parent = nullptr);
     ~SettingsModel() override;
-
-    // The delegate applies the changes through these.
-    std::function<void(const QString &folder)> onFolderChanged = [](const QString &) {};
-    std::function<void()> onTaktChanged = [] {};
-    std::function<void()> onSortChanged = [] {};
-    std::function<void(Completion)> requestNotifications = [](const Completion &completion) { completion(false); };
-    // The combination to register, or nothing to release the global hot key while recording.
-    std::function<void(const std::optional<HotKeyCombo> &)> onHotKeyChanged = [](const std::optional<HotKeyCombo> &) {};
 
     const QString &folder() const { return m_folder; }
     const QString &importStatus() const { return m_importStatus; }
@@ -83,7 +74,7 @@ public:
     void startRecording();
     // True when the press is consumed. A lone modifier is passed on.
     bool handleRecordingKey(const QKeyEvent &event);
-    // Nothing: cancelled, the old combination is registered again.
+    // Nothing: cancelled, the old combination stays. A new one is stored before the recording ends.
     void finishRecording(const std::optional<HotKeyCombo> &combo);
     // The settings are no longer shown: a recording still running is cancelled.
     void settingsHidden();
@@ -97,6 +88,7 @@ Q_SIGNALS:
     void taktChanged();
     void idleTextChanged();
     void hotKeyChanged();
+    // The global hot key is released while a recording runs and registered again, as stored, when it ends.
     void recordingChanged();
     void launchAtLoginChanged();
     void launchErrorChanged();
@@ -104,6 +96,8 @@ Q_SIGNALS:
     void widthChanged();
     void reminderChanged();
     void reminderErrorChanged();
+    // The reminder is to be switched on: whoever can ask the desktop answers with applyNotificationPermission().
+    void notificationPermissionRequested();
 
 private:
     void setRecording(bool recording);
@@ -111,6 +105,7 @@ private:
     void setReminderError(const std::optional<QString> &error);
     void setLaunchError(const std::optional<QString> &error);
 
+    Settings &m_settings;
     FolderDialog &m_folderDialog;
     LoginItem &m_loginItem;
     Beep m_beep;

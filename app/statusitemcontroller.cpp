@@ -4,7 +4,7 @@
 #include "app/statusicons.h"
 #include "platform/statusnotifieritem.h"
 #include "store/durationtext.h"
-#include "store/hotkeycombo.h"
+#include "store/settings.h"
 #include "store/typedtext.h"
 
 #include <QAction>
@@ -75,9 +75,9 @@ QKeySequence hotKeySequence(const HotKeyCombo &combo)
 
 } // namespace
 
-StatusItemController::StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, Commands commands,
-                                           QObject *parent)
-    : QObject(parent), m_store(store), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
+StatusItemController::StatusItemController(DayStore &store, const Settings &settings,
+                                           std::unique_ptr<StatusNotifierItem> item, Commands commands, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
       m_hostMenu(std::make_unique<QMenu>()), m_commands(std::move(commands)), m_refresh(this, [this] {
           refresh();
           if (m_hostMenuOpen)
@@ -210,7 +210,7 @@ void StatusItemController::fillMenu(QMenu &menu, bool forHost)
         action->setShortcutContext(Qt::WidgetShortcut);
     };
     shortcut(addCommand(menu, QStringLiteral("Liste öffnen"), &Commands::togglePanel),
-             hotKeySequence(HotKeyCombo::stored()));
+             hotKeySequence(m_settings.hotKey()));
     shortcut(addCommand(menu, QStringLiteral("Export heute"), &Commands::exportToday),
              QKeySequence(Qt::CTRL | Qt::Key_E));
     shortcut(addCommand(menu, QStringLiteral("Export Zeitraum …"), &Commands::exportRange),

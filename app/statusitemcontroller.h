@@ -16,6 +16,7 @@ class QAction;
 class QMenu;
 class StatusNotifierItem;
 
+class Settings;
 class StatusItemController final : public QObject
 {
     Q_OBJECT
@@ -36,8 +37,8 @@ public:
     };
 
     // The commands are given here so that the menu is complete before a host first fetches it.
-    StatusItemController(DayStore &store, std::unique_ptr<StatusNotifierItem> item, Commands commands = {},
-                         QObject *parent = nullptr);
+    StatusItemController(DayStore &store, const Settings &settings, std::unique_ptr<StatusNotifierItem> item,
+                         Commands commands = {}, QObject *parent = nullptr);
     ~StatusItemController() override;
 
     // The label: who the task is for, cut to 18 characters, and its total as "H:MM"; empty while idle.
@@ -61,6 +62,7 @@ private:
     QAction *addCommand(QMenu &menu, const QString &title, std::function<void()> Commands::*command);
 
     DayStore &m_store;
+    const Settings &m_settings;
     StatusNotifierItem *m_item;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QMenu> m_hostMenu;

@@ -6,12 +6,12 @@
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,9 +66,9 @@ int main(int argc, char **argv)
         AppDatabase db(dir.path());
         summary = HistoryGenerator(7, years, 400, now).fill(dir.path(), db);
     }
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), [now] { return now; });
-    EntriesModel model(store);
-    QSettings settings(dir.filePath(u"window.conf"_s), QSettings::IniFormat);
+    Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; });
+    EntriesModel model(store, settings);
     EntriesWindowController controller(model, settings);
     controller.show();
     QWidget *window = controller.window();

@@ -10,6 +10,7 @@
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/projectimport.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -114,8 +115,9 @@ int generatedHistory(int years, QTextStream &out)
         out << "could not make the history: " << error.what() << "\n";
         return 1;
     }
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), [&clock] { return clock; });
-    PanelModel model(store);
+    Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; });
+    PanelModel model(store, settings);
     PanelController controller;
     controller.install(model, store);
     QElapsedTimer timer;
@@ -194,8 +196,9 @@ int main(int argc, char **argv)
             fill(db, 5000, 3000, openTasks);
         }
         Instant clock = dayFormatter::startOfDay(QDate(2025, 3, 5)) + std::chrono::hours(10);
-        DayStore store(std::make_unique<AppDatabase>(dir.path()), [&clock] { return clock; });
-        PanelModel model(store);
+        Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
+        DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; });
+        PanelModel model(store, settings);
         QElapsedTimer timer;
         timer.start();
         PanelController controller;

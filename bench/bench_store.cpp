@@ -12,6 +12,7 @@
 #include "store/durationtext.h"
 #include "store/entryquery.h"
 #include "store/fuzzysearch.h"
+#include "store/settings.h"
 #include "store/sqlvalues.h"
 
 #include <QCommandLineParser>
@@ -185,6 +186,7 @@ int main(int argc, char **argv)
     // Never the user's settings or data.
     qputenv("XDG_CONFIG_HOME", (temporary.path() + u"/config").toUtf8());
     qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
+    Settings settings(temporary.path() + u"/Zeitfalter.conf"_s);
 
     // A Wednesday morning, with a task running since the last switch; a kept history ends now, so that the
     // program can be started on it.
@@ -231,18 +233,18 @@ int main(int argc, char **argv)
         opened = std::make_unique<AppDatabase>(dir.path());
     };
     table.row(u"every day read at once on the UI thread (DayStore)"_s, measure(runs, reopen, [&] {
-                  loaded = std::make_unique<DayStore>(std::move(opened), [&] { return now; });
+                  loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; });
               }));
     // As the program launches: today's lists at once, then every day read apart while the event loop runs.
     table.row(u"launch: today's lists (DayStore, today reading)"_s, measure(runs, reopen, [&] {
                   loaded = std::make_unique<DayStore>(
-                      std::move(opened), [&] { return now; }, DayStore::Reading::today);
+                      std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
               }));
     std::vector<double> readApart, longestStep;
     for (int run = 0; run <= runs; ++run) {
         reopen();
         loaded = std::make_unique<DayStore>(
-            std::move(opened), [&] { return now; }, DayStore::Reading::today);
+            std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
         const LoadFigures load = loadInBackground(*loaded);
         if (run > 0) {
             readApart.push_back(load.total);
@@ -255,8 +257,8 @@ int main(int argc, char **argv)
 
     auto database = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &db = *database;
-    DayStore store(std::move(database), [&] { return now; });
-    PanelModel panel(store);
+    DayStore store(std::move(database), settings, [&] { return now; });
+    PanelModel panel(store, settings);
     const qint64 lines = db.read([](SQLite::Database &db) {
         return *Sql::fetchInt(db, "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "
                                   "aufgabe FROM timeEntry)");
@@ -341,7 +343,7 @@ int main(int argc, char **argv)
     }
 
     table.section("Entries model (what the window waits for)");
-    EntriesModel entries(store);
+    EntriesModel entries(store, settings);
     // After each change the window reads the totals, the flags and the marked quick range.
     const auto readEntries = [&] {
         entries.totalSeconds();

@@ -6,8 +6,8 @@
 #include "store/failuretext.h"
 #include "store/knownprojects.h"
 #include "store/parseday.h"
-#include "store/preferences.h"
 #include "store/saturating.h"
+#include "store/settings.h"
 #include "store/typedtext.h"
 
 #include <QMetaObject>
@@ -29,8 +29,8 @@ std::optional<DayStore::Row> rowWithId(const LineList &rows, const QString &id)
 
 } // namespace
 
-EntriesModel::EntriesModel(DayStore &store, QObject *parent)
-    : QObject(parent), m_store(store), m_keys(std::make_unique<EntriesKeys>(*this))
+EntriesModel::EntriesModel(DayStore &store, const Settings &settings, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_keys(std::make_unique<EntriesKeys>(*this))
 {
     // One reload per publication, after the day model has finished its own reload.
     connect(&m_store, &DayStore::rowsChanged, this, [this] {
@@ -173,7 +173,7 @@ qint64 EntriesModel::totalSeconds() const
 
 qint64 EntriesModel::billedSeconds() const
 {
-    return m_rows.billedSeconds(m_store.now(), Preferences::taktMinuten());
+    return m_rows.billedSeconds(m_store.now(), m_settings.taktMinuten());
 }
 
 bool EntriesModel::handleKey(const KeyPress &key)

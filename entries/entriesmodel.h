@@ -17,6 +17,7 @@
 #include <variant>
 
 class EntriesKeys;
+class Settings;
 
 class EntriesModel final : public QObject
 {
@@ -54,10 +55,11 @@ public:
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 
     // Reads the list once; reads it again on a later turn of the event loop after each reload of the day model.
-    explicit EntriesModel(DayStore &store, QObject *parent = nullptr);
+    EntriesModel(DayStore &store, const Settings &settings, QObject *parent = nullptr);
     ~EntriesModel() override;
 
     DayStore &store() const { return m_store; }
+    const Settings &settings() const { return m_settings; }
 
     // Published state.
     const Mode &mode() const { return m_mode; }
@@ -135,6 +137,7 @@ private:
     bool isTypedDayInvalid(const QString &text) const;
 
     DayStore &m_store;
+    const Settings &m_settings;
     Mode m_mode = List{};
     QString m_text;
     QString m_fromText;

@@ -6,8 +6,8 @@
 #include "entries/segmentbutton.h"
 #include "platform/keyglyphs.h"
 #include "store/durationtext.h"
-#include "store/preferences.h"
 #include "store/quickrange.h"
+#include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/fieldbox.h"
 #include "ui/hintsandtotals.h"
@@ -245,7 +245,7 @@ void EntriesScreen::showInputs()
 
 void EntriesScreen::showRows()
 {
-    m_list->setRows(m_model.rows(), m_model.store().now(), Preferences::taktMinuten(), m_model.selection(),
+    m_list->setRows(m_model.rows(), m_model.store().now(), m_model.settings().taktMinuten(), m_model.selection(),
                     emptyText(m_model.filter().isUnrestricted()));
     showFooter();
 }

@@ -1,13 +1,13 @@
 #include "entries/entrieswindowcontroller.h"
 
 #include "entries/entriesscreen.h"
+#include "store/settings.h"
 #include "ui/keymonitor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDataStream>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -57,7 +57,7 @@ std::optional<QByteArray> resizedFrame(const QByteArray &frame, QSize size)
 
 } // namespace
 
-EntriesWindowController::EntriesWindowController(EntriesModel &model, QSettings &settings,
+EntriesWindowController::EntriesWindowController(EntriesModel &model, Settings &settings,
                                                  std::function<void(QWidget *)> prepareWindow,
                                                  std::function<bool()> positionsKnown, QObject *parent)
     : QObject(parent), m_model(model), m_settings(settings), m_prepareWindow(std::move(prepareWindow)),
@@ -82,7 +82,7 @@ void EntriesWindowController::createWindow()
     if (m_prepareWindow)
         m_prepareWindow(window);
 
-    const QByteArray frame = m_settings.value(frameKey).toByteArray();
+    const QByteArray frame = m_settings.windowFrame(frameKey);
     if (frame.isEmpty() || !window->restoreGeometry(frame))
         centre(*window);
     window->installEventFilter(this);
@@ -116,16 +116,16 @@ void EntriesWindowController::windowWillClose()
 void EntriesWindowController::saveFrame()
 {
     if (m_positionsKnown())
-        m_settings.setValue(frameKey, m_window->saveGeometry());
+        m_settings.setWindowFrame(frameKey, m_window->saveGeometry());
     else if (const std::optional<QByteArray> frame = storedPositionWithSize())
-        m_settings.setValue(frameKey, *frame);
+        m_settings.setWindowFrame(frameKey, *frame);
 }
 
 // Where the platform keeps positions to itself it reports one of its own, which a later run with positions would
 // open the window at: the frame stored before keeps its position and takes the new size. Nothing when none is.
 std::optional<QByteArray> EntriesWindowController::storedPositionWithSize() const
 {
-    const QByteArray stored = m_settings.value(frameKey).toByteArray();
+    const QByteArray stored = m_settings.windowFrame(frameKey);
     return stored.isEmpty() ? std::nullopt : resizedFrame(stored, m_window->size());
 }
 

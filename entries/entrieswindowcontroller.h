@@ -14,7 +14,7 @@
 
 class EntriesScreen;
 class KeyMonitor;
-class QSettings;
+class Settings;
 class QWidget;
 
 class EntriesWindowController final : public QObject
@@ -24,8 +24,9 @@ class EntriesWindowController final : public QObject
 
 public:
     // `prepareWindow` runs once on the new window, to give it the application's window commands;
-    // `positionsKnown` tells whether the platform reports where the window is.
-    EntriesWindowController(EntriesModel &model, QSettings &settings, std::function<void(QWidget *)> prepareWindow = {},
+    // `positionsKnown` tells whether the platform reports where the window is. The window's place and size are
+    // kept in `settings`.
+    EntriesWindowController(EntriesModel &model, Settings &settings, std::function<void(QWidget *)> prepareWindow = {},
                             std::function<bool()> positionsKnown = windowPositionsKnown, QObject *parent = nullptr);
     ~EntriesWindowController() override;
 
@@ -44,7 +45,7 @@ private:
     std::optional<QByteArray> storedPositionWithSize() const;
 
     EntriesModel &m_model;
-    QSettings &m_settings;
+    Settings &m_settings;
     std::function<void(QWidget *)> m_prepareWindow;
     std::function<bool()> m_positionsKnown;
     std::unique_ptr<QWidget> m_window;

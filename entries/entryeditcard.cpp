@@ -3,7 +3,7 @@
 #include "platform/keyglyphs.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
 #include "ui/dialogbutton.h"
@@ -249,7 +249,7 @@ void EntryEditCard::setRow(const DayRow &row)
     const std::optional<qint64> minutes = form.timeMinutes();
     const bool changed = minutes && m_model.changesTime(*minutes, row);
     const Comparison comparison =
-        compare(row.seconds(m_model.store().now()), minutes, changed, Preferences::taktMinuten());
+        compare(row.seconds(m_model.store().now()), minutes, changed, m_model.settings().taktMinuten());
     m_before->setPlainText(comparison.before);
     QFont font = m_before->font();
     if (font.strikeOut() != comparison.struck) {

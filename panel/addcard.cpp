@@ -2,7 +2,7 @@
 
 #include "panel/cardlayout.h"
 #include "panel/searchresults.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
@@ -39,7 +39,7 @@ QString AddCard::highlightedId(const PanelModel::AddTarget &target)
 
 AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
-      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))),
+      m_chrome(cardChrome(this, PanelWidths::points(model.settings().panelWidth()))),
       m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
       m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
@@ -88,7 +88,7 @@ AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget
 
 void AddCard::refresh()
 {
-    m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
+    m_chrome->setChromeWidth(PanelWidths::points(m_model.settings().panelWidth()));
     m_query->setPlainText(m_model.query());
     m_count->setPlainText(QString::number(m_model.matchingProjectCount()) + QStringLiteral(" von ") +
                           QString::number(m_store.projects().size()) + QStringLiteral(" Projekten"));

@@ -4,7 +4,7 @@
 #include "panel/searchresults.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
 #include "ui/dayrowwidget.h"
@@ -58,15 +58,15 @@ QString homeRelative(const QString &path)
 
 } // namespace
 
-QString DayListScreen::missingProjectsText()
+QString DayListScreen::missingProjectsText() const
 {
-    const QString file = QDir::cleanPath(Preferences::projectFolder() + QStringLiteral("/Projekte.txt"));
+    const QString file = QDir::cleanPath(m_model.settings().projectFolder() + QStringLiteral("/Projekte.txt"));
     return QStringLiteral("Keine Projektliste gefunden. Lege ") + homeRelative(file) + QStringLiteral(" ab.");
 }
 
 DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
-      m_chrome(cardChrome(this, PanelWidths::points(PanelWidths::stored()))), m_search(new QLineEdit),
+      m_chrome(cardChrome(this, PanelWidths::points(model.settings().panelWidth()))), m_search(new QLineEdit),
       m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, true)),
       m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
@@ -178,7 +178,7 @@ void DayListScreen::focusSearchSoon()
 
 void DayListScreen::refresh()
 {
-    m_chrome->setChromeWidth(PanelWidths::points(PanelWidths::stored()));
+    m_chrome->setChromeWidth(PanelWidths::points(m_model.settings().panelWidth()));
     const bool today = m_model.isTodayShown();
     const bool searching = m_model.hasQuery();
 

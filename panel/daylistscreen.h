@@ -31,7 +31,7 @@ public:
 
     QLineEdit *searchField() const { return m_search; }
     // The empty-state text for a missing project list, naming the real project folder.
-    static QString missingProjectsText();
+    QString missingProjectsText() const;
 
 private:
     void focusSearchSoon();

@@ -33,7 +33,13 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindow
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
     new KeyMonitor(
-        this, [this](const KeyPress &key) { return onKeyDown && onKeyDown(key); }, this);
+        this,
+        [this](const KeyPress &key) {
+            bool consumed = false;
+            Q_EMIT keyDown(key, &consumed);
+            return consumed;
+        },
+        this);
 }
 
 FloatingPanel::~FloatingPanel() = default;

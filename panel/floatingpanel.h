@@ -1,12 +1,10 @@
 // The panel window: frameless, above other windows, without a task-bar entry. It offers every key press
-// to `onKeyDown` before the focused field sees it, and hides itself when it stops being the active window.
+// through keyDown() before the focused field sees it, and hides itself when it stops being the active window.
 #pragma once
 
 #include "platform/keypress.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class FloatingPanel final : public QWidget
 {
@@ -17,14 +15,16 @@ public:
     FloatingPanel();
     ~FloatingPanel() override;
 
-    // True when the key press was consumed; it then goes no further. Absent at first.
-    std::function<bool(const KeyPress &)> onKeyDown;
-
     // The window's content, filling it; the panel takes ownership.
     void setContentView(QWidget *content);
 
     // Shows the panel in front and gives it the keyboard.
     void present();
+
+Q_SIGNALS:
+    // A key press, before the focused field sees it. A receiver that consumes it sets `consumed`; the press then
+    // goes no further. Connect directly: the answer is read when the signal returns.
+    void keyDown(const KeyPress &key, bool *consumed);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -21,10 +21,7 @@ void PanelController::install(PanelModel &model, DayStore &store)
     m_host = host;
     // Sized in the turn that changed the content, so the panel is painted once, at its new size.
     connect(m_root, &PanelRoot::refreshed, this, [this] { fit(false); });
-    host->onContentSizeChange = [controller = QPointer<PanelController>(this)] {
-        if (controller)
-            controller->scheduleFit();
-    };
+    connect(host, &PanelHost::contentSizeChanged, this, &PanelController::scheduleFit);
 }
 
 void PanelController::scheduleFit()

@@ -26,7 +26,7 @@ QSize PanelHost::fittingSize() const
 bool PanelHost::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest && onContentSizeChange)
-        onContentSizeChange();
+    if (event->type() == QEvent::LayoutRequest)
+        Q_EMIT contentSizeChanged();
     return handled;
 }

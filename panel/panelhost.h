@@ -3,8 +3,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class PanelHost final : public QWidget
 {
     Q_OBJECT
@@ -17,8 +15,9 @@ public:
     // The size the content asks for: its width, and its height at that width.
     QSize fittingSize() const;
 
-    // Called after every change of the content's layout; absent at first.
-    std::function<void()> onContentSizeChange;
+Q_SIGNALS:
+    // After every change of the content's layout.
+    void contentSizeChanged();
 
 protected:
     bool event(QEvent *event) override;

@@ -6,7 +6,7 @@
 #include "store/billing.h"
 #include "store/dayformatter.h"
 #include "store/failuretext.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 #include "store/typedtext.h"
 
 #include <algorithm>
@@ -38,8 +38,8 @@ QString PanelModel::itemId(const Item &item)
     return QStringLiteral("free");
 }
 
-PanelModel::PanelModel(DayStore &store, QObject *parent)
-    : QObject(parent), m_store(store), m_items(std::make_unique<PanelItems>(store)),
+PanelModel::PanelModel(DayStore &store, const Settings &settings, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_items(std::make_unique<PanelItems>(store)),
       m_keys(std::make_unique<PanelKeys>(*this))
 {
     // A past day's lines follow every change, in the place the day model's own lists take.
@@ -130,7 +130,7 @@ qint64 PanelModel::viewSeconds() const
 
 qint64 PanelModel::viewBilledSeconds() const
 {
-    return m_pastDay ? billedSeconds(m_pastRows, m_store.now(), Preferences::taktMinuten())
+    return m_pastDay ? billedSeconds(m_pastRows, m_store.now(), m_settings.taktMinuten())
                      : m_store.todayBilledSeconds();
 }
 
@@ -441,6 +441,16 @@ void PanelModel::leaveAway(const std::optional<QString> &taskId)
     }
     setMode(ListMode{});
     hide();
+}
+
+void PanelModel::hide()
+{
+    Q_EMIT hideRequested();
+}
+
+void PanelModel::openEntries()
+{
+    Q_EMIT entriesRequested();
 }
 
 void PanelModel::noteWrite()

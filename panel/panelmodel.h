@@ -21,6 +21,7 @@
 
 class PanelItems;
 class PanelKeys;
+class Settings;
 
 class PanelModel final : public QObject
 {
@@ -111,10 +112,11 @@ public:
     // "row-…", "project-…", "past-…" or "free".
     static QString itemId(const Item &item);
 
-    explicit PanelModel(DayStore &store, QObject *parent = nullptr);
+    PanelModel(DayStore &store, const Settings &settings, QObject *parent = nullptr);
     ~PanelModel() override;
 
     DayStore &store() const { return m_store; }
+    const Settings &settings() const { return m_settings; }
 
     // Published state.
     const Mode &mode() const { return m_mode; }
@@ -134,9 +136,10 @@ public:
     bool timeFocused() const { return m_timeFocused; }
     void setTimeFocused(bool focused) { m_timeFocused = focused; }
 
-    // Set by the application delegate.
-    std::function<void()> hide = [] {};
-    std::function<void()> openEntries = [] {};
+    // The panel is to close (Esc on an empty search, a choice on the welcome-back screen): hideRequested().
+    void hide();
+    // The entries window is asked for (Ctrl+L): entriesRequested().
+    void openEntries();
 
     // Derived values; cached per query and per reload of the day model.
     QList<Item> items() const;
@@ -201,6 +204,8 @@ Q_SIGNALS:
     // Every move of the shown day, also one that stays on today.
     void viewDayChanged();
     void pastRowsChanged();
+    void hideRequested();
+    void entriesRequested();
 
 private:
     void raiseFocusToken();
@@ -213,6 +218,7 @@ private:
     std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;
 
     DayStore &m_store;
+    const Settings &m_settings;
     Mode m_mode;
     QString m_query;
     qint64 m_selection = 0;

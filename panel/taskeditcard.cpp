@@ -3,8 +3,8 @@
 #include "panel/cardlayout.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
-#include "store/preferences.h"
 #include "store/saturating.h"
+#include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
@@ -185,7 +185,7 @@ void TaskEditCard::refresh()
         m_planValue->setPlainText(m_row.planMinuten ? formatDuration(Saturating::multiply(*m_row.planMinuten, 60))
                                                     : QStringLiteral("–"));
         const qint64 billed = billingTodaySeconds(m_row, m_kind, m_store.todayLines(), now,
-                                                  m_model.form().timeMinutes(), Preferences::taktMinuten());
+                                                  m_model.form().timeMinutes(), m_model.settings().taktMinuten());
         m_billedValue->setPlainText(formatDuration(billed));
     }
 }

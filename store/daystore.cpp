@@ -7,10 +7,10 @@
 #include "store/daylinecache.h"
 #include "store/daywrites.h"
 #include "store/failuretext.h"
-#include "store/preferences.h"
 #include "store/projectimport.h"
 #include "store/rowmapping.h"
 #include "store/saturating.h"
+#include "store/settings.h"
 #include "store/taskrows.h"
 
 #include <QLoggingCategory>
@@ -59,8 +59,9 @@ template <class Work> auto DayStore::write(Work &&work)
     }
 }
 
-DayStore::DayStore(std::unique_ptr<AppDatabase> db, Clock clock, Reading reading, QObject *parent)
-    : QObject(parent), m_db(std::move(db)),
+DayStore::DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock, Reading reading,
+                   QObject *parent)
+    : QObject(parent), m_db(std::move(db)), m_settings(settings),
       m_lines(reading == Reading::everything ? std::make_unique<DayLineCache>(m_db->connection()) : nullptr),
       m_clock(std::move(clock))
 {
@@ -95,7 +96,7 @@ void DayStore::reload()
     const bool everything = m_lines && !m_lines->isLoading();
     const Instant now = m_now;
     const QString day = m_day;
-    const TaskSort sort = TaskSorts::stored();
+    const TaskSort sort = m_settings.taskSort();
     Snapshot snapshot;
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
@@ -144,7 +145,7 @@ qint64 DayStore::todaySeconds() const
 
 qint64 DayStore::todayBilledSeconds() const
 {
-    return billedSeconds(m_todayLines, m_now, Preferences::taktMinuten());
+    return billedSeconds(m_todayLines, m_now, m_settings.taktMinuten());
 }
 
 qint64 DayStore::plannedSeconds() const

@@ -18,6 +18,7 @@
 
 class AppDatabase;
 class DayLineCache;
+class Settings;
 
 class DayStore final : public QObject
 {
@@ -36,8 +37,9 @@ public:
         today,
     };
 
-    explicit DayStore(std::unique_ptr<AppDatabase> db, Clock clock = systemNow, Reading reading = Reading::everything,
-                      QObject *parent = nullptr);
+    // Reads the task order and the billing increment from `settings` at each use.
+    DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock = systemNow,
+             Reading reading = Reading::everything, QObject *parent = nullptr);
     ~DayStore() override;
 
     // The database file, for messages that name it.
@@ -136,6 +138,7 @@ private:
     void setNow(Instant now);
 
     std::unique_ptr<AppDatabase> m_db;
+    const Settings &m_settings;
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
     // Present while everything is read.
     std::unique_ptr<DayLineCache> m_lines;

@@ -1,21 +1,8 @@
 #include "store/hotkeycombo.h"
 
-#include "store/preferences.h"
-
 #include <iterator>
 
 namespace {
-
-const QString codeKey = QStringLiteral("hotkeyCode");
-const QString modifierKey = QStringLiteral("hotkeyModifier");
-const QString nameKey = QStringLiteral("hotkeyTaste");
-
-std::optional<quint32> fitting32(qint64 value)
-{
-    if (value < 0 || value > qint64(0xFFFFFFFF))
-        return std::nullopt;
-    return quint32(value);
-}
 
 // White space, line breaks and control or format characters, as trimmed around a key's name.
 bool isTrimmed(char32_t c)
@@ -98,27 +85,6 @@ QString keyCapName(quint16 macKeyCode)
 }
 
 } // namespace
-
-HotKeyCombo HotKeyCombo::stored()
-{
-    QSettings &defaults = sharedDefaults();
-    const std::optional<QString> name = Preferences::storedText(nameKey, maxKeyNameLength);
-    if (!defaults.contains(codeKey) || !name)
-        return defaultCombo();
-    const std::optional<quint32> code = fitting32(Preferences::storedInteger(codeKey));
-    const std::optional<quint32> modifiers = fitting32(Preferences::storedInteger(modifierKey));
-    if (!code || !modifiers)
-        return defaultCombo();
-    return {*code, *modifiers, *name};
-}
-
-void HotKeyCombo::save() const
-{
-    QSettings &defaults = sharedDefaults();
-    defaults.setValue(codeKey, qint64(keyCode));
-    defaults.setValue(modifierKey, qint64(carbonModifiers));
-    defaults.setValue(nameKey, key);
-}
 
 std::optional<HotKeyCombo> HotKeyCombo::fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,
                                                      bool command, const QString &charactersIgnoringModifiers)

@@ -24,11 +24,6 @@ struct HotKeyCombo
     // Control-shift-T.
     static HotKeyCombo defaultCombo() { return {}; }
 
-    // "hotkeyCode", "hotkeyModifier", "hotkeyTaste"; the default when the code or the name is missing, the
-    // name is longer than maxKeyNameLength or an integer does not fit 32 bits.
-    static HotKeyCombo stored();
-    void save() const;
-
     // The combination of a recorded key press; nothing without control, option or command, or when the key
     // has no printable name or one longer than maxKeyNameLength.
     static std::optional<HotKeyCombo> fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,

@@ -22,7 +22,7 @@ struct EntriesFixture : StoreFixture
     EntriesModel &openModel()
     {
         open();
-        model = std::make_unique<EntriesModel>(*store);
+        model = std::make_unique<EntriesModel>(*store, preferences.settings);
         return *model;
     }
 
@@ -39,6 +39,15 @@ struct EntriesFixture : StoreFixture
         const QString id = u"T"_s + QString::number(n);
         addTask(id, texte(u"Kunde "_s + QString::number(n), QString(), u"Aufgabe "_s + QString::number(n)), n);
         return id;
+    }
+
+    // The stored "Takt" in minutes, or none.
+    void setTaktMinuten(std::optional<qint64> takt)
+    {
+        if (takt)
+            preferences.stored.setValue(Preferences::Key::takt, *takt);
+        else
+            preferences.stored.remove(Preferences::Key::takt);
     }
 
     // Lets the reload the day model's publication queued run.
@@ -60,12 +69,3 @@ struct EntriesFixture : StoreFixture
         return result;
     }
 };
-
-// The stored "Takt" in minutes, or none.
-inline void setTaktMinuten(std::optional<qint64> takt)
-{
-    if (takt)
-        sharedDefaults().setValue(Preferences::Key::takt, *takt);
-    else
-        sharedDefaults().remove(Preferences::Key::takt);
-}

@@ -3,6 +3,7 @@
 
 #include "keypresses.h"
 #include "panel/panelmodel.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/projectimport.h"
@@ -36,6 +37,7 @@ struct PanelFixture
 {
     QTemporaryDir dir;
     Instant clock;
+    SettingsFile preferences{dir.path()};
     AppDatabase *database = nullptr; // owned by the store
     std::unique_ptr<DayStore> store;
     std::unique_ptr<PanelModel> model;
@@ -49,11 +51,11 @@ struct PanelFixture
         qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
         auto opened = std::make_unique<AppDatabase>(dir.path());
         database = opened.get();
-        store = std::make_unique<DayStore>(std::move(opened), [this] { return clock; });
+        store = std::make_unique<DayStore>(std::move(opened), preferences.settings, [this] { return clock; });
         store->tick();
-        model = std::make_unique<PanelModel>(*store);
-        model->hide = [this] { ++hidden; };
-        model->openEntries = [this] { ++entriesOpened; };
+        model = std::make_unique<PanelModel>(*store, preferences.settings);
+        QObject::connect(model.get(), &PanelModel::hideRequested, [this] { ++hidden; });
+        QObject::connect(model.get(), &PanelModel::entriesRequested, [this] { ++entriesOpened; });
     }
 
     void advance(std::chrono::seconds seconds)

@@ -41,11 +41,9 @@ struct PanelViewFixture : PanelFixture
         controller = std::make_unique<PanelController>();
         controller->install(*model, *store);
         // What the application delegate wires.
-        panel()->onKeyDown = [this](const KeyPress &key) { return model->handleKeyDown(key); };
-        model->hide = [this] {
-            ++hidden;
-            controller->panel()->hide();
-        };
+        QObject::connect(panel(), &FloatingPanel::keyDown,
+                         [this](const KeyPress &key, bool *consumed) { *consumed = model->handleKeyDown(key); });
+        QObject::connect(model.get(), &PanelModel::hideRequested, panel(), &QWidget::hide);
     }
 
     FloatingPanel *panel() const { return controller->panel(); }

@@ -2,6 +2,7 @@
 // direct inserts of tasks and time entries.
 #pragma once
 
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
@@ -41,7 +42,8 @@ class StoreFixture
 {
 public:
     explicit StoreFixture(Instant start)
-        : clock(start), database(std::make_unique<AppDatabase>(dir.path())), appDatabase(*database)
+        : clock(start), preferences(dir.path()), database(std::make_unique<AppDatabase>(dir.path())),
+          appDatabase(*database)
     {}
 
     // Before and after the model takes the database, it is reached directly.
@@ -50,7 +52,7 @@ public:
     DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
         store = std::make_unique<DayStore>(
-            std::move(database), [this] { return clock; }, reading);
+            std::move(database), preferences.settings, [this] { return clock; }, reading);
         return *store;
     }
 
@@ -106,6 +108,7 @@ public:
 
     QTemporaryDir dir;
     Instant clock;
+    SettingsFile preferences;
     std::unique_ptr<AppDatabase> database;
     // The database, also once the model owns it.
     AppDatabase &appDatabase;

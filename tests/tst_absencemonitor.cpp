@@ -1,8 +1,9 @@
 #include "app/absencemonitor.h"
 
-#include "store/preferences.h"
+#include "settingsfile.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -336,21 +337,21 @@ void TestAbsenceMonitor::limitFromPreference()
     QFETCH(double, seconds);
 
     const QString key = QStringLiteral("abwesenheitMinuten");
+    QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
     if (stored.isValid())
-        sharedDefaults().setValue(key, stored);
-    else
-        sharedDefaults().remove(key);
-    QCOMPARE(absenceLimitSeconds(), seconds);
+        preferences.stored.setValue(key, stored);
+    QCOMPARE(absenceLimitSeconds(preferences.settings), seconds);
 
     // Read anew by every check: a changed setting counts at once.
-    sharedDefaults().setValue(key, 1);
+    preferences.stored.setValue(key, 1);
     FakeDay day;
     day.running = QStringLiteral("a");
     AbsenceMonitor monitor(
-        day.model(), [] { return at(60); }, [] { return 60.0; }, absenceLimitSeconds);
+        day.model(), [] { return at(60); }, [] { return 60.0; },
+        [&] { return absenceLimitSeconds(preferences.settings); });
     monitor.check();
     QCOMPARE(day.log, QStringList{"stop@0"});
-    sharedDefaults().remove(key);
 }
 
 QTEST_GUILESS_MAIN(TestAbsenceMonitor)

@@ -4,6 +4,7 @@
 #include "platform/idletime.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
@@ -405,7 +406,8 @@ void TestAbsenceSignals::absenceAcrossMidnightBooksNothingAfterItsStart()
     double idle = 0;
     auto database = std::make_unique<AppDatabase>(data.path());
     AppDatabase &opened = *database;
-    DayStore store(std::move(database), [&] { return now; });
+    SettingsFile preferences(data.path());
+    DayStore store(std::move(database), preferences.settings, [&] { return now; });
     store.tick();
     const std::optional<Aufgabe> task = store.addTask(Texte{std::nullopt, "Kunde", "Projekt", "Aufgabe"}, {});
     QVERIFY(task);

@@ -5,9 +5,9 @@
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
 #include "recordingdesktop.h"
+#include "settingsfile.h"
 #include "store/daystore.h"
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -19,6 +19,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
@@ -91,13 +92,16 @@ private Q_SLOTS:
     void secondProcessOnTheSameFolderIsRefused();
 
 private:
+    std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_alerts;
 };
 
 void TestAppDelegate::init()
 {
-    sharedDefaults().clear();
+    // The delegate reads the program's own settings file.
+    m_preferences = std::make_unique<SettingsFile>(QFileInfo(Settings::defaultFile()).path());
+    m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
     m_alerts.clear();
@@ -119,11 +123,11 @@ void TestAppDelegate::launchImportsIntoTheDataFolder()
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
     QCOMPARE(delegate.store()->projects().size(), 2);
-    QCOMPARE(AppDelegate::projectFolder(), m_dir->path());
+    QCOMPARE(delegate.settings()->folder(), m_dir->path());
 
     // The stored hot key is registered, and it toggles the panel.
     QCOMPARE(hotKeys.size(), 1);
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    const HotKeyCombo combo = m_preferences->settings.hotKey();
     QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
     QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
     hotKeys[0].action();
@@ -298,7 +302,7 @@ void TestAppDelegate::panelOpensTheEntriesWindow()
     // The application's window commands act here too: Ctrl+W closes it like its close button.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!entries->isVisible());
-    QVERIFY(sharedDefaults().contains(QStringLiteral("Einträge")));
+    QVERIFY(m_preferences->stored.contains(QStringLiteral("Einträge")));
     delegate.showEntries();
     QVERIFY(QTest::qWaitForWindowActive(entries));
     QCOMPARE(delegate.entries()->window(), entries);

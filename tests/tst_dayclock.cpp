@@ -46,7 +46,6 @@ class TestDayClock : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { sharedDefaults().clear(); }
 
     void firstTickSameDayDoesNotReload();
     void firstTickSplitsStaleEntry();

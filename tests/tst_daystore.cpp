@@ -67,8 +67,6 @@ class TestDayStore : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { sharedDefaults().clear(); }
-
     // Reading.
     void freshModel();
     void taskRowsCoverAllDays();
@@ -201,9 +199,9 @@ void TestDayStore::order()
     QFETCH(QList<Texte>, tasks);
     QFETCH(QList<int>, expected);
 
-    if (!sortierung.isEmpty())
-        sharedDefaults().setValue(QStringLiteral("sortierung"), sortierung);
     StoreFixture f(local("2025-03-05 09:00:00"));
+    if (!sortierung.isEmpty())
+        f.preferences.stored.setValue(QStringLiteral("sortierung"), sortierung);
     QStringList ids;
     for (int i = 0; i < tasks.size(); ++i) {
         ids << QStringLiteral("T%1").arg(i);
@@ -580,7 +578,7 @@ void TestDayStore::patchedListsEqualAFreshReload()
         // A copy of the file: one model per data folder.
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(f.appDatabase.filePath()).fileName())));
-        DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
+        DayStore fresh(std::make_unique<AppDatabase>(copy.path()), f.preferences.settings, [&] { return f.clock; });
         QCOMPARE(store.rows(), fresh.rows());
         QCOMPARE(store.todayLines(), fresh.todayLines());
         QCOMPARE(store.dayLines(pastDay), fresh.dayLines(pastDay));
@@ -618,7 +616,7 @@ void TestDayStore::todayReadingThenEverything()
     const auto compareWithAFullReading = [&](bool everything) {
         QTemporaryDir copy;
         QVERIFY(QFile::copy(f.appDatabase.filePath(), copy.filePath(QFileInfo(file).fileName())));
-        DayStore full(std::make_unique<AppDatabase>(copy.path()), [&] { return f.clock; });
+        DayStore full(std::make_unique<AppDatabase>(copy.path()), f.preferences.settings, [&] { return f.clock; });
         QCOMPARE(store.rows(), full.rows());
         QCOMPARE(store.todayLines(), full.todayLines());
         QCOMPARE(store.dayLines(QStringLiteral("2025-03-03")), full.dayLines(QStringLiteral("2025-03-03")));
@@ -655,10 +653,11 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
         AppDatabase db(dir.path());
         HistoryGenerator(5, 2, 200, clock).fill(dir.path(), db);
     }
+    SettingsFile preferences(dir.path());
     auto owned = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &database = *owned;
     DayStore store(
-        std::move(owned), [&] { return clock; }, DayStore::Reading::today);
+        std::move(owned), preferences.settings, [&] { return clock; }, DayStore::Reading::today);
     const QList<DayStore::Row> open = store.rows();
     QVERIFY(open.size() >= 3);
     store.readEverything();
@@ -682,7 +681,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
 
     QTemporaryDir copy;
     QVERIFY(QFile::copy(store.filePath(), copy.filePath(QFileInfo(store.filePath()).fileName())));
-    DayStore fresh(std::make_unique<AppDatabase>(copy.path()), [&] { return clock; });
+    DayStore fresh(std::make_unique<AppDatabase>(copy.path()), preferences.settings, [&] { return clock; });
     QCOMPARE(store.rows(), fresh.rows());
     QCOMPARE(store.todayLines(), fresh.todayLines());
     QCOMPARE(store.projects(), fresh.projects());
@@ -814,9 +813,9 @@ void TestDayStore::billedTotals()
 {
     QFETCH(QVariant, takt);
     QFETCH(qint64, billed);
-    if (takt.isValid())
-        sharedDefaults().setValue(QStringLiteral("taktMinuten"), takt);
     StoreFixture f(local("2025-03-05 09:00:00"));
+    if (takt.isValid())
+        f.preferences.stored.setValue(QStringLiteral("taktMinuten"), takt);
     f.addTask(taskA, texte("A"), 1);
     f.addTask(taskB, texte("B"), 2);
     f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 08:10:00"));

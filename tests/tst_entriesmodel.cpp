@@ -39,7 +39,6 @@ class TestEntriesModel : public QObject
 
 private Q_SLOTS:
     void initTestCase() { useBerlinTime(); }
-    void cleanup() { setTaktMinuten(std::nullopt); }
 
     void startsEmptyInListMode();
     void filter_data();
@@ -407,8 +406,8 @@ void TestEntriesModel::totals()
     QFETCH(qint64, total);
     QFETCH(qint64, billed);
 
-    setTaktMinuten(takt);
     EntriesFixture f;
+    f.setTaktMinuten(takt);
     for (int i = 0; i < seconds.size(); ++i)
         f.line(f.task(i + 1), yesterday, seconds[i]);
     EntriesModel &model = f.openModel();

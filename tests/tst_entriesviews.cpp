@@ -34,19 +34,14 @@ namespace {
 // The entries window over a fixture, with settings in its own file.
 struct WindowFixture : EntriesFixture
 {
-    QTemporaryDir settingsDir;
-    std::unique_ptr<QSettings> settings;
     std::unique_ptr<EntriesWindowController> controller;
 
-    explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now)
-    {
-        settings = std::make_unique<QSettings>(settingsDir.filePath(u"z.conf"_s), QSettings::IniFormat);
-    }
+    explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now) {}
 
     void start()
     {
         openModel();
-        controller = std::make_unique<EntriesWindowController>(*model, *settings);
+        controller = std::make_unique<EntriesWindowController>(*model, preferences.settings);
     }
 
     QWidget *window() const { return controller->window(); }
@@ -126,7 +121,6 @@ class TestEntriesViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { setTaktMinuten(std::nullopt); }
     void cleanup() { Appearance::instance().setForced(std::nullopt); }
 
     void dayLabelsAgainstTheCurrentDate();
@@ -183,8 +177,8 @@ void TestEntriesViews::dayLabelsAgainstTheCurrentDate()
 
 void TestEntriesViews::dayTotals()
 {
-    setTaktMinuten(15);
     WindowFixture f;
+    f.setTaktMinuten(15);
     f.line(f.task(1), u"2025-03-10"_s, 59);
     f.line(f.task(2), u"2025-03-10"_s, 1);
     f.line(f.task(3), u"2025-03-10"_s, 0);
@@ -328,8 +322,8 @@ void TestEntriesViews::rowTexts()
     QFETCH(QString, title);
     QFETCH(QString, main);
     QFETCH(QString, detail);
-    setTaktMinuten(15);
     WindowFixture f;
+    f.setTaktMinuten(15);
     f.addTask(u"T"_s, texte, 1);
     f.line(u"T"_s, u"2025-03-11"_s, 59);
     f.start();
@@ -373,8 +367,8 @@ void TestEntriesViews::comparison()
     QFETCH(bool, struck);
     QFETCH(QString, billedBefore);
     QFETCH(QString, billedAfter);
-    setTaktMinuten(takt);
     WindowFixture f;
+    f.setTaktMinuten(takt);
     f.line(f.task(1), u"2025-03-11"_s, seconds);
     f.start();
     QVERIFY(f.show());
@@ -583,7 +577,7 @@ void TestEntriesViews::windowSizesAndFrame()
     window->resize(500, 300);
     QCOMPARE(window->size(), QSize(680, 420));
     window->close();
-    QVERIFY(f.settings->contains(u"Einträge"_s));
+    QVERIFY(f.preferences.stored.contains(u"Einträge"_s));
 
     // The same window on the next show, at its size.
     window->resize(800, 600);
@@ -600,7 +594,7 @@ void TestEntriesViews::restoredFrame()
     f.window()->setGeometry(QRect(40, 50, 820, 640));
     f.window()->close();
 
-    EntriesWindowController second(*f.model, *f.settings);
+    EntriesWindowController second(*f.model, f.preferences.settings);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(second.window()));
     QCOMPARE(second.window()->size(), QSize(820, 640));
@@ -630,14 +624,14 @@ void TestEntriesViews::frameWherePositionsAreUnknown()
         f.window()->close();
     }
     {
-        EntriesWindowController wayland(*f.model, *f.settings, {}, [] { return false; });
+        EntriesWindowController wayland(*f.model, f.preferences.settings, {}, [] { return false; });
         wayland.show();
         QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
         wayland.window()->setGeometry(QRect(0, 0, 900, 700));
         wayland.window()->close();
     }
 
-    EntriesWindowController next(*f.model, *f.settings);
+    EntriesWindowController next(*f.model, f.preferences.settings);
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(next.window()));
     QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));

@@ -534,9 +534,10 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         AppDatabase db(dir.path());
         HistoryGenerator(11, 2, 300, now).fill(dir.path(), db);
     }
+    SettingsFile preferences(dir.path());
     auto owned = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &database = *owned;
-    DayStore store(std::move(owned), [&] { return now; });
+    DayStore store(std::move(owned), preferences.settings, [&] { return now; });
     SQLite::Database plain(store.filePath().toStdString(), SQLite::OPEN_READONLY);
     const QStringList typed{
         u"m"_s,      u"mü"_s,  u"mül"_s,           u"müll"_s, u"mül"_s,     u"mü"_s,    u"m"_s,      u"b"_s,

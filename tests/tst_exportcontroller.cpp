@@ -1,9 +1,9 @@
 #include "app/exportcontroller.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/csvexport.h"
 #include "store/dayformatter.h"
 #include "store/daystore.h"
-#include "store/preferences.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -73,6 +73,7 @@ private:
     void book(int day, int fromHour, int toHour, const QString &kunde);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsFile> m_preferences;
     Instant m_now;
     std::unique_ptr<DayStore> m_store;
     ScriptedDialogs *m_dialogs = nullptr;
@@ -82,21 +83,23 @@ private:
 
 void TestExportController::init()
 {
-    sharedDefaults().clear();
     m_dir = std::make_unique<QTemporaryDir>();
+    m_preferences = std::make_unique<SettingsFile>(m_dir->path());
     m_folder = m_dir->filePath(QStringLiteral("Projekte/Export"));
     m_now = localTime(2025, 3, 7, 17, 0);
-    m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dir->path()), [this] { return m_now; });
+    m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dir->path()), m_preferences->settings,
+                                         [this] { return m_now; });
     auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
     m_exporter = std::make_unique<ExportController>(
-        *m_store, [this] { return m_folder; }, std::move(dialogs));
+        *m_store, m_preferences->settings, [this] { return m_folder; }, std::move(dialogs));
 }
 
 void TestExportController::cleanup()
 {
     m_exporter.reset();
     m_store.reset();
+    m_preferences.reset();
     m_dir.reset();
 }
 

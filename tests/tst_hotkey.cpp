@@ -1,11 +1,13 @@
 #include "platform/hotkey.h"
 #include "platform/keycodes.h"
+#include "settingsfile.h"
 #include "store/hotkeycombo.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -274,13 +276,15 @@ void TestHotKey::rebindingMovesTheGrab()
 {
     int presses = 0;
     auto action = [&] { ++presses; };
-    const HotKeyCombo launch = HotKeyCombo::stored(); // nothing stored yet: control-shift-T
+    QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
+    const HotKeyCombo launch = preferences.settings.hotKey(); // nothing stored yet: control-shift-T
     auto hotKey = std::make_unique<HotKey>(launch.keyCode, launch.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
 
     // What the delegate does on a new shortcut: release the old key first, then register the new one.
-    HotKeyCombo{macK, controlOption, QStringLiteral("K")}.save();
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    preferences.settings.setHotKey(HotKeyCombo{macK, controlOption, QStringLiteral("K")});
+    const HotKeyCombo combo = preferences.settings.hotKey();
     hotKey.reset();
     hotKey = std::make_unique<HotKey>(combo.keyCode, combo.carbonModifiers, action);
     QVERIFY(hotKey->isRegistered());
@@ -330,11 +334,13 @@ void TestHotKey::recordedPressBecomesTheHotKey()
     QCOMPARE(window.combo->keyCode, macK);
     QCOMPARE(window.combo->carbonModifiers, CarbonModifier::command | CarbonModifier::option);
     QCOMPARE(window.combo->key, QStringLiteral("K"));
-    window.combo->save();
+    QTemporaryDir folder;
+    SettingsFile preferences(folder.path());
+    preferences.settings.setHotKey(*window.combo);
     window.close();
 
     int presses = 0;
-    const HotKeyCombo combo = HotKeyCombo::stored();
+    const HotKeyCombo combo = preferences.settings.hotKey();
     HotKey hotKey(combo.keyCode, combo.carbonModifiers, [&] { ++presses; });
     press({QStringLiteral("super+alt+k")});
     QTRY_COMPARE(presses, 1);

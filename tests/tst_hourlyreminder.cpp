@@ -1,13 +1,15 @@
 // The hourly reminder on a fake clock and a fake notification service.
 #include "app/hourlyreminder.h"
 #include "platform/notificationcenter.h"
-#include "store/preferences.h"
+#include "settingsfile.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono;
 
@@ -99,6 +101,8 @@ private Q_SLOTS:
 
 private:
     QtMessageHandler m_previousHandler = nullptr;
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
 };
 
 void TestHourlyReminder::initTestCase()
@@ -109,7 +113,8 @@ void TestHourlyReminder::initTestCase()
 
 void TestHourlyReminder::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     logLines.clear();
 }
 
@@ -164,10 +169,10 @@ void TestHourlyReminder::checks()
     QFETCH(QList<Check>, checks);
     FakeCenter center;
     Instant now;
-    HourlyReminder reminder(center, [&now] { return now; });
+    HourlyReminder reminder(center, m_preferences->settings, [&now] { return now; });
     for (const Check &check : checks) {
         now = check.at;
-        sharedDefaults().setValue(QStringLiteral("erinnerungStuendlich"), check.on);
+        m_preferences->stored.setValue(QStringLiteral("erinnerungStuendlich"), check.on);
         const qsizetype before = center.requests.size();
         reminder.check(check.running);
         if (check.sentHours == 0) {
@@ -249,9 +254,9 @@ void TestHourlyReminder::checkLine()
     QFETCH(std::optional<DayRow>, row);
     QFETCH(bool, on);
     QFETCH(QString, line);
-    sharedDefaults().setValue(QStringLiteral("erinnerungStuendlich"), on);
+    m_preferences->stored.setValue(QStringLiteral("erinnerungStuendlich"), on);
     FakeCenter center;
-    HourlyReminder reminder(center, [] { return at(10, 0); });
+    HourlyReminder reminder(center, m_preferences->settings, [] { return at(10, 0); });
     reminder.check(row);
     QCOMPARE(logLines, QStringList{line});
 }
@@ -273,11 +278,11 @@ void TestHourlyReminder::delivery()
 {
     QFETCH(std::optional<QString>, error);
     QFETCH(QStringList, log);
-    sharedDefaults().setValue(QStringLiteral("erinnerungStuendlich"), true);
+    m_preferences->stored.setValue(QStringLiteral("erinnerungStuendlich"), true);
     FakeCenter center;
     center.error = error;
     Instant now = at(10, 0);
-    HourlyReminder reminder(center, [&now] { return now; });
+    HourlyReminder reminder(center, m_preferences->settings, [&now] { return now; });
     const DayRow row = running(QStringLiteral("A"), at(9, 0));
     reminder.check(row);
     QCOMPARE(logLines.mid(1), log);
@@ -308,7 +313,7 @@ void TestHourlyReminder::permission()
     QFETCH(QString, line);
     FakeCenter center;
     center.error = error;
-    HourlyReminder reminder(center);
+    HourlyReminder reminder(center, m_preferences->settings);
     QList<bool> answers;
     reminder.requestPermission([&answers](bool answer) { answers << answer; });
     QVERIFY2(answers.isEmpty(), "the completion is queued, also when the answer is at hand");

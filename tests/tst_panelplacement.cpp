@@ -180,10 +180,10 @@ void TestPanelPlacement::keysReachTheModelFirst()
     layout->addWidget(field);
     panel.setContentView(content);
     QStringList seen;
-    panel.onKeyDown = [&](const KeyPress &key) {
+    QObject::connect(&panel, &FloatingPanel::keyDown, [&](const KeyPress &key, bool *consumed) {
         seen << (key.key == KeyPress::Key::Return ? u"↩"_s : key.characters);
-        return key.characters == u"a" || key.key == KeyPress::Key::Return;
-    };
+        *consumed = key.characters == u"a" || key.key == KeyPress::Key::Return;
+    });
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     field->setFocus();
@@ -211,13 +211,12 @@ void TestPanelPlacement::consumedKeysBeatShortcuts()
     QSignalSpy triggered(&entries, &QAction::triggered);
     bool consume = true;
     int offered = 0;
-    panel.onKeyDown = [&](const KeyPress &key) {
+    QObject::connect(&panel, &FloatingPanel::keyDown, [&](const KeyPress &key, bool *consumed) {
         if (key.ctrl && key.characters == u"l") {
             ++offered;
-            return consume;
+            *consumed = consume;
         }
-        return false;
-    };
+    });
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     field->setFocus();

@@ -82,7 +82,6 @@ class TestPanelViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { sharedDefaults().remove(u"panelBreite"_s); }
     void cleanup() { Appearance::instance().setForced(std::nullopt); }
 
     void dayListToday();
@@ -271,7 +270,7 @@ void TestPanelViews::panelWidth()
     f.settle();
     // Written while the list is shown: the next redraw takes it.
     if (stored.isValid())
-        sharedDefaults().setValue(u"panelBreite"_s, stored);
+        f.preferences.stored.setValue(u"panelBreite"_s, stored);
     f.advance(1s);
     f.settle();
     QCOMPARE(f.root()->sizeHint().width(), width);
@@ -307,8 +306,8 @@ void TestPanelViews::footerFits()
     QFETCH(QString, width);
     QFETCH(bool, past);
     QFETCH(bool, oneLine);
-    sharedDefaults().setValue(u"panelBreite"_s, width);
     PanelViewFixture f;
+    f.preferences.stored.setValue(u"panelBreite"_s, width);
     QVERIFY(f.showPanel());
     if (past)
         f.model->shiftViewDay(-1);

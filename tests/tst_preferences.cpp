@@ -1,5 +1,5 @@
+#include "settingsfile.h"
 #include "store/hotkeycombo.h"
-#include "store/preferences.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <limits>
+#include <memory>
 
 using Stored = QList<std::pair<QString, QVariant>>;
 
@@ -39,32 +40,36 @@ private Q_SLOTS:
     void hostileSettingsFile();
 
 private:
-    static void store(const Stored &values);
+    void store(const Stored &values);
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
 };
 
 void TestPreferences::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     qunsetenv("ZEITFALTER_DATA_DIR");
 }
 
 void TestPreferences::cleanup()
 {
-    sharedDefaults().clear();
-    sharedDefaults().sync();
+    m_preferences->stored.clear();
+    m_preferences.reset();
 }
 
 void TestPreferences::store(const Stored &values)
 {
     for (const auto &[key, value] : values)
-        sharedDefaults().setValue(key, value);
+        m_preferences->stored.setValue(key, value);
 }
 
 void TestPreferences::settingsFileIsPrivate()
 {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
-    QCOMPARE(sharedDefaults().fileName(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
+    QCOMPARE(Settings::defaultFile(), config + QStringLiteral("/Zeitfalter/Zeitfalter.conf"));
 }
 
 void TestPreferences::enumerations_data()
@@ -95,8 +100,8 @@ void TestPreferences::enumerations()
     QFETCH(PanelWidth, width);
     QFETCH(TaskSort, sort);
     store(stored);
-    QCOMPARE(PanelWidths::stored(), width);
-    QCOMPARE(TaskSorts::stored(), sort);
+    QCOMPARE(m_preferences->settings.panelWidth(), width);
+    QCOMPARE(m_preferences->settings.taskSort(), sort);
     // Raw values and labels go both ways for every case.
     for (const PanelWidth w : PanelWidths::all)
         QCOMPARE(PanelWidths::fromRawValue(PanelWidths::rawValue(w)), std::optional(w));
@@ -137,8 +142,8 @@ void TestPreferences::integers()
     QFETCH(qint64, limit);
     if (value.isValid())
         store({{"taktMinuten", value}, {"abwesenheitMinuten", value}});
-    QCOMPARE(Preferences::taktMinuten(), takt);
-    QCOMPARE(Preferences::abwesenheitMinuten(), limit);
+    QCOMPARE(m_preferences->settings.taktMinuten(), takt);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), limit);
 }
 
 void TestPreferences::storedHotKey_data()
@@ -184,15 +189,15 @@ void TestPreferences::storedHotKey()
     QFETCH(Stored, stored);
     QFETCH(HotKeyCombo, expected);
     store(stored);
-    QCOMPARE(HotKeyCombo::stored(), expected);
+    QCOMPARE(m_preferences->settings.hotKey(), expected);
     // Reading never writes back.
-    QCOMPARE(sharedDefaults().allKeys().size(), stored.size());
+    QCOMPARE(m_preferences->stored.allKeys().size(), stored.size());
 }
 
 void TestPreferences::hotKeyFromIniFile()
 {
     // The form the settings file really has after a restart: every value is text.
-    const QString path = sharedDefaults().fileName();
+    const QString path = m_preferences->path;
     QSettings file(path, QSettings::IniFormat);
     file.setValue("hotkeyCode", "4294967296");
     file.setValue("hotkeyModifier", "256");
@@ -200,12 +205,12 @@ void TestPreferences::hotKeyFromIniFile()
     file.sync();
     QSettings reread(path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").metaType().id(), QMetaType::QString);
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), HotKeyCombo::defaultCombo());
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
     file.setValue("hotkeyCode", "12");
     file.sync();
-    sharedDefaults().sync();
-    QCOMPARE(HotKeyCombo::stored(), (HotKeyCombo{12, 256, "A"}));
+    m_preferences->stored.sync();
+    QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{12, 256, "A"}));
 }
 
 void TestPreferences::savedHotKeyReadsBack_data()
@@ -221,10 +226,10 @@ void TestPreferences::savedHotKeyReadsBack_data()
 void TestPreferences::savedHotKeyReadsBack()
 {
     QFETCH(HotKeyCombo, combo);
-    combo.save();
-    QCOMPARE(HotKeyCombo::stored(), combo);
-    sharedDefaults().sync();
-    QSettings reread(sharedDefaults().fileName(), QSettings::IniFormat);
+    m_preferences->settings.setHotKey(combo);
+    QCOMPARE(m_preferences->settings.hotKey(), combo);
+    m_preferences->stored.sync();
+    QSettings reread(m_preferences->path, QSettings::IniFormat);
     QCOMPARE(reread.value("hotkeyCode").toString(), QString::number(combo.keyCode));
     QCOMPARE(reread.value("hotkeyModifier").toString(), QString::number(combo.carbonModifiers));
     QCOMPARE(reread.value("hotkeyTaste").toString(), combo.key);
@@ -316,20 +321,20 @@ void TestPreferences::projectFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(documents.startsWith(QDir::homePath()));
-    QCOMPARE(Preferences::configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), documents + QStringLiteral("/Zeitfalter"));
     QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/Zeitfalter")));
 
     QTemporaryDir temp;
     const QString missing = temp.filePath("nicht/da");
-    sharedDefaults().setValue("csvOrdner", missing);
-    QCOMPARE(Preferences::configuredProjectFolder(), missing);
+    m_preferences->stored.setValue("csvOrdner", missing);
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), missing);
     QVERIFY(!QFileInfo::exists(missing));
-    sharedDefaults().setValue("csvOrdner", "~/Projekte");
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    m_preferences->stored.setValue("csvOrdner", "~/Projekte");
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
 
     qputenv("ZEITFALTER_DATA_DIR", temp.path().toUtf8());
-    QCOMPARE(Preferences::configuredProjectFolder(), QStringLiteral("~/Projekte"));
-    QCOMPARE(Preferences::projectFolder(), temp.path());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(), QStringLiteral("~/Projekte"));
+    QCOMPARE(m_preferences->settings.projectFolder(), temp.path());
 }
 
 // A settings file written by someone else, with texts of a megabyte: each counts as not stored, and reading
@@ -337,7 +342,7 @@ void TestPreferences::projectFolder()
 void TestPreferences::hostileSettingsFile()
 {
     const QByteArray huge(1024 * 1024, 'W');
-    const QString path = sharedDefaults().fileName();
+    const QString path = m_preferences->path;
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -346,16 +351,16 @@ void TestPreferences::hostileSettingsFile()
                "\nabwesenheitMinuten=" + QByteArray(huge.size(), '9') + "\n");
     file.close();
     const QDateTime written = QFileInfo(path).lastModified();
-    sharedDefaults().sync();
+    m_preferences->stored.sync();
 
-    QCOMPARE(HotKeyCombo::stored(), HotKeyCombo::defaultCombo());
-    QCOMPARE(Preferences::configuredProjectFolder(),
+    QCOMPARE(m_preferences->settings.hotKey(), HotKeyCombo::defaultCombo());
+    QCOMPARE(m_preferences->settings.configuredProjectFolder(),
              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Zeitfalter"));
-    QCOMPARE(PanelWidths::stored(), PanelWidth::standard);
-    QCOMPARE(TaskSorts::stored(), TaskSort::angelegt);
-    QCOMPARE(Preferences::taktMinuten(), 30);
-    QCOMPARE(Preferences::abwesenheitMinuten(), 15);
-    sharedDefaults().sync();
+    QCOMPARE(m_preferences->settings.panelWidth(), PanelWidth::standard);
+    QCOMPARE(m_preferences->settings.taskSort(), TaskSort::angelegt);
+    QCOMPARE(m_preferences->settings.taktMinuten(), 30);
+    QCOMPARE(m_preferences->settings.abwesenheitMinuten(), 15);
+    m_preferences->stored.sync();
     QCOMPARE(QFileInfo(path).lastModified(), written);
 }
 

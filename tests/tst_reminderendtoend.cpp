@@ -4,7 +4,7 @@
 #include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
-#include "store/preferences.h"
+#include "store/settings.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -52,15 +52,16 @@ void TestReminderEndToEnd::initTestCase()
     m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zeitfalter.erinnerung.info=true"));
 
     const Instant now = systemNow();
-    DayStore store(std::make_unique<AppDatabase>(m_data.path()), [now] { return now - 70min; });
+    // The program's own settings file: it reads no other.
+    Settings settings;
+    DayStore store(std::make_unique<AppDatabase>(m_data.path()), settings, [now] { return now - 70min; });
     const auto task = store.addTask(
         Texte{std::nullopt, QStringLiteral("Nordwerk"), QStringLiteral("Website"), QStringLiteral("Relaunch")}, {});
     QVERIFY(task);
     store.start(task->id);
     store.writeHeartbeat(now); // alive, not left stale by an earlier run
 
-    sharedDefaults().setValue(QStringLiteral("erinnerungStuendlich"), true);
-    sharedDefaults().sync();
+    settings.setErinnerungStuendlich(true);
 }
 
 void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()

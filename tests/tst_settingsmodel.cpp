@@ -3,7 +3,7 @@
 #include "fakefolderdialog.h"
 #include "fakeloginitem.h"
 #include "platform/keycodes.h"
-#include "store/preferences.h"
+#include "settingsfile.h"
 #include "ui/keycap.h"
 
 #include <QFileDialog>
@@ -55,8 +55,8 @@ private Q_SLOTS:
     void storedValues();
     void commitIdle_data();
     void commitIdle();
-    void callbacks_data();
-    void callbacks();
+    void changeSignals_data();
+    void changeSignals();
     void chooseFolder_data();
     void chooseFolder();
     void recordKey_data();
@@ -74,17 +74,22 @@ private:
     std::unique_ptr<SettingsModel> makeModel();
     void press(int key, Qt::KeyboardModifiers modifiers, quint32 macKeyCode, const QString &text);
 
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
     FakeFolderDialog m_dialog;
     FakeLoginItem m_loginItem;
     int m_beeps = 0;
+    // What the delegate registers at each start and end of a recording: nothing, then the stored combination.
     QList<std::optional<HotKeyCombo>> m_rebinds;
     std::unique_ptr<KeyTarget> m_target;
 };
 
 std::unique_ptr<SettingsModel> TestSettingsModel::makeModel()
 {
-    auto model = std::make_unique<SettingsModel>(m_dialog, m_loginItem, [this] { ++m_beeps; });
-    model->onHotKeyChanged = [this](const std::optional<HotKeyCombo> &combo) { m_rebinds << combo; };
+    auto model = std::make_unique<SettingsModel>(m_preferences->settings, m_dialog, m_loginItem, [this] { ++m_beeps; });
+    connect(model.get(), &SettingsModel::recordingChanged, this, [this, model = model.get()] {
+        m_rebinds << (model->recording() ? std::nullopt : std::optional(m_preferences->settings.hotKey()));
+    });
     return model;
 }
 
@@ -97,7 +102,8 @@ void TestSettingsModel::press(int key, Qt::KeyboardModifiers modifiers, quint32 
 
 void TestSettingsModel::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     qunsetenv("ZEITFALTER_DATA_DIR");
     m_dialog = FakeFolderDialog();
     m_loginItem = FakeLoginItem();
@@ -161,7 +167,7 @@ void TestSettingsModel::storedValues()
     QFETCH(QVariant, stored);
     QFETCH(QByteArray, property);
     QFETCH(QVariant, expected);
-    sharedDefaults().setValue(key, stored);
+    m_preferences->stored.setValue(key, stored);
     const auto model = makeModel();
     QCOMPARE(model->property(property.constData()), expected);
 }
@@ -199,16 +205,16 @@ void TestSettingsModel::commitIdle()
     QFETCH(int, storedAfter);
     QFETCH(QString, shown);
     if (storedBefore)
-        sharedDefaults().setValue(QStringLiteral("abwesenheitMinuten"), storedBefore);
+        m_preferences->stored.setValue(QStringLiteral("abwesenheitMinuten"), storedBefore);
     const auto model = makeModel();
     model->setIdleText(text);
     model->commitIdle();
     QCOMPARE(model->idleText(), shown);
-    QCOMPARE(sharedDefaults().contains(QStringLiteral("abwesenheitMinuten")), storedAfter != 0);
-    QCOMPARE(Preferences::storedInteger(QStringLiteral("abwesenheitMinuten")), storedAfter);
+    QCOMPARE(m_preferences->stored.contains(QStringLiteral("abwesenheitMinuten")), storedAfter != 0);
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("abwesenheitMinuten"), 0).toInt(), storedAfter);
 }
 
-void TestSettingsModel::callbacks_data()
+void TestSettingsModel::changeSignals_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("key");
@@ -229,8 +235,8 @@ void TestSettingsModel::callbacks_data()
                                      << "panelBreite" << QVariant("standard") << 0 << 0;
 }
 
-// Each callback runs once per change and already finds the new value published and stored.
-void TestSettingsModel::callbacks()
+// Each change of a stored value signals once and already finds the new value published and stored.
+void TestSettingsModel::changeSignals()
 {
     QFETCH(QString, operation);
     QFETCH(QString, key);
@@ -240,14 +246,16 @@ void TestSettingsModel::callbacks()
     const auto model = makeModel();
     int takt = 0;
     int sort = 0;
-    model->onTaktChanged = [&] {
+    Settings &settings = m_preferences->settings;
+    connect(&settings, &Settings::taktMinutenChanged, this, [&] {
         ++takt;
-        QCOMPARE(Preferences::taktMinuten(), model->takt());
-    };
-    model->onSortChanged = [&] {
+        QCOMPARE(settings.taktMinuten(), model->takt());
+    });
+    connect(&settings, &Settings::taskSortChanged, this, [&] {
         ++sort;
-        QCOMPARE(TaskSorts::stored(), model->sort());
-    };
+        QCOMPARE(settings.taskSort(), model->sort());
+    });
+    QSignalSpy widths(&settings, &Settings::panelWidthChanged);
     QSignalSpy taktSpy(model.get(), &SettingsModel::taktChanged);
     QSignalSpy sortSpy(model.get(), &SettingsModel::sortChanged);
     QSignalSpy widthSpy(model.get(), &SettingsModel::widthChanged);
@@ -258,9 +266,10 @@ void TestSettingsModel::callbacks()
         model->setSort(*TaskSorts::fromRawValue(value));
     else
         model->setWidth(*PanelWidths::fromRawValue(value));
-    QCOMPARE(sharedDefaults().value(key).toString(), stored.toString());
+    QCOMPARE(m_preferences->stored.value(key).toString(), stored.toString());
     QCOMPARE(takt, taktCalls);
     QCOMPARE(sort, sortCalls);
+    QCOMPARE(widths.count(), 1 - taktCalls - sortCalls);
     QCOMPARE(taktSpy.count() + sortSpy.count() + widthSpy.count(), 1); // unchanged values notify too
     QCOMPARE(m_rebinds.size(), 0);
 }
@@ -289,10 +298,8 @@ void TestSettingsModel::chooseFolder()
         model->setFolder(dataDir.path()); // as the delegate does
     const QString before = model->folder();
     QStringList reimports;
-    model->onFolderChanged = [&](const QString &folder) {
-        reimports << folder;
-        QCOMPARE(Preferences::configuredProjectFolder(), newFolder);
-    };
+    Settings &settings = m_preferences->settings;
+    connect(&settings, &Settings::projectFolderChanged, this, [&] { reimports << settings.configuredProjectFolder(); });
 
     model->chooseFolder();
     QCOMPARE(m_dialog.asked, 1);
@@ -300,10 +307,10 @@ void TestSettingsModel::chooseFolder()
     QCOMPARE(m_dialog.prompt, QStringLiteral("Auswählen"));
     QCOMPARE(m_dialog.message, QStringLiteral("Ordner mit der Projektdatei Projekte.txt"));
     QCOMPARE(model->folder(), chosen ? newFolder : before);
-    QCOMPARE(sharedDefaults().value(QStringLiteral("csvOrdner")), chosen ? QVariant(newFolder) : QVariant());
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("csvOrdner")), chosen ? QVariant(newFolder) : QVariant());
     QCOMPARE(reimports, chosen ? QStringList{newFolder} : QStringList());
     // Imports and exports keep using the data folder.
-    QCOMPARE(Preferences::projectFolder(), override ? dataDir.path() : (chosen ? newFolder : before));
+    QCOMPARE(settings.projectFolder(), override ? dataDir.path() : (chosen ? newFolder : before));
 }
 
 void TestSettingsModel::recordKey_data()
@@ -451,10 +458,10 @@ void TestSettingsModel::recordKey()
     QCOMPARE(m_beeps, outcome == Outcome::beeped ? 1 : 0);
     const bool ended = outcome == Outcome::saved || outcome == Outcome::cancelled;
     QCOMPARE(model->recording(), !ended);
-    QCOMPARE(sharedDefaults().contains(QStringLiteral("hotkeyCode")), outcome == Outcome::saved);
+    QCOMPARE(m_preferences->stored.contains(QStringLiteral("hotkeyCode")), outcome == Outcome::saved);
     const HotKeyCombo expected = outcome == Outcome::saved ? combo : controlShiftT;
     QCOMPARE(model->hotKey(), expected);
-    QCOMPARE(HotKeyCombo::stored(), expected);
+    QCOMPARE(m_preferences->settings.hotKey(), expected);
     if (ended)
         QCOMPARE(m_rebinds, (QList<std::optional<HotKeyCombo>>{std::nullopt, expected}));
     else
@@ -502,7 +509,7 @@ void TestSettingsModel::hidingCancelsTheRecording()
     press(Qt::Key_T, Qt::ShiftModifier, 17, QStringLiteral("T"));
     QCOMPARE(m_target->presses, 2);
     QCOMPARE(m_beeps, 0);
-    QVERIFY(!sharedDefaults().contains(QStringLiteral("hotkeyCode")));
+    QVERIFY(!m_preferences->stored.contains(QStringLiteral("hotkeyCode")));
     QCOMPARE(model->hotKey(), controlShiftT);
 }
 
@@ -522,29 +529,24 @@ void TestSettingsModel::reminder()
     QFETCH(bool, granted);
     QFETCH(std::optional<QString>, error);
     auto model = makeModel();
-    SettingsModel::Completion pending;
-    model->requestNotifications = [&](SettingsModel::Completion completion) { pending = std::move(completion); };
+    QSignalSpy requests(model.get(), &SettingsModel::notificationPermissionRequested);
     model->applyNotificationPermission(false); // an earlier refusal left its text
 
     model->setReminder(true);
-    QVERIFY(pending);
+    QCOMPARE(requests.count(), 1);
     QCOMPARE(model->reminder(), false); // until the answer arrives
     QCOMPARE(model->reminderError(), std::nullopt);
-    pending(granted);
+    QVERIFY(!m_preferences->stored.value(QStringLiteral("erinnerungStuendlich")).toBool());
+    model->applyNotificationPermission(granted);
     QCOMPARE(model->reminder(), granted);
-    QCOMPARE(sharedDefaults().value(QStringLiteral("erinnerungStuendlich")).toBool(), granted);
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("erinnerungStuendlich")).toBool(), granted);
     QCOMPARE(model->reminderError(), error);
 
     model->setReminder(false);
+    QCOMPARE(requests.count(), 1);
     QCOMPARE(model->reminder(), false);
-    QCOMPARE(sharedDefaults().value(QStringLiteral("erinnerungStuendlich")), QVariant(false));
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("erinnerungStuendlich")), QVariant(false));
     QCOMPARE(model->reminderError(), std::nullopt);
-
-    // An answer for a model that is gone changes nothing.
-    model->setReminder(true);
-    model.reset();
-    pending(true);
-    QCOMPARE(sharedDefaults().value(QStringLiteral("erinnerungStuendlich")), QVariant(false));
 }
 
 void TestSettingsModel::launchAtLogin_data()

@@ -5,7 +5,7 @@
 #include "fakefolderdialog.h"
 #include "fakeloginitem.h"
 #include "platform/appearance.h"
-#include "store/preferences.h"
+#include "settingsfile.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
 #include "ui/panellabel.h"
@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettingsWindow : public QObject
@@ -62,6 +64,8 @@ private:
     QAbstractButton *segment(const QString &control, const QString &label) const;
     QString text(const QString &label) const { return find<PanelLabel>(label)->text(); }
 
+    QTemporaryDir m_folder;
+    std::unique_ptr<SettingsFile> m_preferences;
     FakeFolderDialog m_dialog;
     FakeLoginItem m_loginItem;
     std::unique_ptr<SettingsModel> m_model;
@@ -75,7 +79,8 @@ private:
 
 void TestSettingsWindow::init()
 {
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_folder.path());
+    m_preferences->stored.clear();
     m_dialog = FakeFolderDialog();
     m_loginItem = FakeLoginItem();
     m_taktCalls = m_sortCalls = 0;
@@ -94,10 +99,14 @@ void TestSettingsWindow::cleanup()
 // Builds the model from what is stored now, and shows its window.
 QWidget *TestSettingsWindow::showWindow()
 {
-    m_model = std::make_unique<SettingsModel>(m_dialog, m_loginItem, [] {});
-    m_model->onTaktChanged = [this] { ++m_taktCalls; };
-    m_model->onSortChanged = [this] { ++m_sortCalls; };
-    m_model->onHotKeyChanged = [this](const std::optional<HotKeyCombo> &combo) { m_rebinds << combo; };
+    Settings &settings = m_preferences->settings;
+    m_model = std::make_unique<SettingsModel>(settings, m_dialog, m_loginItem, [] {});
+    connect(&settings, &Settings::taktMinutenChanged, m_model.get(), [this] { ++m_taktCalls; });
+    connect(&settings, &Settings::taskSortChanged, m_model.get(), [this] { ++m_sortCalls; });
+    // What the delegate registers: nothing while recording, the stored combination after it.
+    connect(m_model.get(), &SettingsModel::recordingChanged, this, [this, &settings] {
+        m_rebinds << (m_model->recording() ? std::nullopt : std::optional(settings.hotKey()));
+    });
     m_menu = std::make_unique<MainMenu>([] {});
     m_controller = std::make_unique<SettingsWindowController>(*m_model, *m_menu);
     m_controller->show();
@@ -195,7 +204,7 @@ void TestSettingsWindow::folderDisplayPath()
     qputenv("HOME", "/home/anna");
     QCOMPARE(::folderDisplayPath(folder), shown);
 
-    sharedDefaults().setValue(QStringLiteral("csvOrdner"), folder);
+    m_preferences->stored.setValue(QStringLiteral("csvOrdner"), folder);
     QVERIFY(showWindow());
     QCOMPARE(find<QLabel>(QStringLiteral("folderPath"))->text(), shown);
     qputenv("HOME", home);
@@ -203,7 +212,7 @@ void TestSettingsWindow::folderDisplayPath()
 
 void TestSettingsWindow::longFolderKeepsTheWidth()
 {
-    sharedDefaults().setValue(QStringLiteral("csvOrdner"), QString(QStringLiteral("/srv/") + QString(300, u'x')));
+    m_preferences->stored.setValue(QStringLiteral("csvOrdner"), QString(QStringLiteral("/srv/") + QString(300, u'x')));
     QVERIFY(showWindow());
     QCOMPARE(m_window->width(), 560);
     const QLabel *path = find<QLabel>(QStringLiteral("folderPath"));
@@ -231,7 +240,7 @@ void TestSettingsWindow::billingHint()
     QFETCH(int, stored);
     QFETCH(QString, selected);
     QFETCH(QString, rounded);
-    sharedDefaults().setValue(QStringLiteral("taktMinuten"), stored);
+    m_preferences->stored.setValue(QStringLiteral("taktMinuten"), stored);
     QVERIFY(showWindow());
     QCOMPARE(text(QStringLiteral("taktHint")), QStringLiteral("Aufrundung pro Eintrag – z. B. 1:42 → ") + rounded);
     for (const QString label : {"15 Min", "30 Min", "60 Min"})
@@ -256,7 +265,7 @@ void TestSettingsWindow::widthHint()
     QFETCH(QString, stored);
     QFETCH(QString, selected);
     QFETCH(int, points);
-    sharedDefaults().setValue(QStringLiteral("panelBreite"), stored);
+    m_preferences->stored.setValue(QStringLiteral("panelBreite"), stored);
     QVERIFY(showWindow());
     QCOMPARE(text(QStringLiteral("widthHint")),
              QStringLiteral("Tagesliste und Suche, ") + QString::number(points) + QStringLiteral(" Punkte"));
@@ -301,7 +310,7 @@ void TestSettingsWindow::limitField()
         QTest::keyClick(field, Qt::Key_Return);
     else if (how == QLatin1String("focus out"))
         find<QAbstractButton>(QStringLiteral("shortcut"))->setFocus(Qt::TabFocusReason);
-    QCOMPARE(sharedDefaults().value(QStringLiteral("abwesenheitMinuten"), 0).toInt(), stored);
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("abwesenheitMinuten"), 0).toInt(), stored);
     QCOMPARE(field->text(), shown);
 }
 
@@ -349,13 +358,13 @@ void TestSettingsWindow::hidingCancelsTheRecording()
     QVERIFY(m_window->close());
     QVERIFY(!m_model->recording());
     QCOMPARE(m_rebinds.last(), HotKeyCombo::defaultCombo());
-    QVERIFY(!sharedDefaults().contains(QStringLiteral("hotkeyCode")));
+    QVERIFY(!m_preferences->stored.contains(QStringLiteral("hotkeyCode")));
 }
 
 // A settings file with a key name of 50 MB, as no key has: the settings show and keep control-shift-T.
 void TestSettingsWindow::hugeStoredKeyName()
 {
-    const QString path = sharedDefaults().fileName();
+    const QString path = m_preferences->path;
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     {
         QFile file(path);
@@ -363,7 +372,7 @@ void TestSettingsWindow::hugeStoredKeyName()
         file.write("[General]\nhotkeyCode=40\nhotkeyModifier=2304\nhotkeyTaste=" + QByteArray(50 * 1024 * 1024, 'K') +
                    "\n");
     }
-    sharedDefaults().sync();
+    m_preferences->stored.sync();
     QVERIFY(showWindow());
     QCOMPARE(m_model->hotKey(), HotKeyCombo::defaultCombo());
     QStringList caps;
@@ -371,8 +380,8 @@ void TestSettingsWindow::hugeStoredKeyName()
         caps << cap->label();
     QCOMPARE(caps, (QStringList{"Strg", "⇧", "T"}));
     QCOMPARE(QFileInfo(path).size(), 50 * 1024 * 1024 + 57);
-    sharedDefaults().clear();
-    sharedDefaults().sync();
+    m_preferences->stored.clear();
+    m_preferences->stored.sync();
 }
 
 void TestSettingsWindow::reminderSwitch_data()
@@ -389,16 +398,13 @@ void TestSettingsWindow::reminderSwitch()
     QFETCH(bool, granted);
     QFETCH(QString, note);
     QVERIFY(showWindow());
-    SettingsModel::Completion pending;
-    m_model->requestNotifications = [&pending](SettingsModel::Completion completion) {
-        pending = std::move(completion);
-    };
+    QSignalSpy requests(m_model.get(), &SettingsModel::notificationPermissionRequested);
     auto *toggle = find<ToggleSwitch>(QStringLiteral("reminder"));
     QTest::mouseClick(toggle, Qt::LeftButton);
-    QVERIFY(pending);
+    QCOMPARE(requests.count(), 1);
     QVERIFY(!toggle->isChecked()); // off until the answer arrives
 
-    pending(granted);
+    m_model->applyNotificationPermission(granted);
     QCOMPARE(toggle->isChecked(), granted);
     const PanelLabel *hint = find<PanelLabel>(QStringLiteral("reminderHint"));
     QCOMPARE(hint->text(), note);
@@ -465,7 +471,7 @@ void TestSettingsWindow::clicksReachTheModel()
     QAbstractButton *button = segment(control, label);
     // The clear edge of a segment takes the click too.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1));
-    QCOMPARE(sharedDefaults().value(key).toString(), stored.toString());
+    QCOMPARE(m_preferences->stored.value(key).toString(), stored.toString());
     QCOMPARE(m_taktCalls, taktCalls);
     QCOMPARE(m_sortCalls, sortCalls);
     QVERIFY(button->isChecked());

@@ -4,14 +4,15 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "recordingdesktop.h"
+#include "settingsfile.h"
 #include "store/daystore.h"
-#include "store/preferences.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScopeGuard>
@@ -72,15 +73,19 @@ private Q_SLOTS:
     void recordedKeyMovesTheGrab();
     void reminderAsksTheNotificationServer_data();
     void reminderAsksTheNotificationServer();
+    void orderAndIncrementReloadTheDay();
 
 private:
+    std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_alerts;
 };
 
 void TestSettingsWiring::init()
 {
-    sharedDefaults().clear();
+    // The delegate reads the program's own settings file.
+    m_preferences = std::make_unique<SettingsFile>(QFileInfo(Settings::defaultFile()).path());
+    m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
     m_alerts.clear();
@@ -123,7 +128,7 @@ void TestSettingsWiring::changedFolderReimportsOnce()
         std::make_unique<FakeFolderDialog>(chosen ? std::optional(chosenDir.path()) : std::nullopt));
     QVERIFY(delegate.launch());
     SettingsModel &settings = *delegate.settings();
-    QCOMPARE(settings.folder(), override ? m_dir->path() : Preferences::configuredProjectFolder());
+    QCOMPARE(settings.folder(), override ? m_dir->path() : m_preferences->settings.configuredProjectFolder());
     QSignalSpy imports(&settings, &SettingsModel::importStatusChanged);
 
     settings.chooseFolder();
@@ -132,7 +137,8 @@ void TestSettingsWiring::changedFolderReimportsOnce()
     if (chosen)
         QCOMPARE(settings.importStatus(),
                  QString::number(projects) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
-    QCOMPARE(sharedDefaults().value(QStringLiteral("csvOrdner")), chosen ? QVariant(chosenDir.path()) : QVariant());
+    QCOMPARE(m_preferences->stored.value(QStringLiteral("csvOrdner")),
+             chosen ? QVariant(chosenDir.path()) : QVariant());
     QVERIFY(m_alerts.isEmpty());
 }
 
@@ -174,7 +180,7 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     xdotoolKey(chord);
     QTRY_VERIFY(!settings.recording());
     QCOMPARE(settings.hotKey(), combo);
-    QCOMPARE(HotKeyCombo::stored(), combo);
+    QCOMPARE(m_preferences->settings.hotKey(), combo);
     QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
     QVERIFY(desktop.holdsHotKey());
 
@@ -226,8 +232,28 @@ void TestSettingsWiring::reminderAsksTheNotificationServer()
     QCOMPARE(settings.reminder(), false); // until the server has answered
     QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 10000);
     QCOMPARE(settings.reminder(), server);
-    QCOMPARE(Preferences::erinnerungStuendlich(), server);
+    QCOMPARE(m_preferences->settings.erinnerungStuendlich(), server);
     QCOMPARE(settings.reminderError(), error);
+}
+
+// A new task order shows in the open tasks at once, a new billing increment in today's billed total.
+void TestSettingsWiring::orderAndIncrementReloadTheDay()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.launch());
+    DayStore &store = *delegate.store();
+    for (const QString &kunde : {QStringLiteral("Zeta"), QStringLiteral("Alpha")})
+        QVERIFY(store.addTask(Texte{std::nullopt, kunde, QString(), QStringLiteral("Arbeit")}, std::nullopt));
+    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Zeta"));
+    SettingsModel &settings = *delegate.settings();
+    settings.setSort(TaskSort::kunde);
+    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Alpha"));
+
+    store.start(store.rows().constFirst().taskId);
+    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    settings.setTakt(60);
+    QCOMPARE(reloads.count(), 1);
+    QCOMPARE(store.todayBilledSeconds(), store.todaySeconds() > 0 ? 3600 : 0);
 }
 
 QTEST_MAIN(TestSettingsWiring)

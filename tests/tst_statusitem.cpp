@@ -2,10 +2,10 @@
 #include "app/statusitemcontroller.h"
 #include "platform/dbusmenutypes.h"
 #include "platform/statusnotifieritem.h"
+#include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/daywrites.h"
-#include "store/preferences.h"
 
 #include "fakestatusnotifierwatcher.h"
 
@@ -65,6 +65,8 @@ private:
     static const DBusMenuLayoutItem *child(const DBusMenuLayoutItem &root, const QString &label);
 
     QTemporaryDir m_dataDir;
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<SettingsFile> m_preferences;
     Instant m_now;
     std::unique_ptr<FakeStatusNotifierWatcher> m_watcher;
     AppDatabase *m_database = nullptr; // owned by m_store
@@ -86,17 +88,18 @@ void TestStatusItem::initTestCase()
 void TestStatusItem::init()
 {
     m_signals.clear();
-    sharedDefaults().clear();
+    m_preferences = std::make_unique<SettingsFile>(m_settingsDir.path());
+    m_preferences->stored.clear();
     QFile::remove(m_dataDir.filePath(QStringLiteral("zeitfalter.sqlite")));
     m_now = instantFromSeconds(QDateTime(QDate::currentDate(), QTime(10, 0)).toSecsSinceEpoch());
     m_watcher = std::make_unique<FakeStatusNotifierWatcher>(QStringLiteral("watcher-%1").arg(++m_connections));
     QVERIFY(m_watcher->start());
     auto database = std::make_unique<AppDatabase>(m_dataDir.path());
     m_database = database.get();
-    m_store = std::make_unique<DayStore>(std::move(database), [this] { return m_now; });
+    m_store = std::make_unique<DayStore>(std::move(database), m_preferences->settings, [this] { return m_now; });
     m_store->tick();
     m_controller = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
     QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
 }
 
@@ -105,7 +108,7 @@ void TestStatusItem::cleanup()
     m_controller.reset();
     m_store.reset();
     m_watcher.reset();
-    sharedDefaults().clear();
+    m_preferences.reset();
 }
 
 QString TestStatusItem::addTask(const Texte &texte)
@@ -438,7 +441,8 @@ void TestStatusItem::commandsGivenAtOnceShowWithoutAnOpening()
     commands.exportToday = [] {};
     m_controller.reset();
     m_controller = std::make_unique<StatusItemController>(
-        *m_store, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")), commands);
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")),
+        commands);
     QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
 
     // Some hosts fetch the layout without announcing an opening first.
@@ -482,9 +486,9 @@ void TestStatusItem::hotKeyShortcut()
     QFETCH(QVariant, key);
     QFETCH(QStringList, shortcut);
     if (code.isValid()) {
-        sharedDefaults().setValue(QStringLiteral("hotkeyCode"), code);
-        sharedDefaults().setValue(QStringLiteral("hotkeyModifier"), modifiers);
-        sharedDefaults().setValue(QStringLiteral("hotkeyTaste"), key);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyCode"), code);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyModifier"), modifiers);
+        m_preferences->stored.setValue(QStringLiteral("hotkeyTaste"), key);
     }
     // Read at each opening, so a new hot key shows at once.
     const DBusMenuLayoutItem root = openHostMenu();
