@@ -24,37 +24,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcessEnvironment>
 
-namespace {
-
-void modalAlert(const QString &message, const QString &informative)
-{
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zeitfalter"), message, QMessageBox::Ok);
-    box.setInformativeText(informative);
-    box.exec();
-}
-
-} // namespace
-
 AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, std::unique_ptr<Settings> settings, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_settings(std::move(settings)), m_alert(modalAlert),
+    : QObject(parent), m_services(std::move(services)), m_settings(std::move(settings)),
       m_mainMenu(std::make_unique<MainMenu>([this] { showSettings(); })), m_panel(std::make_unique<PanelController>()),
       m_notifications(std::make_unique<DesktopNotifications>()),
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications, *m_settings)),
-      m_folderDialog(std::make_unique<QtFolderDialog>()),
+      m_folderDialog(m_services->folderDialog()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
       m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
                                                           QCoreApplication::applicationFilePath()))
 {
     m_mainMenu->attachTo(m_panel->panel());
-}
-
-void AppDelegate::setFolderDialog(std::unique_ptr<FolderDialog> dialog)
-{
-    m_folderDialog = std::move(dialog);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -70,12 +53,12 @@ bool AppDelegate::launch()
     try {
         db = std::make_unique<AppDatabase>(std::nullopt);
     } catch (const std::exception &error) {
-        m_alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
+        m_services->alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
         return false;
     }
     const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
-    // First what the tray item shows: the running task and today's lines. The projects and the history, read
-    // over every day, follow with the panel.
+    // First what the tray item shows: the running task and today's lines. The history, read over every day,
+    // follows from a worker thread while the tray, the panel and the hot key answer.
     m_store = std::make_unique<DayStore>(std::move(db), *m_settings, systemNow, DayStore::Reading::today);
     m_absence = std::make_unique<AbsenceMonitor>(*m_store, *m_settings);
     // A task an earlier run left running is closed before the tray shows it; without a running task the check
@@ -154,36 +137,6 @@ void AppDelegate::takeLaunchStep()
     const std::function<void()> step = std::move(m_launchSteps.front());
     m_launchSteps.pop_front();
     step();
-}
-
-DayStore *AppDelegate::store()
-{
-    finishLaunch();
-    return m_store.get();
-}
-
-PanelController *AppDelegate::panel()
-{
-    finishLaunch();
-    return m_panel.get();
-}
-
-PanelModel *AppDelegate::panelModel()
-{
-    finishLaunch();
-    return m_panelModel.get();
-}
-
-EntriesWindowController *AppDelegate::entries()
-{
-    finishLaunch();
-    return m_entries.get();
-}
-
-SettingsModel *AppDelegate::settings()
-{
-    finishLaunch();
-    return m_settingsModel.get();
 }
 
 void AppDelegate::setUpSettings()
@@ -377,9 +330,9 @@ void AppDelegate::reimportProjects()
     if (import.result != ImportResult::missing)
         return;
     const QString expected = QDir(projectFolder()).filePath(QString::fromLatin1(ProjectCSVParser::fileName));
-    m_alert(QStringLiteral("Projektliste nicht gefunden"),
-            QStringLiteral("Erwartet: ") + expected + QStringLiteral(". Es bleibt beim letzten Stand (") +
-                QString::number(m_store->projects().size()) + QStringLiteral(" Projekte)."));
+    m_services->alert(QStringLiteral("Projektliste nicht gefunden"),
+                      QStringLiteral("Erwartet: ") + expected + QStringLiteral(". Es bleibt beim letzten Stand (") +
+                          QString::number(m_store->projects().size()) + QStringLiteral(" Projekte)."));
 }
 
 void AppDelegate::rebindHotKey(const std::optional<HotKeyCombo> &combo)

@@ -39,21 +39,14 @@ class AppDelegate final : public QObject
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
 public:
-    // Shows a modal alert; tests replace it.
-    using Alert = std::function<void(const QString &message, const QString &informative)>;
-
     // The preferences are read from and written to `settings`.
     explicit AppDelegate(std::unique_ptr<DesktopServices> services = systemDesktopServices(),
                          std::unique_ptr<Settings> settings = std::make_unique<Settings>(), QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    void setAlert(Alert alert) { m_alert = std::move(alert); }
-    // The settings' folder chooser; tests answer it themselves. Set before launch().
-    void setFolderDialog(std::unique_ptr<FolderDialog> dialog);
-
     // The launch sequence; false when the database could not be opened (the alert has been shown). It shows the
     // tray item first and goes on in later turns of the loop once the item has its host. The panel, the windows,
-    // a return, a new import and the accessors below finish it first.
+    // a return and a new import finish it first.
     bool launch();
     // At quit: the running entry's heartbeat; our notifications still on screen are withdrawn.
     void willTerminate();
@@ -68,12 +61,6 @@ public:
     void reimportProjects();
     void rebindHotKey(const std::optional<HotKeyCombo> &combo);
     void checkHourlyReminder();
-
-    DayStore *store();
-    PanelController *panel();
-    PanelModel *panelModel();
-    EntriesWindowController *entries();
-    SettingsModel *settings();
 
 private:
     enum class ImportResult
@@ -112,7 +99,6 @@ private:
     // What the launch has still to do, in order; one step per turn of the loop.
     std::deque<std::function<void()>> m_launchSteps;
     QTimer m_resumeLaunch;
-    Alert m_alert;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<PanelController> m_panel;
     std::unique_ptr<NotificationCenter> m_notifications;

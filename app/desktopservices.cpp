@@ -1,8 +1,11 @@
 #include "app/desktopservices.h"
 
+#include "app/folderdialog.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
+
+#include <QMessageBox>
 
 namespace {
 
@@ -19,6 +22,14 @@ public:
     }
     std::unique_ptr<SleepWatcher> sleepWatcher() override { return std::make_unique<SleepWatcher>(); }
     std::unique_ptr<LockWatcher> lockWatcher() override { return std::make_unique<LockWatcher>(); }
+    std::unique_ptr<FolderDialog> folderDialog() override { return std::make_unique<QtFolderDialog>(); }
+
+    void alert(const QString &message, const QString &informative) override
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Zeitfalter"), message, QMessageBox::Ok);
+        box.setInformativeText(informative);
+        box.exec();
+    }
 };
 
 } // namespace

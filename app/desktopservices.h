@@ -1,5 +1,5 @@
-// The desktop services the application delegate uses: the global hot key, the tray item and the sleep
-// and lock watchers. The application takes the system's; tests hand in their own.
+// The desktop services the application delegate uses: the global hot key, the tray item, the sleep and lock
+// watchers, the folder chooser and the alert. The application takes the system's; tests hand in their own.
 #pragma once
 
 #include "platform/hotkey.h"
@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class FolderDialog;
 class LockWatcher;
 class SleepWatcher;
 class StatusNotifierItem;
@@ -22,6 +23,9 @@ public:
     virtual std::unique_ptr<StatusNotifierItem> statusItem() = 0;
     virtual std::unique_ptr<SleepWatcher> sleepWatcher() = 0;
     virtual std::unique_ptr<LockWatcher> lockWatcher() = 0;
+    virtual std::unique_ptr<FolderDialog> folderDialog() = 0;
+    // Shows a modal alert and returns when it is dismissed.
+    virtual void alert(const QString &message, const QString &informative) = 0;
 };
 
 // The services of this desktop session: X for the hot key, the session and system buses for the rest.

@@ -4,6 +4,7 @@
 #include "platform/compositor.h"
 #include "platform/inputregion.h"
 #include "ui/keymonitor.h"
+#include "ui/painthold.h"
 #include "ui/palette.h"
 #include "ui/pendingupdates.h"
 
@@ -22,7 +23,8 @@ constexpr int cornerRadius = 14;
 } // namespace
 
 FloatingPanel::FloatingPanel()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_shadow(cornerRadius)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_paintHold(new PaintHold(this)),
+      m_shadow(cornerRadius)
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -65,7 +67,7 @@ void FloatingPanel::setContentView(QWidget *content)
 
 void FloatingPanel::present()
 {
-    checkCompositor();
+    m_paintHold->untilActive();
     show();
     deliverPendingUpdates();
     raise();
@@ -106,15 +108,18 @@ void FloatingPanel::changeEvent(QEvent *event)
         hide();
 }
 
-void FloatingPanel::showEvent(QShowEvent *event)
+void FloatingPanel::setVisible(bool visible)
 {
-    checkCompositor();
-    QWidget::showEvent(event);
+    if (visible && !isVisible())
+        checkCompositor();
+    QWidget::setVisible(visible);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The X server exposes a grown window's new area, and Qt exposes a shrunk one whole.
+    m_paintHold->untilExposed();
     applyShape();
 }
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class PaintHold;
+
 class FloatingPanel final : public QWidget
 {
     Q_OBJECT
@@ -19,8 +21,9 @@ public:
     // The window's content, filling it; the panel takes ownership.
     void setContentView(QWidget *content);
 
-    // Shows the panel in front and gives it the keyboard.
+    // Shows the panel in front and gives it the keyboard; it is painted once, when it has become active.
     void present();
+    void setVisible(bool visible) override;
 
     // The panel as the user sees it, in screen coordinates: the window without the margin of its shadow.
     QRect panelGeometry() const;
@@ -36,7 +39,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void keepColoursWhenInactive();
@@ -47,6 +49,7 @@ private:
     void applyShape();
 
     QWidget *m_content = nullptr;
+    PaintHold *m_paintHold;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
     QMargins m_margins;

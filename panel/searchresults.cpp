@@ -142,11 +142,6 @@ void SearchResults::refresh()
     m_scroll->setSelection(int(scrollTo));
 }
 
-QList<QWidget *> SearchResults::rows() const
-{
-    return m_rows;
-}
-
 void SearchResults::rowClicked(qsizetype position)
 {
     if (!m_interactive)

@@ -25,8 +25,6 @@ public:
     // Brings the rows up to the current items, reusing the row widgets already there.
     void refresh();
 
-    // The row widgets in item order (hidden spares excluded).
-    QList<QWidget *> rows() const;
     // The position drawn as selected, and the one the scroll area follows.
     static std::optional<qsizetype> drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,
                                                    const std::optional<QString> &highlightedId,

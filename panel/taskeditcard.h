@@ -27,7 +27,6 @@ public:
     void setRow(const DayStore::Row &row);
     void refresh();
 
-    Kind kind() const { return m_kind; }
     TaskFormFields *fields() const { return m_fields; }
 
     static QString title(const DayStore::Row &row, Kind kind);

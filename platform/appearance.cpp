@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -46,13 +47,17 @@ Appearance::Appearance()
         bus.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     }
+    // A theme that changes the palette while the program runs.
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
     refresh();
 }
 
-void Appearance::setForced(std::optional<bool> dark)
+bool Appearance::eventFilter(QObject *watched, QEvent *event)
 {
-    m_forced = dark;
-    refresh();
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 void Appearance::portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
@@ -73,7 +78,7 @@ bool Appearance::paletteIsDark() const
 
 void Appearance::refresh()
 {
-    const bool dark = m_forced.value_or(m_portalDark.value_or(paletteIsDark()));
+    const bool dark = m_portalDark.value_or(paletteIsDark());
     if (dark == m_dark)
         return;
     m_dark = dark;

@@ -1,4 +1,5 @@
-// Light or dark appearance of the desktop, following the settings portal's colour scheme.
+// Light or dark appearance of the desktop: the settings portal's colour scheme, else the lightness of the
+// application palette; each change of either is followed.
 #pragma once
 
 #include <QDBusVariant>
@@ -15,11 +16,12 @@ public:
     static Appearance &instance();
 
     bool isDark() const { return m_dark; }
-    // Tests and the command line may force one appearance.
-    void setForced(std::optional<bool> dark);
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Appearance();
@@ -27,7 +29,6 @@ private:
     bool paletteIsDark() const;
 
     std::optional<bool> m_portalDark;
-    std::optional<bool> m_forced;
     bool m_dark = false;
 
 private Q_SLOTS:

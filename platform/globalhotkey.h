@@ -22,7 +22,6 @@ public:
     // earlier grab first. On failure nothing stays grabbed.
     int grab(quint32 xKeyCode, quint32 xModifiers);
     void ungrab();
-    bool isGrabbed() const { return m_grabbed; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

@@ -18,8 +18,3 @@ HotKey::HotKey(quint32 keyCode, quint32 carbonModifiers, Action action)
 }
 
 HotKey::~HotKey() = default;
-
-bool HotKey::isRegistered() const
-{
-    return m_grab->isGrabbed();
-}

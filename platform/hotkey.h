@@ -21,8 +21,6 @@ public:
     HotKey(quint32 keyCode, quint32 carbonModifiers, Action action);
     ~HotKey();
 
-    bool isRegistered() const;
-
     // Status when no X key code is known for the key code.
     static constexpr int unknownKey = -2;
 

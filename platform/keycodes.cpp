@@ -108,13 +108,3 @@ quint32 xModifiersFromCarbon(quint32 carbonModifiers)
     }
     return mask;
 }
-
-quint32 carbonModifiersFromX(quint32 xModifiers)
-{
-    quint32 bits = 0;
-    for (const auto &[carbon, x] : modifierTable) {
-        if (xModifiers & x)
-            bits |= carbon;
-    }
-    return bits;
-}

@@ -33,5 +33,3 @@ QString keysymNameFromMac(quint32 macKeyCode);
 
 // control → Control, shift → Shift, option → Mod1, command → Mod4; other bits are dropped.
 quint32 xModifiersFromCarbon(quint32 carbonModifiers);
-// The reverse; lock masks (Caps, Num, Scroll) and other bits are dropped.
-quint32 carbonModifiersFromX(quint32 xModifiers);

@@ -14,9 +14,6 @@ public:
     explicit SleepWatcher(const QDBusConnection &system, QObject *parent = nullptr);
     ~SleepWatcher() override;
 
-    // True while a "delay" sleep inhibitor is held, so willSleep() is handled before the machine sleeps.
-    bool holdsInhibitor() const { return m_inhibitorFd >= 0; }
-
 Q_SIGNALS:
     void willSleep();
     void didWake();

@@ -38,7 +38,6 @@ public:
     ~StatusNotifierItem() override;
 
     QString id() const { return m_id; }
-    QString serviceName() const { return m_serviceName; }
     Host host() const { return m_host; }
 
     QString title() const { return m_title; }

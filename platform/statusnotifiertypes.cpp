@@ -24,20 +24,6 @@ StatusNotifierPixmap StatusNotifierPixmap::fromImage(const QImage &image)
     return pixmap;
 }
 
-QImage StatusNotifierPixmap::toImage() const
-{
-    if (width <= 0 || height <= 0 || bytes.size() != qsizetype(width) * height * 4)
-        return {};
-    QImage image(width, height, QImage::Format_ARGB32);
-    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 4)
-            line[x] = qFromBigEndian<quint32>(in);
-    }
-    return image;
-}
-
 StatusNotifierPixmaps statusNotifierPixmaps(const QIcon &icon)
 {
     static constexpr std::array sizes{16, 22, 24, 32, 48};

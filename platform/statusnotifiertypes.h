@@ -18,7 +18,6 @@ struct StatusNotifierPixmap
     QByteArray bytes;
 
     static StatusNotifierPixmap fromImage(const QImage &image);
-    QImage toImage() const;
     bool operator==(const StatusNotifierPixmap &other) const = default;
 };
 using StatusNotifierPixmaps = QList<StatusNotifierPixmap>;

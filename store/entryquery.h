@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/dayrow.h"
+#include "store/linelist.h"
 
 #include <QList>
 #include <QString>
@@ -39,20 +40,13 @@ struct Filter
     bool operator==(const Filter &other) const = default;
 };
 
-struct Section
-{
-    QString datum;
-    QList<DayRow> rows;
-    bool operator==(const Section &other) const = default;
-};
-
 // The day lines of an inclusive range of day keys (absent = open), ordered by day and first start.
 QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
                    Instant now);
 QString rowID(const QString &datum, const QString &taskId, const Texte &texte);
 QList<History> history(SQLite::Database &db);
 QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
-QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now);
-QList<Section> sections(const QList<DayRow> &rows);
+// The lines of the filter: days newest first, within a day by first start.
+LineList search(SQLite::Database &db, const Filter &filter, Instant now);
 
 } // namespace EntryQuery

@@ -236,8 +236,8 @@ struct Index::Data
 {
     QList<Project> projects;
     QList<History> history;
-    QList<Candidate> projectCandidates; // every given project, for projectMatches
-    QList<Candidate> candidates;        // what suggestions ranks
+    QList<Candidate> projectCandidates; // every given project, for projectMatchCount
+    QList<Candidate> candidates;        // what rank() ranks
 };
 
 struct Index::Narrowing
@@ -354,49 +354,6 @@ qsizetype Index::projectMatchCount(const QStringList &words) const
         },
         [&](qsizetype, int) { ++count; });
     return count;
-}
-
-QList<Suggestion> Index::suggestions(const QString &query, int limit) const
-{
-    QList<Suggestion> result;
-    for (RankedSuggestion &ranked : rank(words(query), limit))
-        result.append(std::move(ranked.suggestion));
-    return result;
-}
-
-QList<std::pair<Project, int>> Index::projectMatches(const QString &query) const
-{
-    const QStringList tokens = words(query);
-    if (tokens.isEmpty() || !d)
-        return {};
-
-    QList<std::pair<Project, int>> result;
-    for (const bool fuzzy : {false, true}) {
-        for (const Candidate &c : d->projectCandidates) {
-            if (const std::optional<int> score = scoreTokens(tokens, c.haystack, c.title(), fuzzy))
-                result.append({*c.project, *score});
-        }
-        if (!result.isEmpty())
-            break;
-    }
-    return result;
-}
-
-QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects, const QList<History> &history,
-                              const QSet<QString> &excludedNumbers, const QSet<QString> &excludedKeys, int limit)
-{
-    if (limit <= 0 || words(query).isEmpty())
-        return {};
-    return Index(projects, history, excludedNumbers, excludedKeys).suggestions(query, limit);
-}
-
-QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects)
-{
-    if (projects.isEmpty() || words(query).isEmpty())
-        return {};
-    Index index;
-    index.d = Index::projectsOnly(projects);
-    return index.projectMatches(query);
 }
 
 } // namespace FuzzySearch

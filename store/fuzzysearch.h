@@ -55,30 +55,17 @@ public:
 
     // At most `limit` suggestions for the query's words (as words() gives them), best first.
     QList<RankedSuggestion> rank(const QStringList &words, int limit) const;
-    // How many projects projectMatches() would give.
+    // How many projects match the query's words: the candidates of projects alone, fuzzy only when no project
+    // matches strictly.
     qsizetype projectMatchCount(const QStringList &words) const;
-
-    // As the free functions below, over the lists given at construction.
-    QList<Suggestion> suggestions(const QString &query, int limit) const;
-    QList<std::pair<Project, int>> projectMatches(const QString &query) const;
 
 private:
     struct Data;
     struct Narrowing;
     static std::shared_ptr<Data> projectsOnly(const QList<Project> &projects);
-    friend QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects);
 
     std::shared_ptr<const Data> d;
     std::shared_ptr<Narrowing> m_narrowing;
 };
-
-// At most `limit` suggestions, best first. `history` arrives newest first, as the day model publishes it.
-QList<Suggestion> suggestions(const QString &query, const QList<Project> &projects,
-                              const QList<EntryQuery::History> &history, const QSet<QString> &excludedNumbers,
-                              const QSet<QString> &excludedKeys, int limit);
-
-// The projects that match the query, in their given order, with their scores; fuzzy only when no
-// project matches strictly.
-QList<std::pair<Project, int>> projectMatches(const QString &query, const QList<Project> &projects);
 
 } // namespace FuzzySearch

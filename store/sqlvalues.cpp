@@ -123,11 +123,6 @@ void bindValue(SQLite::Statement &statement, int index, const char *utf8)
     statement.bind(index, utf8);
 }
 
-void bindValue(SQLite::Statement &statement, int index, double value)
-{
-    statement.bind(index, value);
-}
-
 void bindValue(SQLite::Statement &statement, int index, Instant value)
 {
     bindValue(statement, index, storedInstant(value));
@@ -136,14 +131,6 @@ void bindValue(SQLite::Statement &statement, int index, Instant value)
 void bindValue(SQLite::Statement &statement, int index, std::nullopt_t)
 {
     statement.bind(index);
-}
-
-std::string inPlaceholders(qsizetype count)
-{
-    std::string result = "?";
-    for (qsizetype i = 1; i < count; ++i)
-        result += ", ?";
-    return result;
 }
 
 int columnIndex(const SQLite::Statement &statement, const char *name)

@@ -24,7 +24,6 @@ namespace Sql {
 void bindValue(SQLite::Statement &statement, int index, const QString &value);
 void bindValue(SQLite::Statement &statement, int index, QStringView value);
 void bindValue(SQLite::Statement &statement, int index, const char *utf8);
-void bindValue(SQLite::Statement &statement, int index, double value);
 void bindValue(SQLite::Statement &statement, int index, Instant value);
 void bindValue(SQLite::Statement &statement, int index, std::nullopt_t);
 // Exactly bool, so no pointer or number slips in as a flag.
@@ -45,12 +44,6 @@ template <class T> void bindValue(SQLite::Statement &statement, int index, const
         bindValue(statement, index, std::nullopt);
 }
 
-// A list binds one argument per element, for "IN (?, ?, …)" made with inPlaceholders().
-template <class T> void bindNext(SQLite::Statement &statement, int &index, const QList<T> &values)
-{
-    for (const T &value : values)
-        bindValue(statement, index++, value);
-}
 template <class T> void bindNext(SQLite::Statement &statement, int &index, const T &value)
 {
     bindValue(statement, index++, value);
@@ -62,9 +55,6 @@ template <class... Args> void bindAll(SQLite::Statement &statement, const Args &
     [[maybe_unused]] int index = 1;
     (bindNext(statement, index, args), ...);
 }
-
-// "?, ?, ?" with `count` placeholders (at least one, so "IN ()" never appears; callers skip empty lists).
-std::string inPlaceholders(qsizetype count);
 
 // Reading the column at `index` of the current row; `index` -1 stands for a column the row lacks.
 // A missing or NULL column for a non-optional value throws DatabaseError; so does an unreadable instant.

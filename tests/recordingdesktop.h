@@ -1,7 +1,9 @@
-// The system's desktop services, with the hot keys the delegate asks for written down.
+// The system's desktop services, with the hot keys the delegate asks for and its alerts written down, and a
+// folder chooser that answers as the test says.
 #pragma once
 
 #include "app/desktopservices.h"
+#include "app/folderdialog.h"
 #include "platform/lockwatcher.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
@@ -21,6 +23,10 @@ public:
     };
 
     QList<HotKeyRequest> hotKeys;
+    // "message: informative" of every alert.
+    QStringList alerts;
+    // What the settings' folder chooser answers.
+    std::optional<QString> chosenFolder;
 
     // Whether the delegate still holds the hot key handed out last.
     bool holdsHotKey() const { return !m_held.expired(); }
@@ -36,8 +42,27 @@ public:
     std::unique_ptr<StatusNotifierItem> statusItem() override { return m_system->statusItem(); }
     std::unique_ptr<SleepWatcher> sleepWatcher() override { return m_system->sleepWatcher(); }
     std::unique_ptr<LockWatcher> lockWatcher() override { return m_system->lockWatcher(); }
+    std::unique_ptr<FolderDialog> folderDialog() override { return std::make_unique<AnsweringFolderDialog>(*this); }
+    void alert(const QString &message, const QString &informative) override
+    {
+        alerts << message + QStringLiteral(": ") + informative;
+    }
 
 private:
+    // Answers with the desktop's chosenFolder at the time it is asked.
+    class AnsweringFolderDialog final : public FolderDialog
+    {
+    public:
+        explicit AnsweringFolderDialog(const RecordingDesktop &desktop) : m_desktop(desktop) {}
+        std::optional<QString> chooseFolder(const QString &, const QString &, const QString &) override
+        {
+            return m_desktop.chosenFolder;
+        }
+
+    private:
+        const RecordingDesktop &m_desktop;
+    };
+
     std::unique_ptr<DesktopServices> m_system = systemDesktopServices();
     std::weak_ptr<bool> m_held;
 };

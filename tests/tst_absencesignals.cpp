@@ -229,23 +229,20 @@ void TestAbsenceSignals::sleepHoldsDelayInhibitorWhileAwake()
     QSignalSpy willSleep(&watcher, &SleepWatcher::willSleep);
     QSignalSpy didWake(&watcher, &SleepWatcher::didWake);
     bool heldWhenAnnounced = false;
-    connect(&watcher, &SleepWatcher::willSleep, this, [&] { heldWhenAnnounced = watcher.holdsInhibitor(); });
+    connect(&watcher, &SleepWatcher::willSleep, this, [&] { heldWhenAnnounced = !inhibitors().isEmpty(); });
 
-    QTRY_VERIFY(watcher.holdsInhibitor());
-    QCOMPARE(inhibitors(), QStringList{"sleep/Zeitfalter/delay"});
+    QTRY_COMPARE(inhibitors(), QStringList{"sleep/Zeitfalter/delay"});
 
     emitFrom(m_system, login1, login1Path, QStringLiteral("org.freedesktop.login1.Manager"),
              QStringLiteral("PrepareForSleep"), true);
     QTRY_COMPARE(willSleep.count(), 1);
     QVERIFY(heldWhenAnnounced);
-    QVERIFY(!watcher.holdsInhibitor());
     QTRY_COMPARE(inhibitors(), QStringList{});
 
     emitFrom(m_system, login1, login1Path, QStringLiteral("org.freedesktop.login1.Manager"),
              QStringLiteral("PrepareForSleep"), false);
     QTRY_COMPARE(didWake.count(), 1);
-    QTRY_VERIFY(watcher.holdsInhibitor());
-    QCOMPARE(inhibitors(), QStringList{"sleep/Zeitfalter/delay"});
+    QTRY_COMPARE(inhibitors(), QStringList{"sleep/Zeitfalter/delay"});
     QCOMPARE(willSleep.count(), 1);
 }
 
@@ -507,7 +504,6 @@ void TestAbsenceSignals::missingServicesAreHarmless()
         QCOMPARE(idle.seconds(), 0.0);
         QVERIFY(timer.elapsed() < 1000);
         QTest::qWait(200);
-        QVERIFY(!sleep.holdsInhibitor());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("test-empty"));
     emptyDaemon.terminate();

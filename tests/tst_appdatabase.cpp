@@ -622,14 +622,6 @@ void TestAppDatabase::recordsRoundTrip()
     QCOMPARE(Sql::fetchByKey<Aufgabe>(c, QStringLiteral("B")), std::optional<Aufgabe>(done));
     QCOMPARE(Sql::fetchByKey<Project>(c, project.auftragsNr), std::optional<Project>(project));
 
-    // The IN list binds one argument per element.
-    const QStringList ids = {"A", "B", "nope"};
-    QCOMPARE(Sql::fetchAll<Aufgabe>(c,
-                                    "SELECT * FROM task WHERE id IN (" + Sql::inPlaceholders(ids.size()) +
-                                        ") AND erledigt = ? ORDER BY id",
-                                    ids, true),
-             QList<Aufgabe>{done});
-
     QVERIFY(Sql::remove(c, entry));
     QVERIFY(!Sql::remove(c, entry));
     QVERIFY(Sql::deleteByKey<Project>(c, QStringLiteral("P00000001")));

@@ -4,6 +4,7 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
+#include "programwindows.h"
 #include "recordingdesktop.h"
 #include "settingsfile.h"
 #include "store/daystore.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,15 +45,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QString addRunningTask(DayStore &store, const QString &kunde)
-{
-    const auto task = store.addTask(Texte{std::nullopt, kunde, {}, QStringLiteral("Arbeit")}, {});
-    if (!task)
-        return {};
-    store.start(task->id);
-    return task->id;
-}
-
 // Read from the file, beside the program's own connection.
 QString runningHeartbeat(const QTemporaryDir &folder)
 {
@@ -71,6 +64,7 @@ class TestAppDelegate : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { installAccessibility(); }
     void init();
     void cleanup();
     void launchImportsIntoTheDataFolder();
@@ -94,7 +88,6 @@ private Q_SLOTS:
 private:
     std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QStringList m_alerts;
 };
 
 void TestAppDelegate::init()
@@ -104,7 +97,6 @@ void TestAppDelegate::init()
     m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
-    m_alerts.clear();
 }
 
 void TestAppDelegate::cleanup()
@@ -122,8 +114,10 @@ void TestAppDelegate::launchImportsIntoTheDataFolder()
     AppDelegate delegate(std::move(desktop));
     QVERIFY(delegate.launch());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("zeitfalter.sqlite"))));
-    QCOMPARE(delegate.store()->projects().size(), 2);
-    QCOMPARE(delegate.settings()->folder(), m_dir->path());
+    delegate.showSettings();
+    QCOMPARE(settingsText(QStringLiteral("importStatus")),
+             QStringLiteral("2 Projekte geladen · Kunde, Auftragsnr., Projektname"));
+    QCOMPARE(settingsText(QStringLiteral("folderPath")), m_dir->path());
 
     // The stored hot key is registered, and it toggles the panel.
     QCOMPARE(hotKeys.size(), 1);
@@ -131,9 +125,9 @@ void TestAppDelegate::launchImportsIntoTheDataFolder()
     QCOMPARE(hotKeys[0].keyCode, combo.keyCode);
     QCOMPARE(hotKeys[0].carbonModifiers, combo.carbonModifiers);
     hotKeys[0].action();
-    QVERIFY(delegate.panel()->panel()->isVisible());
+    QVERIFY(panelWindow()->isVisible());
     hotKeys[0].action();
-    QVERIFY(!delegate.panel()->panel()->isVisible());
+    QVERIFY(!panelWindow()->isVisible());
 }
 
 void TestAppDelegate::importStatus_data()
@@ -156,17 +150,19 @@ void TestAppDelegate::importStatus()
     const QString path = m_dir->filePath(QStringLiteral("Projekte.txt"));
     writeFile(path, twoProjects);
     {
-        AppDelegate first;
+        AppDelegate first(std::make_unique<RecordingDesktop>());
         QVERIFY(first.launch());
     }
     QFile::remove(path);
     if (present)
         writeFile(path, file);
-    AppDelegate delegate;
-    delegate.setAlert([this](const QString &message, const QString &) { m_alerts << message; });
+    auto services = std::make_unique<RecordingDesktop>();
+    const QStringList &alerts = services->alerts;
+    AppDelegate delegate(std::move(services));
     QVERIFY(delegate.launch());
-    QCOMPARE(delegate.settings()->importStatus(), status);
-    QVERIFY(m_alerts.isEmpty());
+    delegate.showSettings();
+    QCOMPARE(settingsText(QStringLiteral("importStatus")), status);
+    QVERIFY(alerts.isEmpty());
 }
 
 void TestAppDelegate::unopenableDatabaseAlertsAndStops()
@@ -174,43 +170,43 @@ void TestAppDelegate::unopenableDatabaseAlertsAndStops()
     // A data folder below a regular file cannot be made, also not by root.
     writeFile(m_dir->filePath(QStringLiteral("datei")), "x");
     qputenv("ZEITFALTER_DATA_DIR", m_dir->filePath(QStringLiteral("datei/Zeitfalter")).toUtf8());
-    QString informative;
-    AppDelegate delegate;
-    delegate.setAlert([&](const QString &message, const QString &text) {
-        m_alerts << message;
-        informative = text;
-    });
+    auto services = std::make_unique<RecordingDesktop>();
+    const QStringList &alerts = services->alerts;
+    AppDelegate delegate(std::move(services));
     QVERIFY(!delegate.launch());
-    QCOMPARE(m_alerts, QStringList{QStringLiteral("Datenbank konnte nicht geöffnet werden")});
-    QVERIFY2(informative.contains(QStringLiteral("datei/Zeitfalter")), qPrintable(informative));
-    QCOMPARE(delegate.store(), nullptr);
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY2(alerts[0].startsWith(QStringLiteral("Datenbank konnte nicht geöffnet werden: ")), qPrintable(alerts[0]));
+    QVERIFY2(alerts[0].contains(QStringLiteral("datei/Zeitfalter")), qPrintable(alerts[0]));
+    // Nothing else of the launch happened: no tray item, no panel content; the panel does not open.
+    const QString item = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    QVERIFY(QDBusConnection::sessionBus().interface()->registeredServiceNames().value().filter(item).isEmpty());
+    delegate.togglePanel();
+    QVERIFY(!panelWindow()->isVisible());
     delegate.willTerminate(); // nothing to write, no crash
 }
 
 void TestAppDelegate::reimportWithMissingFileAlerts()
 {
     writeFile(m_dir->filePath(QStringLiteral("Projekte.txt")), twoProjects);
-    QString informative;
-    AppDelegate delegate;
-    delegate.setAlert([&](const QString &message, const QString &text) {
-        m_alerts << message;
-        informative = text;
-    });
+    auto services = std::make_unique<RecordingDesktop>();
+    const QStringList &alerts = services->alerts;
+    AppDelegate delegate(std::move(services));
     QVERIFY(delegate.launch());
     QFile::remove(m_dir->filePath(QStringLiteral("Projekte.txt")));
     delegate.reimportProjects();
-    QCOMPARE(m_alerts, QStringList{QStringLiteral("Projektliste nicht gefunden")});
-    QCOMPARE(informative, QStringLiteral("Erwartet: ") + m_dir->filePath(QStringLiteral("Projekte.txt")) +
-                              QStringLiteral(". Es bleibt beim letzten Stand (2 Projekte)."));
-    QCOMPARE(delegate.store()->projects().size(), 2);
+    QCOMPARE(alerts, QStringList{QStringLiteral("Projektliste nicht gefunden: Erwartet: ") +
+                                 m_dir->filePath(QStringLiteral("Projekte.txt")) +
+                                 QStringLiteral(". Es bleibt beim letzten Stand (2 Projekte).")});
+    delegate.showSettings();
+    QCOMPARE(settingsText(QStringLiteral("importStatus")),
+             QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (2 Projekte)"));
 }
 
 void TestAppDelegate::quitWritesTheHeartbeat()
 {
-    AppDelegate delegate;
+    QVERIFY(!earlierRun(m_dir->path(), {QStringLiteral("Kunde")}).isEmpty());
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    DayStore &store = *delegate.store();
-    QVERIFY(!addRunningTask(store, QStringLiteral("Kunde")).isEmpty());
     const Instant before = systemNow();
     delegate.willTerminate();
     QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
@@ -227,11 +223,7 @@ void TestAppDelegate::signalQuitsAndWritesTheHeartbeat_data()
 void TestAppDelegate::signalQuitsAndWritesTheHeartbeat()
 {
     QFETCH(int, signalNumber);
-    {
-        AppDelegate earlier;
-        QVERIFY(earlier.launch());
-        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
-    }
+    QVERIFY(!earlierRun(m_dir->path(), {QStringLiteral("Kunde")}).isEmpty());
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
@@ -246,54 +238,58 @@ void TestAppDelegate::signalQuitsAndWritesTheHeartbeat()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
 
-    AppDelegate after;
+    // Quitting does not stop the running task, and a start afterwards finds it alive.
+    QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
+    AppDelegate after(std::make_unique<RecordingDesktop>());
     QVERIFY(after.launch());
-    QVERIFY(after.store()->runningRow()); // quitting does not stop the running task
     QVERIFY(runningHeartbeat(*m_dir) >= storedInstant(before));
 }
 
 void TestAppDelegate::togglePanelShowsTodayThenHides()
 {
-    AppDelegate delegate;
+    QCOMPARE(earlierRun(m_dir->path(), {QStringLiteral("Erste"), QStringLiteral("Zweite")}).size(), 2);
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    DayStore &store = *delegate.store();
-    QVERIFY(!addRunningTask(store, QStringLiteral("Erste")).isEmpty());
-    QVERIFY(!addRunningTask(store, QStringLiteral("Zweite")).isEmpty());
-    FloatingPanel *window = delegate.panel()->panel();
-    PanelModel &model = *delegate.panelModel();
-    const QString today = model.viewDay();
+    FloatingPanel *window = panelWindow();
 
     delegate.togglePanel();
     QVERIFY(window->isVisible());
-    QVERIFY(std::holds_alternative<PanelModel::ListMode>(model.mode()));
-    QCOMPARE(model.selection(), 1); // the running task
+    QTRY_COMPARE(panelScreen(), QStringLiteral("dayList"));
+    QTRY_COMPARE(selectedRow(QStringLiteral("dayRow")), 1); // the running task
+    const auto *caption = window->findChild<QLabel *>(QStringLiteral("viewCaption"));
+    QCOMPARE(caption->text(), QStringLiteral("Heute"));
     delegate.togglePanel();
     QVERIFY(!window->isVisible());
 
     // Hidden while it showed a past day and a typed search: shown again on today's plain list.
-    model.shiftViewDay(-1);
-    model.setQuery(QStringLiteral("abc"));
+    delegate.togglePanel();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("search"));
+    QTest::keyClick(search, Qt::Key_Left);
+    QTRY_COMPARE(caption->text(), QStringLiteral("Tag"));
+    QTest::keyClicks(search, QStringLiteral("abc"));
+    delegate.togglePanel();
+    QVERIFY(!window->isVisible());
     delegate.togglePanel();
     QVERIFY(window->isVisible());
-    QCOMPARE(model.viewDay(), today);
-    QVERIFY(model.isTodayShown());
-    QCOMPARE(model.query(), QString());
-    QCOMPARE(model.selection(), 1);
+    QTRY_COMPARE(caption->text(), QStringLiteral("Heute"));
+    QCOMPARE(search->text(), QString());
+    QTRY_COMPARE(selectedRow(QStringLiteral("dayRow")), 1);
 }
 
 void TestAppDelegate::panelOpensTheEntriesWindow()
 {
-    AppDelegate delegate;
+    QVERIFY(!earlierRun(m_dir->path(), {QStringLiteral("Erste")}).isEmpty());
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    addRunningTask(*delegate.store(), QStringLiteral("Erste"));
-    FloatingPanel *panel = delegate.panel()->panel();
+    FloatingPanel *panel = panelWindow();
     delegate.togglePanel();
     QVERIFY(QTest::qWaitForWindowActive(panel));
-    QVERIFY(!delegate.entries()->window());
+    QVERIFY(!topLevelWindow(QStringLiteral("entriesWindow")));
 
     // Ctrl+L in the panel: the panel goes, the entries window comes to the front with the search focused.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
-    QWidget *entries = delegate.entries()->window();
+    QWidget *entries = topLevelWindow(QStringLiteral("entriesWindow"));
     QVERIFY(entries);
     QVERIFY(!panel->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(entries));
@@ -305,12 +301,12 @@ void TestAppDelegate::panelOpensTheEntriesWindow()
     QVERIFY(m_preferences->stored.contains(QStringLiteral("Einträge")));
     delegate.showEntries();
     QVERIFY(QTest::qWaitForWindowActive(entries));
-    QCOMPARE(delegate.entries()->window(), entries);
+    QCOMPARE(topLevelWindow(QStringLiteral("entriesWindow")), entries);
 }
 
 void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
 {
-    AppDelegate delegate;
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
     const auto settingsWindows = [] {
         QWidgetList found;
@@ -322,7 +318,7 @@ void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
     };
     QVERIFY(settingsWindows().isEmpty());
     delegate.togglePanel();
-    FloatingPanel *panel = delegate.panel()->panel();
+    FloatingPanel *panel = panelWindow();
     QVERIFY(QTest::qWaitForWindowActive(panel));
     QTest::keyClick(panel, Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(settingsWindows().size(), 1);
@@ -341,19 +337,21 @@ void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()
 
 void TestAppDelegate::returnWhileOpenSwitchesInPlace()
 {
-    AppDelegate delegate;
+    // Paused at the absence's start: the earlier run's task is closed as stale by the launch.
+    const QStringList tasks = earlierRun(m_dir->path(), {QStringLiteral("Erste"), QStringLiteral("Zweite")},
+                                         systemNow() - std::chrono::hours(2));
+    QCOMPARE(tasks.size(), 2);
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    DayStore &store = *delegate.store();
-    addRunningTask(store, QStringLiteral("Erste"));
-    const QString second = addRunningTask(store, QStringLiteral("Zweite"));
-    store.stop();
-    FloatingPanel *window = delegate.panel()->panel();
+    delegate.togglePanel();
+    FloatingPanel *window = panelWindow();
+    window->hide();
 
-    const Away away{systemNow() - std::chrono::hours(1), systemNow(), second};
+    const Away away{systemNow() - std::chrono::hours(1), systemNow(), tasks[1]};
     delegate.handleReturn(away);
     QVERIFY(window->isVisible());
-    QCOMPARE(delegate.panelModel()->mode(), PanelModel::Mode(PanelModel::AwayMode{away}));
-    QCOMPARE(delegate.panelModel()->selection(), 1);
+    QTRY_COMPARE(panelScreen(), QStringLiteral("welcomeBack"));
+    QTRY_COMPARE(selectedRow(QStringLiteral("awayRow")), 1);
 
     // Already open: the welcome-back screen replaces the list where the panel stands.
     delegate.togglePanel();
@@ -362,8 +360,8 @@ void TestAppDelegate::returnWhileOpenSwitchesInPlace()
     const QPoint moved = window->pos();
     delegate.handleReturn(away);
     QVERIFY(window->isVisible());
-    QVERIFY(std::holds_alternative<PanelModel::AwayMode>(delegate.panelModel()->mode()));
     QCOMPARE(window->pos(), moved);
+    QTRY_COMPARE(panelScreen(), QStringLiteral("welcomeBack"));
 }
 
 void TestAppDelegate::showPanelAtLaunch_data()
@@ -379,32 +377,21 @@ void TestAppDelegate::showPanelAtLaunch()
 {
     QFETCH(bool, staleEntry);
     QFETCH(bool, visible);
-    if (staleEntry) {
-        AppDelegate earlier;
-        QVERIFY(earlier.launch());
-        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
-        earlier.store()->writeHeartbeat(systemNow() - std::chrono::hours(2));
-    }
+    if (staleEntry)
+        QVERIFY(!earlierRun(m_dir->path(), {QStringLiteral("Kunde")}, systemNow() - std::chrono::hours(2)).isEmpty());
     qputenv("ZEITFALTER_SHOW_PANEL", QByteArray());
-    AppDelegate delegate;
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    QCOMPARE(delegate.panel()->panel()->isVisible(), visible);
-    const PanelModel::Mode &mode = delegate.panelModel()->mode();
-    QVERIFY(staleEntry ? std::holds_alternative<PanelModel::AwayMode>(mode)
-                       : std::holds_alternative<PanelModel::ListMode>(mode));
-    QVERIFY(!delegate.store()->runningRow());
+    QTRY_COMPARE(panelScreen(), staleEntry ? QStringLiteral("welcomeBack") : QStringLiteral("dayList"));
+    QTRY_COMPARE(panelWindow()->isVisible(), visible);
+    QCOMPARE(runningHeartbeat(*m_dir), QString()); // no task runs
 }
 
 // The tray item comes first, without a task left stale by an earlier run; the launch then goes on by itself.
 void TestAppDelegate::launchGoesOnInTheLoop()
 {
-    {
-        AppDelegate earlier;
-        QVERIFY(earlier.launch());
-        QVERIFY(!addRunningTask(*earlier.store(), QStringLiteral("Kunde")).isEmpty());
-        earlier.store()->writeHeartbeat(systemNow() - std::chrono::hours(2));
-    }
-    AppDelegate delegate;
+    QVERIFY(!earlierRun(m_dir->path(), {QStringLiteral("Kunde")}, systemNow() - std::chrono::hours(2)).isEmpty());
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -425,8 +412,8 @@ void TestAppDelegate::launchGoesOnInTheLoop()
             panel = window;
     }
     QVERIFY(panel);
-    QTRY_VERIFY(panel->isVisible()); // the welcome-back screen
-    QVERIFY(std::holds_alternative<PanelModel::AwayMode>(delegate.panelModel()->mode()));
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panelScreen(), QStringLiteral("welcomeBack"));
 }
 
 void TestAppDelegate::secondLaunchHandsOverAndExits()
@@ -488,18 +475,15 @@ void TestAppDelegate::secondProcessOnTheSameFolderIsRefused()
     file.close();
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
 
-    QString informative;
-    AppDelegate second;
-    second.setAlert([&](const QString &message, const QString &text) {
-        m_alerts << message;
-        informative = text;
-    });
+    auto services = std::make_unique<RecordingDesktop>();
+    const QStringList &alerts = services->alerts;
+    AppDelegate second(std::move(services));
     QVERIFY(!second.launch());
-    QCOMPARE(m_alerts, QStringList{QStringLiteral("Datenbank konnte nicht geöffnet werden")});
-    QVERIFY2(informative.contains(m_dir->path()) &&
-                 informative.contains(QStringLiteral("anderen laufenden Zeitfalter")),
-             qPrintable(informative));
-    QCOMPARE(second.store(), nullptr);
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY2(alerts[0].startsWith(QStringLiteral("Datenbank konnte nicht geöffnet werden: ")) &&
+                 alerts[0].contains(m_dir->path()) &&
+                 alerts[0].contains(QStringLiteral("anderen laufenden Zeitfalter")),
+             qPrintable(alerts[0]));
     second.willTerminate();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);

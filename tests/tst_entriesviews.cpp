@@ -1,5 +1,6 @@
 // The entries window's views offscreen: texts of the list, footer and cards, the window's frame, focus, clicks
 // and the dim, with a fixed clock and settings of their own.
+#include "appearanceswitch.h"
 #include "entriesfixture.h"
 
 #include "entries/dayheader.h"
@@ -30,6 +31,20 @@
 #include <QTest>
 
 namespace {
+
+// Whether the row is drawn with `fill` at its right end, beside its content and inside its frame; drawn alone,
+// over nothing, so the fill's own alpha shows.
+bool drawnFillIs(QWidget *row, const QColor &fill)
+{
+    QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor drawn = image.pixelColor(row->width() - 5, row->height() / 2);
+    // Premultiplied pixels of a faint fill keep its colour only roughly.
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
+    return near(drawn.red(), fill.red()) && near(drawn.green(), fill.green()) && near(drawn.blue(), fill.blue()) &&
+           near(drawn.alpha(), fill.alpha());
+}
 
 // The entries window over a fixture, with settings in its own file.
 struct WindowFixture : EntriesFixture
@@ -121,7 +136,7 @@ class TestEntriesViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Appearance::instance().setForced(std::nullopt); }
+    void cleanup() { useAppearance(std::nullopt); }
 
     void dayLabelsAgainstTheCurrentDate();
     void dayTotals();
@@ -240,11 +255,11 @@ void TestEntriesViews::footerShowsTotalsWhole()
     QList<QRect> hints;
     for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
         const QRect at(hint->mapTo(footer, QPoint()), hint->size());
-        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QVERIFY2(inside.contains(at), qPrintable(hint->findChild<PanelLabel *>()->text()));
         QCOMPARE(hint->width(), hint->sizeHint().width());
-        QVERIFY2(!at.intersects(countAt), qPrintable(hint->caption()));
+        QVERIFY2(!at.intersects(countAt), qPrintable(hint->findChild<PanelLabel *>()->text()));
         for (const QRect &other : std::as_const(hints))
-            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+            QVERIFY2(!other.intersects(at), qPrintable(hint->findChild<PanelLabel *>()->text()));
         hints << at;
     }
     QCOMPARE(hints.size(), 4);
@@ -498,11 +513,13 @@ void TestEntriesViews::editCardFollowsTheTypedTime()
     card->findChild<QLineEdit *>(u"date"_s)->setText(u"1.1.2030"_s);
     f.model->saveForm();
     f.settle();
-    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::warning());
+    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
+             Palette::warning());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::warning());
     QTest::keyClick(card->findChild<QLineEdit *>(u"date"_s), Qt::Key_Backspace);
     f.settle();
-    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->role()(), Palette::secondaryText());
+    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
+             Palette::secondaryText());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::fieldBorder());
     QVERIFY(!card->findChild<QLabel *>(u"saveError"_s)->isVisibleTo(card));
 }
@@ -538,7 +555,7 @@ void TestEntriesViews::deleteMessage()
     QVERIFY(card);
     auto *label = card->findChild<PanelLabel *>(u"message"_s);
     QCOMPARE(label->text(), message);
-    QCOMPARE(label->role()(), warns ? Palette::warning() : Palette::secondaryText());
+    QCOMPARE(label->palette().color(QPalette::WindowText), warns ? Palette::warning() : Palette::secondaryText());
 }
 
 void TestEntriesViews::deleteCardTexts()
@@ -603,6 +620,8 @@ void TestEntriesViews::restoredFrame()
 
     // A frame kept from a larger screen, or a smaller scale, comes back no larger than this screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.window()));
     second.window()->setGeometry(QRect(screen.topLeft(), screen.size() + QSize(20, 40)));
     second.window()->close();
     EntriesWindowController third(*f.model, f.preferences.settings);
@@ -1002,7 +1021,7 @@ void TestEntriesViews::failedDeleteIsSaid()
     QCOMPARE(f.find<EntryDeleteCard>(u"deleteCard"_s), card);
     QVERIFY(error->isVisibleTo(card));
     QCOMPARE(error->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
-    QCOMPARE(error->role()(), Palette::warning());
+    QCOMPARE(error->palette().color(QPalette::WindowText), Palette::warning());
     QCOMPARE(f.entryCount(), 1);
 
     other.exec("ROLLBACK");
@@ -1083,11 +1102,11 @@ void TestEntriesViews::keyCapsAndPalette()
     click(f.find<SegmentButton>(u"range1"_s));
     auto *selectedRange = f.find<SegmentButton>(u"range1"_s);
     for (const bool dark : {false, true}) {
-        Appearance::instance().setForced(dark);
+        useAppearance(dark);
         QCOMPARE(selectedRange->fillColor(), dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
         QCOMPARE(selectedRange->titleColor(), QColor(255, 255, 255));
         QCOMPARE(today->titleColor(), Palette::primaryText());
-        QCOMPARE(f.placed<EntryRow>().first()->fillColor(), Palette::accentFill());
+        QVERIFY(drawnFillIs(f.placed<EntryRow>().first(), Palette::accentFill()));
     }
     Q_UNUSED(row)
 }

@@ -9,7 +9,6 @@
 
 using EntryQuery::History;
 using FuzzySearch::Suggestion;
-using Scores = QList<std::pair<QString, int>>;
 
 namespace {
 
@@ -50,10 +49,16 @@ QStringList ids(const QList<Suggestion> &suggestions)
     return result;
 }
 
+// The suggestions of an index over the lists, as the panel asks for them.
 QList<Suggestion> suggest(const QString &query, const QList<Project> &projects, const QList<History> &history,
-                          int limit = 8)
+                          int limit = 8, const QSet<QString> &excludedNumbers = {},
+                          const QSet<QString> &excludedKeys = {})
 {
-    return FuzzySearch::suggestions(query, projects, history, {}, {}, limit);
+    QList<Suggestion> result;
+    const FuzzySearch::Index index(projects, history, excludedNumbers, excludedKeys);
+    for (const FuzzySearch::RankedSuggestion &ranked : index.rank(FuzzySearch::words(query), limit))
+        result.append(ranked.suggestion);
+    return result;
 }
 
 } // namespace
@@ -72,8 +77,8 @@ private Q_SLOTS:
     void isSubsequence();
     void wordStarts_data();
     void wordStarts();
-    void projectMatches_data();
-    void projectMatches();
+    void projectScores_data();
+    void projectScores();
     void ranking_data();
     void ranking();
     void historyAttachedToItsProject();
@@ -224,11 +229,11 @@ void TestFuzzySearch::wordStarts()
     QCOMPARE(FuzzySearch::isWordStart(text, position), wordStart);
 }
 
-void TestFuzzySearch::projectMatches_data()
+void TestFuzzySearch::projectScores_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QList<Project>>("projects");
-    QTest::addColumn<Scores>("scores");
+    QTest::addColumn<QStringList>("ranked");
 
     const Project neubau = project("P00000001", "Neubau GmbH", "Halle");
     const Project bauAg = project("P00000002", "Bau AG", "Halle");
@@ -236,34 +241,38 @@ void TestFuzzySearch::projectMatches_data()
     const Project abbau = project("P00000004", "Abbau Bau", "Halle");
     const Project neubauOnly = project("P00000005", "Neubau GmbH");
     const Project nba = project("P00000006", "Nba Solutions");
+    // Matches "gmbh" and "nbau" fuzzily only: 1 + 1.
+    const Project fuzzyOnly = project("P00000007", "Gamebuh Nabau");
 
-    QTest::newRow("inside a word: 2") << "bau" << QList{neubau} << Scores{{"P00000001", 2}};
-    QTest::newRow("word start: 3") << "bau" << QList{bauAg} << Scores{{"P00000002", 3}};
-    QTest::newRow("title bonus: 4") << "bau" << QList{rohbau} << Scores{{"P00000003", 4}};
-    QTest::newRow("only the first occurrence counts") << "bau" << QList{abbau} << Scores{{"P00000004", 2}};
-    QTest::newRow("tokens add up") << "bau halle" << QList{bauAg} << Scores{{"P00000002", 3 + 3 + 1}};
-    QTest::newRow("order number") << "p0000000" << QList{bauAg} << Scores{{"P00000002", 3}};
-    QTest::newRow("folded query") << "BÄU" << QList{bauAg} << Scores{{"P00000002", 3}};
-    QTest::newRow("given order, no ranking")
-        << "bau" << QList{neubau, rohbau, bauAg} << Scores{{"P00000001", 2}, {"P00000003", 4}, {"P00000002", 3}};
-    QTest::newRow("missing token drops") << "bau kran" << QList{bauAg} << Scores{};
-    QTest::newRow("fuzzy: 1") << "nba" << QList{neubauOnly} << Scores{{"P00000005", 1}};
-    QTest::newRow("fuzzy needs the word's first letter") << "eba" << QList{neubauOnly} << Scores{};
-    QTest::newRow("fuzzy needs 3 characters") << "nb" << QList{neubauOnly} << Scores{};
-    QTest::newRow("no fuzzy pass after a strict match") << "nba" << QList{neubauOnly, nba} << Scores{{"P00000006", 3}};
+    // Title bonus 3 + 1, word start 3, inside a word 2; only the first occurrence counts (Abbau's later "Bau" would
+    // tie it with Bau AG); equal scores go by the greater number.
+    QTest::newRow("word weights") << "bau" << QList{neubau, bauAg, rohbau, abbau}
+                                  << QStringList{"P00000003", "P00000002", "P00000004", "P00000001"};
+    // Bau AG: 3 + 3 + 1; Neubau: 2 + 3 + 1; with only the first token both would tie at 3 and 2.
+    QTest::newRow("tokens add up") << "bau halle" << QList{neubau, bauAg} << QStringList{"P00000002", "P00000001"};
+    QTest::newRow("order number") << "p0000000" << QList{bauAg} << QStringList{"P00000002"};
+    QTest::newRow("folded query") << "BÄU" << QList{neubau, bauAg} << QStringList{"P00000002", "P00000001"};
+    QTest::newRow("missing token drops") << "bau kran" << QList{bauAg} << QStringList();
+    QTest::newRow("fuzzy") << "nba" << QList{neubauOnly} << QStringList{"P00000005"};
+    QTest::newRow("fuzzy needs the word's first letter") << "eba" << QList{neubauOnly} << QStringList();
+    QTest::newRow("fuzzy needs 3 characters") << "nb" << QList{neubauOnly} << QStringList();
+    QTest::newRow("no fuzzy pass after a strict match") << "nba" << QList{neubauOnly, nba} << QStringList{"P00000006"};
+    // Neubau: 3 strict + 1 fuzzy, before the project that matches both tokens fuzzily.
     QTest::newRow("fuzzy pass scores strict tokens too")
-        << "gmbh nbau" << QList{neubauOnly, bauAg} << Scores{{"P00000005", 3 + 1}};
+        << "gmbh nbau" << QList{neubauOnly, bauAg, fuzzyOnly} << QStringList{"P00000005", "P00000007"};
 }
 
-void TestFuzzySearch::projectMatches()
+// The projects a query finds, in the order of their scores, and how many there are.
+void TestFuzzySearch::projectScores()
 {
     QFETCH(QString, query);
     QFETCH(QList<Project>, projects);
-    QFETCH(Scores, scores);
-    Scores actual;
-    for (const auto &[p, score] : FuzzySearch::projectMatches(query, projects))
-        actual.append({p.auftragsNr, score});
-    QCOMPARE(actual, scores);
+    QFETCH(QStringList, ranked);
+    QStringList expected;
+    for (const QString &nr : ranked)
+        expected << "project-" + nr;
+    QCOMPARE(ids(suggest(query, projects, {}, 10)), expected);
+    QCOMPARE(FuzzySearch::Index(projects, {}).projectMatchCount(FuzzySearch::words(query)), ranked.size());
 }
 
 void TestFuzzySearch::ranking_data()
@@ -392,16 +401,16 @@ void TestFuzzySearch::exclusions()
                                  numbered("P00000002", "Bau AG", {}, "2025-03-02"),
                                  freeLine("Bau AG", "Halle", "2025-03-01")};
 
-    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {"P00000001"}, {}, 8)),
+    QCOMPARE(ids(suggest("bau", projects, history, 8, {"P00000001"})),
              (QStringList{"project-P00000002", "past-frei:bau ag|halle"}));
-    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {"P00000002"}, {}, 8)),
+    QCOMPARE(ids(suggest("bau", projects, history, 8, {"P00000002"})),
              (QStringList{"project-P00000001", "past-frei:bau ag|halle"}));
 
     // An excluded key leaves the project of that number, still with its entry attached.
-    const QList<Suggestion> keyed = FuzzySearch::suggestions("bau", projects, history, {}, {"P00000001"}, 8);
+    const QList<Suggestion> keyed = suggest("bau", projects, history, 8, {}, {"P00000001"});
     QCOMPARE(ids(keyed), (QStringList{"project-P00000001", "project-P00000002", "past-frei:bau ag|halle"}));
     QCOMPARE(std::get<FuzzySearch::ProjectSuggestion>(keyed.first()).history, std::optional(history.first()));
-    QCOMPARE(ids(FuzzySearch::suggestions("bau", projects, history, {}, {"frei:bau ag|halle", "P00000002"}, 8)),
+    QCOMPARE(ids(suggest("bau", projects, history, 8, {}, {"frei:bau ag|halle", "P00000002"})),
              QStringList{"project-P00000001"});
 }
 
@@ -446,7 +455,7 @@ void TestFuzzySearch::emptyQueries()
     const QList<Project> projects{project("P00000001", "Bau AG")};
     const QList<History> history{freeLine("Bau AG", "", "2025-03-01")};
     QVERIFY(suggest(query, projects, history).isEmpty());
-    QVERIFY(FuzzySearch::projectMatches(query, projects).isEmpty());
+    QCOMPARE(FuzzySearch::Index(projects, history).projectMatchCount(FuzzySearch::words(query)), 0);
 }
 
 // The search as written out step by step, without any index, cache or shortcut: what the index must give.
@@ -663,9 +672,7 @@ void TestFuzzySearch::indexAgreesWithThePlainSearch()
                 QCOMPARE(r.titleMatches, FuzzySearch::highlightMatches(title, FuzzySearch::words(query)));
             }
             QVERIFY2(got == expected, qPrintable("query \"" + query + "\""));
-            QCOMPARE(FuzzySearch::suggestions(query, projects, history, {}, {}, limit), expected);
             QCOMPARE(index.projectMatchCount(FuzzySearch::words(query)), Plain::projectMatches(query, projects));
-            QCOMPARE(FuzzySearch::projectMatches(query, projects).size(), Plain::projectMatches(query, projects));
         }
     }
 }

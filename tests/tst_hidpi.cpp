@@ -178,8 +178,9 @@ void TestHiDpi::trayMenuOpensAtTheClick()
     f.open();
     StatusItemController controller(*f.store, f.preferences.settings,
                                     std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    QTRY_COMPARE(watcher.items.size(), 1);
     QDBusMessage activate =
-        QDBusMessage::createMethodCall(controller.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
+        QDBusMessage::createMethodCall(watcher.items.constFirst(), QStringLiteral("/StatusNotifierItem"),
                                        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     activate << click.x() << click.y();
     QCOMPARE(watcher.call(activate).type(), QDBusMessage::ReplyMessage);

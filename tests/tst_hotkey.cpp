@@ -94,6 +94,12 @@ private:
     xcb_window_t m_root = 0;
 };
 
+// Whether this program holds the combination: another client is refused it (BadAccess).
+bool held(quint32 macKeyCode, quint32 carbonModifiers)
+{
+    return OtherClient().grab(*xKeyCodeFromMac(macKeyCode), xModifiersFromCarbon(carbonModifiers)) == 10;
+}
+
 quint32 lockedModifiers()
 {
     XkbStateRec state{};
@@ -206,7 +212,7 @@ void TestHotKey::firesOncePerPress()
 
     int presses = 0;
     HotKey hotKey(macT, controlShift, [&] { ++presses; });
-    QVERIFY(hotKey.isRegistered());
+    QVERIFY(held(macT, controlShift));
     press({QStringLiteral("ctrl+shift+t")});
     QTRY_COMPARE(presses, 1);
     press({QStringLiteral("ctrl+shift+t"), QStringLiteral("ctrl+shift+t")});
@@ -254,7 +260,6 @@ void TestHotKey::takenByAnotherClient()
 
         QTest::ignoreMessage(QtWarningMsg, failure(10).constData()); // BadAccess
         HotKey hotKey(macT, controlShift, [&] { ++presses; });
-        QVERIFY(!hotKey.isRegistered());
 
         press({QStringLiteral("ctrl+shift+t")});
         settle();
@@ -267,7 +272,7 @@ void TestHotKey::takenByAnotherClient()
     // Once the other application lets go, a new registration gets the combination.
     settle();
     HotKey hotKey(macT, controlShift, [&] { ++presses; });
-    QVERIFY(hotKey.isRegistered());
+    QVERIFY(held(macT, controlShift));
     press({QStringLiteral("ctrl+shift+t")});
     QTRY_COMPARE(presses, 1);
 }
@@ -280,14 +285,14 @@ void TestHotKey::rebindingMovesTheGrab()
     SettingsFile preferences(folder.path());
     const HotKeyCombo launch = preferences.settings.hotKey(); // nothing stored yet: control-shift-T
     auto hotKey = std::make_unique<HotKey>(launch.keyCode, launch.carbonModifiers, action);
-    QVERIFY(hotKey->isRegistered());
+    QVERIFY(held(launch.keyCode, launch.carbonModifiers));
 
     // What the delegate does on a new shortcut: release the old key first, then register the new one.
     preferences.settings.setHotKey(HotKeyCombo{macK, controlOption, QStringLiteral("K")});
     const HotKeyCombo combo = preferences.settings.hotKey();
     hotKey.reset();
     hotKey = std::make_unique<HotKey>(combo.keyCode, combo.carbonModifiers, action);
-    QVERIFY(hotKey->isRegistered());
+    QVERIFY(held(combo.keyCode, combo.carbonModifiers));
 
     press({QStringLiteral("ctrl+shift+t"), QStringLiteral("ctrl+alt+k")});
     QTRY_COMPARE(presses, 1);
@@ -317,10 +322,10 @@ void TestHotKey::recordedPressBecomesTheHotKey()
             const auto mac = macKeyCodeFromX(event->nativeScanCode());
             if (!mac)
                 return;
-            const quint32 carbon = carbonModifiersFromX(event->nativeModifiers());
-            combo = HotKeyCombo::fromKeyPress(quint16(*mac), carbon & CarbonModifier::shift,
-                                              carbon & CarbonModifier::control, carbon & CarbonModifier::option,
-                                              carbon & CarbonModifier::command, event->text());
+            const Qt::KeyboardModifiers modifiers = event->modifiers();
+            combo =
+                HotKeyCombo::fromKeyPress(quint16(*mac), modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier,
+                                          modifiers & Qt::AltModifier, modifiers & Qt::MetaModifier, event->text());
         }
     };
     Recorder window;
@@ -350,7 +355,6 @@ void TestHotKey::unknownKeyIsLogged()
 {
     QTest::ignoreMessage(QtWarningMsg, failure(HotKey::unknownKey).constData());
     HotKey hotKey(10, controlShift, [] {});
-    QVERIFY(!hotKey.isRegistered());
 }
 
 // A session without X11 cannot grab: every registration logs its failure, the reason is given once.
@@ -377,10 +381,9 @@ int main(int argc, char *argv[])
     if (argc > 1 && qstrcmp(argv[1], "--without-x11") == 0) {
         QGuiApplication app(argc, argv);
         auto hotKey = std::make_unique<HotKey>(macT, controlShift, [] {});
-        const bool registered = hotKey->isRegistered();
         hotKey.reset();
         hotKey = std::make_unique<HotKey>(macK, controlOption, [] {});
-        return registered || hotKey->isRegistered() ? 1 : 0;
+        return 0;
     }
     QGuiApplication app(argc, argv);
     TestHotKey test;

@@ -89,10 +89,8 @@ void TestKeys::modifiers()
     QFETCH(quint32, carbon);
     QFETCH(quint32, x);
     QCOMPARE(xModifiersFromCarbon(carbon), x);
-    QCOMPARE(carbonModifiersFromX(x), carbon);
-    // Caps Lock (Carbon's alphaLock) and the X lock masks never reach the other side.
+    // Caps Lock (Carbon's alphaLock) never reaches X.
     QCOMPARE(xModifiersFromCarbon(carbon | 0x400), x);
-    QCOMPARE(carbonModifiersFromX(x | XModifier::lock | XModifier::mod2), carbon);
 }
 
 void TestKeys::glyphs_data()

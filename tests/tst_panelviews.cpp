@@ -1,3 +1,4 @@
+#include "appearanceswitch.h"
 #include "panelviewfixture.h"
 
 #include "panel/addcard.h"
@@ -13,6 +14,7 @@
 #include "store/searchfolding.h"
 #include "ui/dayrowwidget.h"
 #include "ui/dialogbutton.h"
+#include "ui/fieldbox.h"
 #include "ui/growingtextedit.h"
 #include "ui/highlightedtitle.h"
 #include "ui/keycap.h"
@@ -47,15 +49,64 @@ QString textOf(const QWidget *parent, const QString &name)
     return u"<missing>"_s;
 }
 
+// The caption a key hint shows beside its keys.
+QString captionOf(const KeyHint *hint)
+{
+    return hint->findChild<PanelLabel *>()->text();
+}
+
 // "↑ ↓ wählen" for each hint of a footer that is shown.
 QStringList hintsOf(const QWidget *footer)
 {
     QStringList out;
     for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
         if (hint->isVisibleTo(footer))
-            out << hint->keys().join(u' ') + u' ' + hint->caption();
+            out << hint->keys().join(u' ') + u' ' + captionOf(hint);
     }
     return out;
+}
+
+// A form column as shown: its caption with the "Pflichtfeld" suffix when that shows, the caption's colour
+// and the colour of the box's border.
+QWidget *columnOf(const TaskFormFields *fields, TaskForm::Field field)
+{
+    return fields->input(field)->parentWidget()->parentWidget();
+}
+
+QString captionOf(const TaskFormFields *fields, TaskForm::Field field)
+{
+    const QWidget *column = columnOf(fields, field);
+    QString caption;
+    for (const PanelLabel *label : column->findChildren<PanelLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->isVisibleTo(column))
+            caption += label->text();
+    }
+    return caption;
+}
+
+QColor captionColorOf(const TaskFormFields *fields, TaskForm::Field field)
+{
+    return columnOf(fields, field)->findChild<PanelLabel *>()->palette().color(QPalette::WindowText);
+}
+
+QColor borderColorOf(const TaskFormFields *fields, TaskForm::Field field)
+{
+    return qobject_cast<FieldBox *>(fields->input(field)->parentWidget())->borderColor();
+}
+
+// The rows the search results show, top to bottom.
+QList<QWidget *> shownRows(const QWidget *results)
+{
+    static const QStringList kinds{u"dayRow"_s, u"projectSuggestion"_s, u"freeLine"_s, u"pastFree"_s};
+    QList<QWidget *> rows;
+    for (QWidget *child : results->findChildren<QWidget *>()) {
+        if (kinds.contains(child->objectName()) && child->isVisibleTo(results))
+            rows << child;
+    }
+    std::sort(rows.begin(), rows.end(), [results](const QWidget *a, const QWidget *b) {
+        return a->mapTo(results, QPoint()).y() < b->mapTo(results, QPoint()).y();
+    });
+    return rows;
 }
 
 DayStore::Row makeRow(qint64 doneSeconds, std::optional<qint64> plan, bool running, Instant now)
@@ -82,7 +133,7 @@ class TestPanelViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Appearance::instance().setForced(std::nullopt); }
+    void cleanup() { useAppearance(std::nullopt); }
 
     void dayListToday();
     void dayListSearching();
@@ -201,7 +252,7 @@ void TestPanelViews::dayListPastDay()
     QWidget *list = f.root()->dayList();
     auto *header = f.find<PanelLabel>(u"headerText"_s);
     QCOMPARE(header->text(), u"Di, 4. Mär"_s);
-    QCOMPARE(header->role()(), Palette::warning());
+    QCOMPARE(header->palette().color(QPalette::WindowText), Palette::warning());
     QCOMPARE(header->font().weight(), QFont::DemiBold);
 
     const QList<DayRowWidget *> rows = f.visible<DayRowWidget>();
@@ -319,10 +370,10 @@ void TestPanelViews::footerFits()
         if (!hint->isVisibleTo(footer))
             continue;
         const QRect at(hint->mapTo(footer, QPoint(0, 0)), hint->size());
-        QVERIFY2(inside.contains(at), qPrintable(hint->caption()));
+        QVERIFY2(inside.contains(at), qPrintable(captionOf(hint)));
         QCOMPARE(hint->size().width(), hint->sizeHint().width());
         for (const QRect &other : std::as_const(hints))
-            QVERIFY2(!other.intersects(at), qPrintable(hint->caption()));
+            QVERIFY2(!other.intersects(at), qPrintable(captionOf(hint)));
         hints.append(at);
     }
     QCOMPARE(hints.size(), past ? 4 : 6);
@@ -379,7 +430,7 @@ void TestPanelViews::rowTexts()
     auto *workedLabel = view.findChild<PanelLabel *>(u"worked"_s);
     QCOMPARE(workedLabel->text(), worked);
     const QColor expected = overPlan ? Palette::warning() : running ? Palette::accentText() : Palette::primaryText();
-    QCOMPARE(workedLabel->role()(), expected);
+    QCOMPARE(workedLabel->palette().color(QPalette::WindowText), expected);
     QCOMPARE(view.findChild<QLabel *>(u"plan"_s)->isVisibleTo(&view), planLine.has_value());
 }
 
@@ -492,7 +543,7 @@ void TestPanelViews::searchResults()
     f.settle();
     auto *results = f.find<SearchResults>(u"searchResults"_s);
     QStringList kinds;
-    for (QWidget *row : results->rows())
+    for (QWidget *row : shownRows(results))
         kinds << row->objectName();
     QVERIFY(kinds.contains(u"dayRow"_s));
     QVERIFY(kinds.contains(u"projectSuggestion"_s));
@@ -502,7 +553,7 @@ void TestPanelViews::searchResults()
     f.search()->setText(u"umbau"_s);
     f.settle();
     QWidget *umbau = nullptr;
-    for (QWidget *row : results->rows()) {
+    for (QWidget *row : shownRows(results)) {
         if (row->objectName() == u"projectSuggestion"_s)
             umbau = row;
     }
@@ -512,12 +563,12 @@ void TestPanelViews::searchResults()
     QCOMPARE(textOf(umbau, u"second"_s), u"Kunde: Straße GmbH"_s);
     f.search()->setText(u"dach"_s);
     f.settle();
-    QWidget *dach = results->rows().constFirst();
+    QWidget *dach = shownRows(results).constFirst();
     QCOMPARE(dach->objectName(), u"projectSuggestion"_s);
     QVERIFY(!dach->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(dach));
     // Only the selected suggestion shows the return key cap.
     QVERIFY(dach->findChild<QWidget *>(u"returnCap"_s)->isVisibleTo(dach));
-    QWidget *free = results->rows().constLast();
+    QWidget *free = shownRows(results).constLast();
     QCOMPARE(textOf(free, u"title"_s), u"Freie Zeile „dach“ anlegen"_s);
     QVERIFY(!free->findChild<QWidget *>(u"returnCap"_s)->isVisibleTo(free));
 
@@ -525,7 +576,7 @@ void TestPanelViews::searchResults()
     f.search()->setText(u"intern"_s);
     f.settle();
     QWidget *past = nullptr;
-    for (QWidget *row : results->rows()) {
+    for (QWidget *row : shownRows(results)) {
         if (row->objectName() == u"pastFree"_s)
             past = row;
     }
@@ -535,18 +586,18 @@ void TestPanelViews::searchResults()
     QVERIFY(past->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(past));
 
     // The row widgets are reused from keystroke to keystroke.
-    const QList<QWidget *> before = results->rows();
+    const QList<QWidget *> before = shownRows(results);
     f.search()->setText(u"inter"_s);
     f.settle();
-    QVERIFY(results->rows() == before);
+    QVERIFY(shownRows(results) == before);
 
     // A click on the free line selects it and opens the add card.
-    click(results->rows().constLast());
+    click(shownRows(results).constLast());
     f.settle();
     const auto *add = std::get_if<PanelModel::AddMode>(&f.model->mode());
     QVERIFY(add);
     QVERIFY(std::holds_alternative<PanelModel::FreeTarget>(add->target));
-    QCOMPARE(f.model->selection(), results->rows().size() - 1);
+    QCOMPARE(f.model->selection(), shownRows(results).size() - 1);
 }
 
 void TestPanelViews::highlight_data()
@@ -610,14 +661,14 @@ void TestPanelViews::addCard()
     const qsizetype at = it - items.begin();
     f.model->setSelection(0);
     f.settle();
-    for (qsizetype i = 0; i < results->rows().size(); ++i) {
-        QWidget *row = results->rows()[i];
+    for (qsizetype i = 0; i < shownRows(results).size(); ++i) {
+        QWidget *row = shownRows(results)[i];
         const bool selected = row->objectName() == u"freeLine"_s
                                   ? static_cast<FreeLineRow *>(row)->isSelected()
                                   : static_cast<ProjectSuggestionRow *>(row)->isSelected();
         QCOMPARE(selected, i == at);
     }
-    click(results->rows().constFirst());
+    click(shownRows(results).constFirst());
     f.settle();
     QVERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
 
@@ -645,7 +696,7 @@ void TestPanelViews::addCardButtons()
     click(add);
     f.settle();
     QVERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
-    QCOMPARE(card->fields()->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
+    QCOMPARE(captionOf(card->fields(), TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
     QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"Neukunde"_s);
     click(add);
     f.settle();
@@ -668,16 +719,16 @@ void TestPanelViews::addCardButtons()
 
 void TestPanelViews::dialogButtons()
 {
-    Appearance::instance().setForced(false);
+    useAppearance(false);
     int clicked = 0;
     DialogButton cancel(u"Abbrechen"_s, u"esc"_s, false, Palette::accent, [&] { ++clicked; });
     DialogButton remove(u"Löschen"_s, u"↩"_s, true, PanelStyle::systemRed, [&] { ++clicked; });
     // A secondary button ignores its fill.
     QCOMPARE(cancel.fillColor(), Palette::keyCapBackground());
-    QCOMPARE(cancel.titleColor(), Palette::primaryText());
+    QCOMPARE(cancel.findChild<PanelLabel *>()->palette().color(QPalette::WindowText), Palette::primaryText());
     QCOMPARE(remove.fillColor(), QColor(255, 59, 48));
-    QCOMPARE(remove.titleColor(), QColor(255, 255, 255));
-    QCOMPARE(remove.key(), u"↩"_s);
+    QCOMPARE(remove.findChild<PanelLabel *>()->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QCOMPARE(remove.findChild<KeyCap *>()->label(), u"↩"_s);
     QCOMPARE(cancel.sizeHint().height(), 36);
     QCOMPARE(cancel.focusPolicy(), Qt::NoFocus);
     click(&cancel);
@@ -722,7 +773,7 @@ void TestPanelViews::deleteCard()
     QCOMPARE(textOf(card, u"title"_s), title);
     QCOMPARE(textOf(card, u"subtitle"_s), subtitle);
     QCOMPARE(textOf(card, u"message"_s), message);
-    QCOMPARE(card->findChild<PanelLabel *>(u"message"_s)->role()(),
+    QCOMPARE(card->findChild<PanelLabel *>(u"message"_s)->palette().color(QPalette::WindowText),
              withTime ? Palette::warning() : Palette::secondaryText());
     QCOMPARE(f.root()->sizeHint().width(), 520);
 
@@ -748,22 +799,22 @@ void TestPanelViews::formFlags()
     auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(card);
     TaskFormFields *fields = card->fields();
-    QCOMPARE(fields->caption(TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
-    QCOMPARE(fields->captionColor(TaskForm::Field::kunde), Palette::warning());
-    QCOMPARE(fields->borderColor(TaskForm::Field::kunde), Palette::warning());
+    QCOMPARE(captionOf(fields, TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
+    QCOMPARE(captionColorOf(fields, TaskForm::Field::kunde), Palette::warning());
+    QCOMPARE(borderColorOf(fields, TaskForm::Field::kunde), Palette::warning());
     // The optional plan turns to the warning colour without the suffix.
-    QCOMPARE(fields->caption(TaskForm::Field::plan), u"Plan-Zeit (h:mm)"_s);
-    QCOMPARE(fields->captionColor(TaskForm::Field::plan), Palette::warning());
-    QCOMPARE(fields->borderColor(TaskForm::Field::plan), Palette::warning());
+    QCOMPARE(captionOf(fields, TaskForm::Field::plan), u"Plan-Zeit (h:mm)"_s);
+    QCOMPARE(captionColorOf(fields, TaskForm::Field::plan), Palette::warning());
+    QCOMPARE(borderColorOf(fields, TaskForm::Field::plan), Palette::warning());
     // The flag goes with the first character typed; focused, the border is the accent.
     QWidget *kunde = fields->input(TaskForm::Field::kunde);
     kunde->setFocus();
     QTest::keyClicks(kunde, u"H"_s);
     f.settle();
-    QCOMPARE(fields->caption(TaskForm::Field::kunde), u"Kunde"_s);
-    QCOMPARE(fields->captionColor(TaskForm::Field::kunde), Palette::secondaryText());
-    QCOMPARE(fields->borderColor(TaskForm::Field::kunde), Palette::accent());
-    QCOMPARE(fields->borderColor(TaskForm::Field::projekt), Palette::fieldBorder());
+    QCOMPARE(captionOf(fields, TaskForm::Field::kunde), u"Kunde"_s);
+    QCOMPARE(captionColorOf(fields, TaskForm::Field::kunde), Palette::secondaryText());
+    QCOMPARE(borderColorOf(fields, TaskForm::Field::kunde), Palette::accent());
+    QCOMPARE(borderColorOf(fields, TaskForm::Field::projekt), Palette::fieldBorder());
     QVERIFY(f.model->form().invalid.contains(TaskForm::Field::plan));
     QCOMPARE(f.model->form().kunde, u"H"_s);
 }
@@ -854,14 +905,15 @@ void TestPanelViews::timeSteps()
     form.invalid.insert(TaskForm::Field::time);
     TaskTimeField field(u"Ist-Zeit gesamt (h:mm)"_s,
                         {[&] { return form; }, [&](const TaskForm &changed) { form = changed; }});
-    QCOMPARE(field.captionColor(), Palette::warning());
+    QCOMPARE(field.findChild<PanelLabel *>(u"timeCaption"_s)->palette().color(QPalette::WindowText),
+             Palette::warning());
     auto *minus = field.findChild<QAbstractButton *>(u"timeMinus"_s);
     click(step < 0 ? minus : field.findChild<QAbstractButton *>(u"timePlus"_s));
     QCOMPARE(form.time, expected);
     QVERIFY(form.invalid.isEmpty());
     field.refresh();
     QCOMPARE(field.input()->text(), expected);
-    QCOMPARE(field.borderColor(), Palette::accent());
+    QCOMPARE(field.findChild<FieldBox *>()->borderColor(), Palette::accent());
     QCOMPARE(minus->text(), u"−15"_s);
     QCOMPARE(minus->accessibleName(), u"15 Minuten weniger"_s);
 }
@@ -878,7 +930,7 @@ void TestPanelViews::editCards()
     QVERIFY(close);
     QCOMPARE(textOf(close, u"title"_s), u"Aufgabe schließen"_s);
     QCOMPARE(textOf(close, u"subtitle"_s), u"Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten."_s);
-    QCOMPARE(close->findChild<TaskTimeField *>()->label(), u"Ist-Zeit gesamt (h:mm)"_s);
+    QCOMPARE(close->findChild<PanelLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit gesamt (h:mm)"_s);
     QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
     QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
@@ -936,7 +988,7 @@ void TestPanelViews::editCards()
     QVERIFY(line);
     QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
     QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
-    QCOMPARE(line->findChild<TaskTimeField *>()->label(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
+    QCOMPARE(line->findChild<PanelLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
     QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
@@ -1015,7 +1067,8 @@ void TestPanelViews::welcomeBack()
     const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(textOf(rows[1], u"time"_s), u"zuletzt aktiv · 1:00"_s);
-    QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->role()(), Palette::accentStrongText());
+    QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->palette().color(QPalette::WindowText),
+             Palette::accentStrongText());
     QVERIFY(rows[1]->isSelected());
     QCOMPARE(textOf(rows[0], u"time"_s), u"1:00"_s);
     QCOMPARE(textOf(rows[0], u"upper"_s), u"Müller & Söhne · P00000007"_s);
@@ -1055,7 +1108,7 @@ void TestPanelViews::unsavedChangeIsSaid()
     f.settle();
     QVERIFY(line->isVisibleTo(footer));
     QCOMPARE(line->text(), u"Nicht gespeichert: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s);
-    QCOMPARE(line->role()(), Palette::warning());
+    QCOMPARE(line->palette().color(QPalette::WindowText), Palette::warning());
     QVERIFY(line->geometry().bottom() < f.find<QWidget>(u"hints"_s)->mapTo(footer, QPoint(0, 0)).y());
     QCOMPARE(hintsOf(footer), hints);
     QCOMPARE(f.store->runningRow()->id, f.a);
@@ -1155,17 +1208,24 @@ void TestPanelViews::focusFollowsTheToken()
     f.settle();
     QCOMPARE(QApplication::focusWidget(), other);
     QTRY_COMPARE(QApplication::focusWidget(), f.search());
+
+    // While the panel is hidden the field takes the focus at once, so the panel is painted with it.
+    other->setFocus();
+    f.panel()->hide();
+    f.model->prepareForShow(); // raises the token
+    f.settle();
+    QCOMPARE(f.panel()->focusWidget(), f.search());
     delete other;
 }
 
 void TestPanelViews::appearanceRepaints()
 {
-    Appearance::instance().setForced(false);
+    useAppearance(false);
     PanelViewFixture f;
     f.settle();
     auto *header = f.find<PanelLabel>(u"headerText"_s);
     QCOMPARE(header->palette().color(QPalette::WindowText), QColor(110, 110, 115));
-    Appearance::instance().setForced(true);
+    useAppearance(true);
     QCOMPARE(header->palette().color(QPalette::WindowText), QColor(161, 161, 166));
     QCOMPARE(f.search()->palette().color(QPalette::PlaceholderText), QColor(142, 142, 147));
 }
@@ -1178,7 +1238,7 @@ void TestPanelViews::screenshots()
         QSKIP("ZEITFALTER_SCREENS not set");
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
-        Appearance::instance().setForced(dark);
+        useAppearance(dark);
         const QString suffix = dark ? u"-dark"_s : u"-light"_s;
         PanelViewFixture f;
         QVERIFY(f.showPanel());

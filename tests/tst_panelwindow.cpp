@@ -1,14 +1,18 @@
 #include "panel/floatingpanel.h"
 #include "panelviewfixture.h"
 #include "ui/panelshadow.h"
+#include "uploadcounter.h"
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -145,6 +149,32 @@ bool typeInto(QLineEdit &field, const QString &text)
            QTest::qWaitFor([&] { return field.text() == text; }, 5000);
 }
 
+// A panel with a focused search field over a few lines, shown once so that its native window is made.
+struct ShownPanel
+{
+    FloatingPanel panel;
+    QLineEdit *field = new QLineEdit;
+
+    ShownPanel()
+    {
+        // A blinking cursor would paint on its own.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->addWidget(field);
+        for (int i = 0; i < 5; ++i)
+            layout->addWidget(new QLabel(QStringLiteral("Zeile %1").arg(i)));
+        layout->addStretch(1);
+        panel.setContentView(content);
+        panel.setGeometry(300, 200, 520, 240);
+        field->setFocus();
+        panel.present();
+    }
+
+    // Until the panel's paints are done: the focus move of a screen comes 50 ms after it is shown.
+    static void settle() { QTest::qWait(300); }
+};
+
 } // namespace
 
 class TestPanelWindow : public QObject
@@ -153,6 +183,9 @@ class TestPanelWindow : public QObject
 
 private slots:
     void visualFollowsCompositor();
+    void opensWithOnePaint();
+    void resizesWithOnePaint_data();
+    void resizesWithOnePaint();
     void compositorChangesWhileShown_data();
     void compositorChangesWhileShown();
     void shadowAroundThePanel();
@@ -183,6 +216,50 @@ void TestPanelWindow::visualFollowsCompositor()
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ab")}), 0);
         QTRY_COMPARE(field->text(), QStringLiteral("ab"));
     }
+}
+
+// The panel's picture reaches the X server once per open, its focused field included: not once more for
+// the expose that follows the map, nor for the focus that comes with the activation.
+void TestPanelWindow::opensWithOnePaint()
+{
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+    shown.settle();
+    for (int open = 0; open < 3; ++open) {
+        shown.panel.hide();
+        // As between two key presses: the window system has taken the focus away before the next show.
+        QTRY_VERIFY(QGuiApplication::focusWindow() != shown.panel.windowHandle());
+        UploadCounter uploads(shown.panel.winId());
+        shown.panel.present();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+        shown.settle();
+        QCOMPARE(QApplication::focusWidget(), shown.field);
+        const double worth = uploads.windowsWorth(shown.panel.size());
+        QVERIFY2(worth > 0.95 && worth < 1.05, qPrintable(QStringLiteral("uploaded %1 windows").arg(worth)));
+    }
+}
+
+void TestPanelWindow::resizesWithOnePaint_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::newRow("grows, as with more lines") << 330;
+    QTest::newRow("shrinks, as with fewer lines") << 160;
+}
+
+// The shown panel paints at its new size once: not once more for the new area the X server exposes when
+// it grows, nor for the whole window Qt exposes again when it shrinks.
+void TestPanelWindow::resizesWithOnePaint()
+{
+    QFETCH(int, height);
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+    shown.settle();
+    UploadCounter uploads(shown.panel.winId());
+    shown.panel.setGeometry(QRect(shown.panel.pos(), QSize(shown.panel.width(), height)));
+    shown.settle();
+    QCOMPARE(shown.panel.height(), height);
+    const double worth = uploads.windowsWorth(shown.panel.size());
+    QVERIFY2(worth > 0.95 && worth < 1.05, qPrintable(QStringLiteral("uploaded %1 windows").arg(worth)));
 }
 
 void TestPanelWindow::compositorChangesWhileShown_data()

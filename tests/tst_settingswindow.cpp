@@ -2,6 +2,7 @@
 #include "app/mainmenu.h"
 #include "app/settingsmodel.h"
 #include "app/settingswindowcontroller.h"
+#include "appearanceswitch.h"
 #include "fakefolderdialog.h"
 #include "fakeloginitem.h"
 #include "platform/appearance.h"
@@ -93,7 +94,7 @@ void TestSettingsWindow::cleanup()
     m_controller.reset();
     m_menu.reset();
     m_model.reset();
-    Appearance::instance().setForced(std::nullopt);
+    useAppearance(std::nullopt);
 }
 
 // Builds the model from what is stored now, and shows its window.
@@ -492,9 +493,9 @@ void TestSettingsWindow::followsTheAppearance_data()
 void TestSettingsWindow::followsTheAppearance()
 {
     QFETCH(bool, dark);
-    Appearance::instance().setForced(!dark);
+    useAppearance(!dark);
     QVERIFY(showWindow());
-    Appearance::instance().setForced(dark);
+    useAppearance(dark);
     const QImage image = m_window->grab().toImage();
     QCOMPARE(image.pixelColor(2, 2), Palette::panelBackground());
     QCOMPARE(find<PanelLabel>(QStringLiteral("sortHint"))->palette().color(QPalette::WindowText),

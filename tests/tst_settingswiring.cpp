@@ -1,12 +1,11 @@
 #include "app/appdelegate.h"
-#include "app/settingsmodel.h"
-#include "fakefolderdialog.h"
-#include "panel/floatingpanel.h"
-#include "panel/panelcontroller.h"
+#include "platform/keyglyphs.h"
+#include "programwindows.h"
 #include "recordingdesktop.h"
 #include "settingsfile.h"
-#include "store/daystore.h"
+#include "ui/keycap.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -53,6 +52,25 @@ protected:
     }
 };
 
+// The settings window, shown through the delegate as the menu shows it.
+QWidget *settingsWindow(AppDelegate &delegate)
+{
+    delegate.showSettings();
+    return topLevelWindow(QStringLiteral("settingsWindow"));
+}
+
+// The key caps the shortcut field shows.
+QStringList shortcutCaps(const QWidget *window)
+{
+    QStringList caps;
+    for (const KeyCap *cap :
+         window->findChild<QAbstractButton *>(QStringLiteral("shortcut"))->findChildren<KeyCap *>()) {
+        if (cap->isVisibleTo(window))
+            caps << cap->label();
+    }
+    return caps;
+}
+
 void xdotoolKey(const QString &chord)
 {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), chord}), 0);
@@ -65,6 +83,7 @@ class TestSettingsWiring : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { installAccessibility(); }
     void init();
     void cleanup();
     void changedFolderReimportsOnce_data();
@@ -78,7 +97,6 @@ private Q_SLOTS:
 private:
     std::unique_ptr<SettingsFile> m_preferences;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QStringList m_alerts;
 };
 
 void TestSettingsWiring::init()
@@ -88,7 +106,6 @@ void TestSettingsWiring::init()
     m_preferences->stored.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("ZEITFALTER_DATA_DIR", m_dir->path().toUtf8());
-    m_alerts.clear();
 }
 
 void TestSettingsWiring::cleanup()
@@ -122,24 +139,32 @@ void TestSettingsWiring::changedFolderReimportsOnce()
     else
         qunsetenv("ZEITFALTER_DATA_DIR");
 
-    AppDelegate delegate;
-    delegate.setAlert([this](const QString &message, const QString &) { m_alerts << message; });
-    delegate.setFolderDialog(
-        std::make_unique<FakeFolderDialog>(chosen ? std::optional(chosenDir.path()) : std::nullopt));
+    auto services = std::make_unique<RecordingDesktop>();
+    services->chosenFolder = chosen ? std::optional(chosenDir.path()) : std::nullopt;
+    const QStringList &alerts = services->alerts;
+    auto owned = std::make_unique<Settings>();
+    const Settings &settings = *owned;
+    AppDelegate delegate(std::move(services), std::move(owned));
     QVERIFY(delegate.launch());
-    SettingsModel &settings = *delegate.settings();
-    QCOMPARE(settings.folder(), override ? m_dir->path() : m_preferences->settings.configuredProjectFolder());
-    QSignalSpy imports(&settings, &SettingsModel::importStatusChanged);
+    QWidget *window = settingsWindow(delegate);
+    QVERIFY(window);
+    const QString launched = settingsText(QStringLiteral("importStatus"));
+    // Shown below the home folder as "~/…".
+    const QString configured = m_preferences->settings.configuredProjectFolder();
+    QCOMPARE(settingsText(QStringLiteral("folderPath")),
+             override ? m_dir->path() : u'~' + configured.mid(QDir::homePath().size()));
+    QSignalSpy changes(&settings, &Settings::projectFolderChanged);
 
-    settings.chooseFolder();
-    QCOMPARE(imports.count(), chosen ? 1 : 0);
-    QCOMPARE(delegate.store()->projects().size(), projects);
-    if (chosen)
-        QCOMPARE(settings.importStatus(),
-                 QString::number(projects) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname"));
+    QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+    QCOMPARE(changes.count(), chosen ? 1 : 0);
+    const QString loaded =
+        QString::number(projects) + QStringLiteral(" Projekte geladen · Kunde, Auftragsnr., Projektname");
+    QCOMPARE(settingsText(QStringLiteral("importStatus")), chosen ? loaded : launched);
+    if (!chosen && !override)
+        QCOMPARE(launched, QStringLiteral("Projekte.txt nicht gefunden – es bleibt beim letzten Stand (0 Projekte)"));
     QCOMPARE(m_preferences->stored.value(QStringLiteral("csvOrdner")),
              chosen ? QVariant(chosenDir.path()) : QVariant());
-    QVERIFY(m_alerts.isEmpty());
+    QVERIFY(alerts.isEmpty());
 }
 
 // Under a real X server: the recorded key is grabbed, the old one reaches the focused window like any other key.
@@ -167,20 +192,24 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     const RecordingDesktop &desktop = *services;
     AppDelegate delegate(std::move(services));
     QVERIFY(delegate.launch());
-    SettingsModel &settings = *delegate.settings();
-    FloatingPanel *panel = delegate.panel()->panel();
+    QWidget *settings = settingsWindow(delegate);
+    FloatingPanel *panel = panelWindow();
+    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
+    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
     SettingsWindow window;
     window.resize(300, 200);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    settings.startRecording();
     QVERIFY(!desktop.holdsHotKey());
     xdotoolKey(chord);
-    QTRY_VERIFY(!settings.recording());
-    QCOMPARE(settings.hotKey(), combo);
+    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
     QCOMPARE(m_preferences->settings.hotKey(), combo);
+    QStringList parts;
+    for (const QString &part : combo.displayParts())
+        parts << platformKeyGlyph(part, true);
+    QCOMPARE(shortcutCaps(settings), parts);
     QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
     QVERIFY(desktop.holdsHotKey());
 
@@ -224,36 +253,46 @@ void TestSettingsWiring::reminderAsksTheNotificationServer()
         QVERIFY(mock.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(name), 10000);
     }
-    AppDelegate delegate;
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    SettingsModel &settings = *delegate.settings();
-    QSignalSpy answered(&settings, &SettingsModel::reminderChanged);
-    settings.setReminder(true);
-    QCOMPARE(settings.reminder(), false); // until the server has answered
-    QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 10000);
-    QCOMPARE(settings.reminder(), server);
+    QWidget *window = settingsWindow(delegate);
+    auto *toggle = window->findChild<QAbstractButton *>(QStringLiteral("reminder"));
+    const QString note = settingsText(QStringLiteral("reminderHint"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked()); // until the server has answered
+    QTRY_VERIFY_WITH_TIMEOUT(toggle->isChecked() || settingsText(QStringLiteral("reminderHint")) != note, 10000);
+    QCOMPARE(toggle->isChecked(), server);
     QCOMPARE(m_preferences->settings.erinnerungStuendlich(), server);
-    QCOMPARE(settings.reminderError(), error);
+    QCOMPARE(settingsText(QStringLiteral("reminderHint")), error.value_or(note));
 }
 
-// A new task order shows in the open tasks at once, a new billing increment in today's billed total.
+// A new task order shows in the panel's open tasks at once, a new billing increment in its billed total.
 void TestSettingsWiring::orderAndIncrementReloadTheDay()
 {
-    AppDelegate delegate;
+    earlierRun(m_dir->path(), {QStringLiteral("Zeta"), QStringLiteral("Alpha")});
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
     QVERIFY(delegate.launch());
-    DayStore &store = *delegate.store();
-    for (const QString &kunde : {QStringLiteral("Zeta"), QStringLiteral("Alpha")})
-        QVERIFY(store.addTask(Texte{std::nullopt, kunde, QString(), QStringLiteral("Arbeit")}, std::nullopt));
-    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Zeta"));
-    SettingsModel &settings = *delegate.settings();
-    settings.setSort(TaskSort::kunde);
-    QCOMPARE(store.rows().constFirst().texte.kunde, QStringLiteral("Alpha"));
+    QWidget *settings = settingsWindow(delegate);
+    delegate.togglePanel();
+    const auto firstCustomer = [] {
+        QWidget *top = nullptr;
+        for (QWidget *row : panelWindow()->findChildren<QWidget *>(QStringLiteral("dayRow"))) {
+            if (row->isVisibleTo(panelWindow()) &&
+                (!top || row->mapToGlobal(QPoint()).y() < top->mapToGlobal(QPoint()).y()))
+                top = row;
+        }
+        return top->findChild<QLabel *>(QStringLiteral("title"))->text();
+    };
+    QTRY_COMPARE(firstCustomer(), QStringLiteral("Zeta"));
+    QTest::mouseClick(settings->findChild<QWidget *>(QStringLiteral("sort"))->findChildren<QAbstractButton *>().at(2),
+                      Qt::LeftButton);
+    QTRY_COMPARE(firstCustomer(), QStringLiteral("Alpha"));
 
-    store.start(store.rows().constFirst().taskId);
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
-    settings.setTakt(60);
-    QCOMPARE(reloads.count(), 1);
-    QCOMPARE(store.todayBilledSeconds(), store.todaySeconds() > 0 ? 3600 : 0);
+    const auto *billed = panelWindow()->findChild<QLabel *>(QStringLiteral("billedTotal"));
+    QTRY_COMPARE(billed->text(), QStringLiteral("0:30"));
+    QTest::mouseClick(settings->findChild<QWidget *>(QStringLiteral("takt"))->findChildren<QAbstractButton *>().at(2),
+                      Qt::LeftButton);
+    QTRY_COMPARE(billed->text(), QStringLiteral("1:00"));
 }
 
 QTEST_MAIN(TestSettingsWiring)

@@ -1,3 +1,4 @@
+#include "appearanceswitch.h"
 #include "platform/appearance.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
@@ -18,7 +19,7 @@ class TestSharedViews : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Appearance::instance().setForced(std::nullopt); }
+    void cleanup() { useAppearance(std::nullopt); }
     void paletteFollowsAppearance_data();
     void paletteFollowsAppearance();
     void appearanceChangeIsAnnounced();
@@ -45,7 +46,7 @@ void TestSharedViews::paletteFollowsAppearance()
     QFETCH(bool, dark);
     QFETCH(QColor, background);
     QFETCH(QColor, warning);
-    Appearance::instance().setForced(dark);
+    useAppearance(dark);
     QCOMPARE(Palette::panelBackground(), background);
     QCOMPARE(Palette::warning(), warning);
     QCOMPARE(qRound(Palette::selectionFill().alphaF() * 100), dark ? 22 : 16);
@@ -53,10 +54,10 @@ void TestSharedViews::paletteFollowsAppearance()
 
 void TestSharedViews::appearanceChangeIsAnnounced()
 {
-    Appearance::instance().setForced(false);
+    useAppearance(false);
     QSignalSpy spy(&Appearance::instance(), &Appearance::changed);
-    Appearance::instance().setForced(true);
-    Appearance::instance().setForced(true);
+    useAppearance(true);
+    useAppearance(true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(Palette::keyCapForeground(), QColor(229, 229, 234));
 }

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDateTime>
 #include <QLabel>
@@ -28,6 +30,15 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<DayRow>)
 Q_DECLARE_METATYPE(FakeMenuHost::Kind)
+
+// The bus name of this program's tray item: the one a test has at a time.
+QString itemService()
+{
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    const QStringList names =
+        QDBusConnection::sessionBus().interface()->registeredServiceNames().value().filter(prefix);
+    return names.size() == 1 ? names.constFirst() : QString();
+}
 
 class TestStatusItem : public QObject
 {
@@ -129,15 +140,14 @@ void TestStatusItem::advance(std::chrono::seconds seconds)
 
 QVariant TestStatusItem::itemProperty(const char *name)
 {
-    return m_watcher->property(m_controller->item().serviceName(), QStringLiteral("/StatusNotifierItem"),
+    return m_watcher->property(itemService(), QStringLiteral("/StatusNotifierItem"),
                                QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name));
 }
 
 QDBusMessage TestStatusItem::menuCall(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(m_controller->item().serviceName(), QStringLiteral("/MenuBar"),
-                                       QStringLiteral("com.canonical.dbusmenu"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/MenuBar"),
+                                                          QStringLiteral("com.canonical.dbusmenu"), method);
     message.setArguments(arguments);
     return m_watcher->call(message);
 }
@@ -305,7 +315,7 @@ void TestStatusItem::itemFollowsStartAndPause()
 
 void TestStatusItem::refreshesOnlyWhatChanged()
 {
-    const QString service = m_controller->item().serviceName();
+    const QString service = itemService();
     for (const char *name : {"XAyatanaNewLabel", "NewIcon", "NewToolTip"}) {
         QVERIFY(m_watcher->bus().connect(service, QStringLiteral("/StatusNotifierItem"),
                                          QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name), this,
@@ -521,7 +531,7 @@ void TestStatusItem::pauseFromTheHostMenu()
 void TestStatusItem::hostCardRunsWhileOpen()
 {
     m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), {}, {}}));
-    QVERIFY(m_watcher->bus().connect(m_controller->item().serviceName(), QStringLiteral("/MenuBar"),
+    QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
                                      QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("ItemsPropertiesUpdated"),
                                      this, SLOT(recordSignal(QDBusMessage))));
     const DBusMenuLayoutItem root = openHostMenu();
@@ -561,7 +571,7 @@ void TestStatusItem::hostMenuStaysCurrent()
     QFETCH(FakeMenuHost::Kind, kind);
     QStringList ran;
     m_controller->commands().showEntries = [&] { ran << QStringLiteral("showEntries"); };
-    FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), m_controller->item().serviceName());
+    FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
     host.fetch();
     QCOMPARE(host.labels().first(), QStringLiteral("Kein Timer aktiv"));
 

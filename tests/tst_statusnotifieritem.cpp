@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QMenu>
@@ -13,6 +15,15 @@
 #include <QTest>
 
 #include <memory>
+
+// The bus name of this program's tray item: the one a test has at a time.
+QString itemService()
+{
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    const QStringList names =
+        QDBusConnection::sessionBus().interface()->registeredServiceNames().value().filter(prefix);
+    return names.size() == 1 ? names.constFirst() : QString();
+}
 
 class TestStatusNotifierItem : public QObject
 {
@@ -107,8 +118,9 @@ void TestStatusNotifierItem::registersWithTheWatcher()
 {
     StatusNotifierItem item(QStringLiteral("zeitfalter"));
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
-    QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
-    QVERIFY(item.serviceName().startsWith(QLatin1String("org.kde.StatusNotifierItem-")));
+    QCOMPARE(m_watcher->items, QStringList{itemService()});
+    QVERIFY(itemService().startsWith(
+        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
     // The bus, not the item, tells the watcher who is calling.
     QCOMPARE(m_watcher->senders, QStringList{QDBusConnection::sessionBus().baseService()});
 }
@@ -127,7 +139,7 @@ void TestStatusNotifierItem::propertiesReachTheHost()
     item.setMenu(&menu);
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
 
-    const QString service = item.serviceName();
+    const QString service = itemService();
     const QString itemPath = QStringLiteral("/StatusNotifierItem");
     const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
     const auto property = [&](const char *name) {
@@ -170,7 +182,7 @@ void TestStatusNotifierItem::changesAreSignalledOnce()
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
     const QString interface = QStringLiteral("org.kde.StatusNotifierItem");
     for (const char *name : {"XAyatanaNewLabel", "NewToolTip", "NewIcon", "NewTitle"}) {
-        QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/StatusNotifierItem"), interface,
+        QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/StatusNotifierItem"), interface,
                                          QString::fromLatin1(name), this, SLOT(recordSignal(QDBusMessage))));
     }
     item.setLabel(QStringLiteral("A 0:01"), QStringLiteral("A 0:01"));
@@ -200,7 +212,7 @@ void TestStatusNotifierItem::registersAgainWhenTheWatcherRestarts()
     m_watcher = startWatcher();
     QVERIFY(m_watcher);
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
-    QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
+    QCOMPARE(m_watcher->items, QStringList{itemService()});
     QCOMPARE(hosts.size(), 2);
 }
 
@@ -218,9 +230,9 @@ void TestStatusNotifierItem::registersAgainWhenDropped()
     QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
     const QString suffix = withPath ? QStringLiteral("/StatusNotifierItem") : QString();
 
-    m_watcher->drop(item.serviceName() + suffix);
+    m_watcher->drop(itemService() + suffix);
     QCOMPARE(m_watcher->items, QStringList());
-    QTRY_COMPARE(m_watcher->items, QStringList{item.serviceName()});
+    QTRY_COMPARE(m_watcher->items, QStringList{itemService()});
     QCOMPARE(m_watcher->senders.size(), 2);
     QCOMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
 }
@@ -249,7 +261,7 @@ void TestStatusNotifierItem::standInWithoutWatcherOrHost()
         m_watcher->hostRegistered = true;
         m_watcher->announceHost();
         QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
-        QCOMPARE(m_watcher->items, QStringList{item.serviceName()});
+        QCOMPARE(m_watcher->items, QStringList{itemService()});
     }
 }
 
@@ -262,7 +274,7 @@ void TestStatusNotifierItem::hostClicksComeBackAsSignals()
     QSignalSpy secondary(&item, &StatusNotifierItem::secondaryActivated);
     const auto click = [&](const char *method, int x, int y) {
         QDBusMessage message =
-            QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+            QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"),
                                            QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(method));
         message << x << y;
         return m_watcher->call(message).type();
@@ -292,7 +304,7 @@ void TestStatusNotifierItem::layoutCarriesTheMenu()
     sub->addAction(QStringLiteral("Innen"))->setShortcut(QKeySequence(Qt::META | Qt::Key_Comma));
     item.setMenu(&menu);
 
-    const QDBusMessage reply = menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const QDBusMessage reply = menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(reply.signature(), QStringLiteral("u(ia{sv}av)"));
     const DBusMenuLayoutItem root = layoutOf(reply);
@@ -319,14 +331,14 @@ void TestStatusNotifierItem::layoutCarriesTheMenu()
 
     // Depth 0 gives the node alone; a property filter keeps only what was asked for.
     const DBusMenuLayoutItem flat =
-        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, 0, QStringList()}));
+        layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, 0, QStringList()}));
     QVERIFY(flat.children.isEmpty());
-    const DBusMenuLayoutItem labels = layoutOf(
-        menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, 1, QStringList{QStringLiteral("label")}}));
+    const DBusMenuLayoutItem labels =
+        layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, 1, QStringList{QStringLiteral("label")}}));
     QCOMPARE(labels.children.at(2).properties.keys(), QStringList{QStringLiteral("label")});
     QVERIFY(labels.children.at(5).children.isEmpty());
 
-    QDBusMessage group = menuCall(item.serviceName(), QStringLiteral("GetGroupProperties"),
+    QDBusMessage group = menuCall(itemService(), QStringLiteral("GetGroupProperties"),
                                   {QVariant::fromValue(QList<int>{root.children.at(2).id}), QStringList()});
     QCOMPARE(group.type(), QDBusMessage::ReplyMessage);
     const auto items = qdbus_cast<DBusMenuItemList>(group.arguments().at(0).value<QDBusArgument>());
@@ -334,7 +346,7 @@ void TestStatusNotifierItem::layoutCarriesTheMenu()
     QCOMPARE(items.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Einträge …"));
 
     QCOMPARE(m_watcher
-                 ->property(item.serviceName(), QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                 ->property(itemService(), QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
                             QStringLiteral("Version"))
                  .toUInt(),
              3u);
@@ -352,9 +364,9 @@ void TestStatusNotifierItem::clickedRunsTheActionAfterTheReply()
     QSignalSpy refused(disabled, &QAction::triggered);
 
     const DBusMenuLayoutItem root =
-        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+        layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
     const auto event = [&](int id) {
-        return menuCall(item.serviceName(), QStringLiteral("Event"),
+        return menuCall(itemService(), QStringLiteral("Event"),
                         {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     };
     QCOMPARE(event(root.children.at(0).id).type(), QDBusMessage::ReplyMessage);
@@ -377,37 +389,36 @@ void TestStatusNotifierItem::aboutToShowRebuildsTheMenu()
     });
     connect(&menu, &QMenu::aboutToHide, this, [&] { ++closings; });
     item.setMenu(&menu);
-    QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/MenuBar"),
+    QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
                                      QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"), this,
                                      SLOT(recordSignal(QDBusMessage))));
     const uint fetched =
-        menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}).arguments().at(0).toUInt();
+        menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}).arguments().at(0).toUInt();
     QTest::qWait(20);
     m_signals.clear();
 
-    const QDBusMessage show = menuCall(item.serviceName(), QStringLiteral("AboutToShow"), {0});
+    const QDBusMessage show = menuCall(itemService(), QStringLiteral("AboutToShow"), {0});
     QCOMPARE(show.arguments().value(0).toBool(), true);
     QCOMPARE(openings, 1);
     // Hosts that do not wait for the answer learn of the new layout from the signal, sent before the answer.
     QTRY_COMPARE(signalsNamed(QStringLiteral("LayoutUpdated")).size(), 1);
     QVERIFY(signalsNamed(QStringLiteral("LayoutUpdated")).first().arguments().at(0).toUInt() > fetched);
     // The "opened" event that follows AboutToShow does not build the menu a second time.
-    menuCall(item.serviceName(), QStringLiteral("Event"),
+    menuCall(itemService(), QStringLiteral("Event"),
              {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
     QCOMPARE(openings, 1);
-    DBusMenuLayoutItem root =
-        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    DBusMenuLayoutItem root = layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
     QCOMPARE(root.children.size(), 1);
     QCOMPARE(root.children.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Öffnung 1"));
-    menuCall(item.serviceName(), QStringLiteral("Event"),
+    menuCall(itemService(), QStringLiteral("Event"),
              {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
     QCOMPARE(closings, 1);
 
     // Hosts that only send "opened" still get a fresh menu.
-    menuCall(item.serviceName(), QStringLiteral("Event"),
+    menuCall(itemService(), QStringLiteral("Event"),
              {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
     QCOMPARE(openings, 2);
-    root = layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    root = layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
     QCOMPARE(root.children.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Öffnung 2"));
 }
 
@@ -436,12 +447,12 @@ void TestStatusNotifierItem::rebuiltItemsKeepTheirIds()
     fill();
     item.setMenu(&menu);
     for (const char *name : {"LayoutUpdated", "ItemsPropertiesUpdated"}) {
-        QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/MenuBar"),
+        QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
                                          QStringLiteral("com.canonical.dbusmenu"), QString::fromLatin1(name), this,
                                          SLOT(recordSignal(QDBusMessage))));
     }
     const DBusMenuLayoutItem root =
-        layoutOf(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+        layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
     QCOMPARE(root.children.size(), 3);
     const int timeId = root.children.at(0).id;
     const int entriesId = root.children.at(2).id;
@@ -451,7 +462,7 @@ void TestStatusNotifierItem::rebuiltItemsKeepTheirIds()
     for (int opening = 1; opening <= 2; ++opening) {
         // As xfce4-panel does it: no answer awaited, and no layout fetched afterwards.
         QDBusMessage show =
-            QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/MenuBar"),
+            QDBusMessage::createMethodCall(itemService(), QStringLiteral("/MenuBar"),
                                            QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
         show << 0;
         QVERIFY(m_watcher->bus().send(show));
@@ -464,7 +475,7 @@ void TestStatusNotifierItem::rebuiltItemsKeepTheirIds()
                  QStringLiteral("Öffnung %1").arg(opening));
 
         const QDBusMessage click =
-            menuCall(item.serviceName(), QStringLiteral("Event"),
+            menuCall(itemService(), QStringLiteral("Event"),
                      {entriesId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         QCOMPARE(click.type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE(ran.size(), opening);
@@ -481,11 +492,11 @@ void TestStatusNotifierItem::changesReachTheHost()
     time->setEnabled(false);
     item.setMenu(&menu);
     for (const char *name : {"LayoutUpdated", "ItemsPropertiesUpdated"}) {
-        QVERIFY(m_watcher->bus().connect(item.serviceName(), QStringLiteral("/MenuBar"),
+        QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
                                          QStringLiteral("com.canonical.dbusmenu"), QString::fromLatin1(name), this,
                                          SLOT(recordSignal(QDBusMessage))));
     }
-    const QDBusMessage first = menuCall(item.serviceName(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const QDBusMessage first = menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()});
     const uint revision = first.arguments().at(0).toUInt();
     const int timeId = layoutOf(first).children.at(0).id;
 
@@ -512,9 +523,9 @@ void TestStatusNotifierItem::unknownItemIsAnError()
     StatusNotifierItem item(QStringLiteral("zeitfalter"));
     QMenu menu;
     item.setMenu(&menu);
-    QCOMPARE(menuCall(item.serviceName(), QStringLiteral("GetLayout"), {4711, -1, QStringList()}).type(),
+    QCOMPARE(menuCall(itemService(), QStringLiteral("GetLayout"), {4711, -1, QStringList()}).type(),
              QDBusMessage::ErrorMessage);
-    QCOMPARE(menuCall(item.serviceName(), QStringLiteral("Event"),
+    QCOMPARE(menuCall(itemService(), QStringLiteral("Event"),
                       {4711, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u})
                  .type(),
              QDBusMessage::ErrorMessage);

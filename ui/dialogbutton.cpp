@@ -56,24 +56,9 @@ DialogButton::DialogButton(const QString &title, const QString &key, bool primar
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
-QString DialogButton::title() const
-{
-    return m_title->text();
-}
-
-QString DialogButton::key() const
-{
-    return m_key->label();
-}
-
 QColor DialogButton::fillColor() const
 {
     return m_primary ? m_fill() : Palette::keyCapBackground();
-}
-
-QColor DialogButton::titleColor() const
-{
-    return m_title->role()();
 }
 
 QSize DialogButton::sizeHint() const

@@ -21,10 +21,7 @@ public:
     DialogButton(const QString &title, const QString &key, bool primary, PanelStyle::ColorRole fill,
                  std::function<void()> action, QWidget *parent = nullptr);
 
-    QString title() const;
-    QString key() const;
     QColor fillColor() const;
-    QColor titleColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -12,12 +12,6 @@ KeyCap::KeyCap(const QString &label, QWidget *parent) : QWidget(parent), m_label
     setAccessibleName(label);
 }
 
-KeyCap::KeyCap(const QString &label, const QColor &background, const QColor &foreground, QWidget *parent)
-    : KeyCap(label, parent)
-{
-    setColors(background, foreground);
-}
-
 QFont KeyCap::capFont()
 {
     QFont font;

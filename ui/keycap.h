@@ -14,7 +14,6 @@ class KeyCap final : public QWidget
 public:
     // Without colours the cap draws in the palette's key-cap colours, following the appearance.
     explicit KeyCap(const QString &label, QWidget *parent = nullptr);
-    KeyCap(const QString &label, const QColor &background, const QColor &foreground, QWidget *parent = nullptr);
 
     QString label() const { return m_label; }
     void setLabel(const QString &label);

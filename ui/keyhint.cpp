@@ -27,8 +27,3 @@ QStringList KeyHint::keys() const
         out << cap->label();
     return out;
 }
-
-QString KeyHint::caption() const
-{
-    return m_caption->text();
-}

@@ -16,7 +16,6 @@ public:
     KeyHint(const QStringList &keys, const QString &caption, QWidget *parent = nullptr);
 
     QStringList keys() const;
-    QString caption() const;
 
 private:
     PanelLabel *m_caption;

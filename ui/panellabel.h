@@ -27,7 +27,6 @@ public:
     // Sets the text only when it differs, so an unchanged label is not laid out again.
     void setPlainText(const QString &text);
     void setRole(PanelStyle::ColorRole role);
-    PanelStyle::ColorRole role() const { return m_role; }
     void setLines(Lines lines);
     void setWeight(QFont::Weight weight);
     // Capitals with the given extra room between letters, for small captions.

@@ -25,7 +25,6 @@ public:
     SegmentedControl(const QStringList &labels, const Metrics &metrics, QWidget *parent = nullptr);
 
     void setSelected(std::optional<qsizetype> index);
-    std::optional<qsizetype> selected() const { return m_selected; }
 
 Q_SIGNALS:
     void clicked(qsizetype index);

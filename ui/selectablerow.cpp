@@ -29,11 +29,6 @@ void SelectableRow::setSelectedFill(PanelStyle::ColorRole fill)
     update();
 }
 
-QColor SelectableRow::fillColor() const
-{
-    return m_selected ? m_selectedFill() : QColor(Qt::transparent);
-}
-
 void SelectableRow::paintEvent(QPaintEvent *)
 {
     if (!m_selected)

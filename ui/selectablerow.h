@@ -19,7 +19,6 @@ public:
     void setSelected(bool selected);
     // The fill of the selected row; the selection fill unless set.
     void setSelectedFill(PanelStyle::ColorRole fill);
-    QColor fillColor() const;
 
 Q_SIGNALS:
     void clicked();

@@ -14,7 +14,6 @@ public:
     explicit StatusPill(QWidget *parent = nullptr);
 
     void setState(bool running, const std::optional<QString> &label);
-    bool running() const { return m_running; }
     // "läuft", "pausiert" or the label.
     QString text() const;
     bool hasIndicator() const { return m_running || !m_label; }

@@ -30,7 +30,6 @@ public:
     SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame = 0,
                QWidget *parent = nullptr);
 
-    Symbol symbol() const { return m_symbol; }
     void setRole(PanelStyle::ColorRole role);
 
     QSize sizeHint() const override;

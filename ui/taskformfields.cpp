@@ -176,26 +176,6 @@ void TaskFormFields::refresh()
     }
 }
 
-QString TaskFormFields::caption(Field field) const
-{
-    const Column *c = column(field);
-    if (!c)
-        return {};
-    return c->caption->text() + (c->suffix->isVisibleTo(this) ? c->suffix->text() : QString());
-}
-
-QColor TaskFormFields::captionColor(Field field) const
-{
-    const Column *c = column(field);
-    return c ? c->caption->role()() : QColor();
-}
-
-QColor TaskFormFields::borderColor(Field field) const
-{
-    const Column *c = column(field);
-    return c ? c->box->borderColor() : QColor();
-}
-
 bool TaskFormFields::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the order number, to another field, outside the form or to nothing, completes the form;

@@ -31,10 +31,6 @@ public:
 
     QWidget *input(Field field) const;
     void focusField(Field field);
-    // "Kunde" or "Kunde · Pflichtfeld"; the caption as shown.
-    QString caption(Field field) const;
-    QColor captionColor(Field field) const;
-    QColor borderColor(Field field) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

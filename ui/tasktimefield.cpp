@@ -89,11 +89,6 @@ void TaskTimeField::setLabel(const QString &label)
     m_caption->setPlainText(label);
 }
 
-QString TaskTimeField::label() const
-{
-    return m_caption->text();
-}
-
 void TaskTimeField::step(qint64 minutes)
 {
     m_binding.edit([&](TaskForm &form) { form.stepTime(minutes); });
@@ -110,14 +105,4 @@ void TaskTimeField::refresh()
     const bool invalid = form.invalid.contains(TaskForm::Field::time);
     m_caption->setRole(invalid ? Palette::warning : Palette::secondaryText);
     m_box->setInvalid(invalid);
-}
-
-QColor TaskTimeField::borderColor() const
-{
-    return m_box->borderColor();
-}
-
-QColor TaskTimeField::captionColor() const
-{
-    return m_caption->role()();
 }

@@ -19,14 +19,11 @@ public:
     TaskTimeField(const QString &label, TaskFormBinding binding, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);
-    QString label() const;
     void refresh();
     // The buttons' action: the time (0 when unreadable) plus `minutes`, not below 0; the flag goes.
     void step(qint64 minutes);
 
     QLineEdit *input() const { return m_time; }
-    QColor borderColor() const;
-    QColor captionColor() const;
 
 private:
     TaskFormBinding m_binding;

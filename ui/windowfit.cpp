@@ -18,13 +18,15 @@ QMargins knownFrame(const QWidget &window)
             frame.bottom() - content.bottom()};
 }
 
-// A frame not yet known is taken to be a title bar as tall as Qt draws one.
+// A frame not yet known is taken to be one as Qt draws around a window of its own (a subwindow).
 QMargins expectedFrame(const QWidget &window)
 {
     const QMargins known = knownFrame(window);
     if (!known.isNull())
         return known;
-    return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0};
+    const QStyle *style = window.style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    return {border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), border, border};
 }
 
 } // namespace
