@@ -278,7 +278,7 @@ void EntriesModel::saveForm()
 
     setMode(List{});
     reload(false);
-    const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
+    const QString id = DayRow::rowID(*datum, row->taskId, result->texte);
     const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == id; });
     if (it != m_rows.end())
         setSelection(it - m_rows.begin());

@@ -1,9 +1,9 @@
 #include "panel/floatingpanel.h"
 
+#include "panel/pendingupdates.h"
 #include "platform/compositor.h"
 #include "ui/keymonitor.h"
 #include "ui/palette.h"
-#include "ui/pendingupdates.h"
 
 #include <QApplication>
 #include <QPaintEvent>

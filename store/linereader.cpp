@@ -1,6 +1,5 @@
 #include "store/linereader.h"
 
-#include "store/entryquery.h"
 #include "store/rowkey.h"
 #include "store/saturating.h"
 #include "store/sqlvalues.h"
@@ -244,7 +243,7 @@ std::optional<Lines> walk(SQLite::Database &db, const std::optional<QString> &fr
                 row.taskId = taskIds[k.task];
                 row.datum = datum;
                 row.texte = texts[k.texts].texte;
-                row.id = EntryQuery::rowID(datum, row.taskId, row.texte);
+                row.id = DayRow::rowID(datum, row.taskId, row.texte);
                 row.firstStart = start;
                 reading.line.datum = datumBytes;
                 reading.line.firstMetStart = startText.toByteArray();
