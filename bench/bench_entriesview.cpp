@@ -1,6 +1,8 @@
 // Times a typed character of the entries window's search over years of history: the model's reading of the
-// list and the window's update and repaint, offscreen. Prints the median, minimum and maximum per query.
+// list and the window's update and repaint, offscreen unless QT_QPA_PLATFORM says otherwise. Prints the
+// median, minimum and maximum per query; on X11 also what an open of the window uploads to the X server.
 #include "bench/historygenerator.h"
+#include "bench/uploadsperopen.h"
 #include "entries/entriesmodel.h"
 #include "entries/entrieswindowcontroller.h"
 #include "store/appdatabase.h"
@@ -41,7 +43,8 @@ int main(int argc, char **argv)
 {
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     QCommandLineParser parser;
@@ -94,5 +97,8 @@ int main(int argc, char **argv)
         std::printf("  %-12s %8lld %10.2f %10.2f %10.2f\n", qPrintable(u'"' + query + u'"'),
                     qint64(model.rows().size()), f.median, f.min, f.max);
     }
+    search->clear();
+    const WindowOpening opening{window, [&controller] { controller.show(); }, [window] { window->close(); }};
+    std::printf("  X uploads, Ctrl+L -> window shown: %s\n", qPrintable(uploadsPerOpen(opening)));
     return 0;
 }

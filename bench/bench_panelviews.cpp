@@ -2,6 +2,7 @@
 // field, opening and closing a card, with many open tasks, thousands of projects and years of history; with
 // --years N the paths of the latency table over a generated history of N years.
 #include "bench/historygenerator.h"
+#include "bench/uploadsperopen.h"
 #include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelmodel.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -79,6 +81,23 @@ void fill(AppDatabase &db, int projects, int lines, int openTasks)
     });
 }
 
+// Notes that a window has been painted.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *window) { window->installEventFilter(this); }
+
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 double ms(QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
@@ -100,7 +119,7 @@ KeyPress digit(int n)
 
 // The paths of the latency table over a generated history: the hot key (today's list shown, sized and
 // painted), a typed search key and a digit key (start or pause: write, reload, repaint), each until the
-// event loop has nothing left to do.
+// event loop has nothing left to do; on X11 also what an open of the panel uploads to the X server.
 int generatedHistory(int years, QTextStream &out)
 {
     QTemporaryDir dir;
@@ -120,17 +139,27 @@ int generatedHistory(int years, QTextStream &out)
     controller.install(model, store);
     QElapsedTimer timer;
     const auto settle = [] { QCoreApplication::processEvents(); };
+    FloatingPanel *panel = controller.panel();
+    // The panel paints once it has become active, not in the turn that shows it.
+    PaintWatch paints(panel);
+    const auto settleOpen = [&paints, &settle] {
+        const QDeadlineTimer deadline(1000);
+        while (!paints.painted && !deadline.hasExpired())
+            settle();
+        settle();
+    };
 
     std::vector<double> open, typed, digits;
     for (int i = 0; i < 21; ++i) {
-        controller.panel()->hide();
+        panel->hide();
         settle();
+        paints.painted = false;
         timer.start();
         store.tick();
         model.prepareForShow();
         controller.fit(true);
-        controller.panel()->present();
-        settle();
+        panel->present();
+        settleOpen();
         open.push_back(ms(timer));
     }
     QLineEdit *search = controller.root()->dayList()->searchField();
@@ -157,6 +186,15 @@ int generatedHistory(int years, QTextStream &out)
         << "  hot key -> panel shown and painted  " << spread(open) << "\n"
         << "  typed search key -> painted         " << spread(typed) << "\n"
         << "  digit key (write + reload) -> painted " << spread(digits) << "\n";
+    const WindowOpening opening{panel,
+                                [&] {
+                                    store.tick();
+                                    model.prepareForShow();
+                                    controller.fit(true);
+                                    panel->present();
+                                },
+                                [panel] { panel->hide(); }};
+    out << "  X uploads, hot key -> panel shown: " << uploadsPerOpen(opening) << "\n";
     return 0;
 }
 

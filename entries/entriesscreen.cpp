@@ -317,10 +317,7 @@ void EntriesScreen::placeOverlay()
 
 void EntriesScreen::focusSearchSoon()
 {
-    afterLayout(this, [this] {
-        if (isVisible())
-            m_search->setFocus(Qt::OtherFocusReason);
-    });
+    focusAfterLayout(this, m_search);
 }
 
 void EntriesScreen::paintEvent(QPaintEvent *)

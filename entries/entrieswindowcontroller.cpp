@@ -3,6 +3,7 @@
 #include "entries/entriesscreen.h"
 #include "store/settings.h"
 #include "ui/keymonitor.h"
+#include "ui/painthold.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,7 +65,13 @@ EntriesWindowController::EntriesWindowController(EntriesModel &model, Settings &
       m_positionsKnown(std::move(positionsKnown))
 {}
 
-EntriesWindowController::~EntriesWindowController() = default;
+// The window closes as it goes: that close is not the user's.
+EntriesWindowController::~EntriesWindowController()
+{
+    if (m_handle)
+        m_handle->removeEventFilter(this);
+    m_window.reset();
+}
 
 void EntriesWindowController::createWindow()
 {
@@ -86,6 +93,7 @@ void EntriesWindowController::createWindow()
     if (frame.isEmpty() || !window->restoreGeometry(frame))
         centre(*window);
     window->installEventFilter(this);
+    m_paintHold = new PaintHold(window);
 }
 
 void EntriesWindowController::show()
@@ -96,7 +104,9 @@ void EntriesWindowController::show()
     m_model.reload(false);
     m_model.closeCard();
     QWidget *window = m_window.get();
+    m_paintHold->untilActive();
     window->show();
+    watchClose();
     window->raise();
     window->activateWindow();
     if (QWindow *handle = window->windowHandle())
@@ -104,6 +114,17 @@ void EntriesWindowController::show()
     if (!m_monitor)
         m_monitor =
             std::make_unique<KeyMonitor>(window, [this](const KeyPress &key) { return m_model.handleKey(key); });
+}
+
+// Qt destroys a top-level's native window when its close is accepted; the close is taken here instead and
+// the window hidden, so every show maps the same window again.
+void EntriesWindowController::watchClose()
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!handle || handle == m_handle)
+        return;
+    m_handle = handle;
+    handle->installEventFilter(this);
 }
 
 void EntriesWindowController::windowWillClose()
@@ -131,11 +152,13 @@ std::optional<QByteArray> EntriesWindowController::storedPositionWithSize() cons
 
 bool EntriesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_handle && event->type() == QEvent::Close) {
+        windowWillClose();
+        m_window->hide();
+        return true;
+    }
     if (watched == m_window.get()) {
         switch (event->type()) {
-        case QEvent::Close:
-            windowWillClose();
-            break;
         case QEvent::Move:
         case QEvent::Resize:
             if (m_window->isVisible())

@@ -1,12 +1,14 @@
 // Owns the entries window: created at its first show and kept for the life of the process, brought to the
 // front with a fresh list on every show, its keys offered to the entries model while it is open, and its
 // frame kept in the settings under "Einträge" (where the platform keeps positions to itself, only its size).
+// Closing it hides it: its native window is made once.
 #pragma once
 
 #include "entries/entriesmodel.h"
 #include "platform/windowpositions.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -14,8 +16,10 @@
 
 class EntriesScreen;
 class KeyMonitor;
+class PaintHold;
 class Settings;
 class QWidget;
+class QWindow;
 
 class EntriesWindowController final : public QObject
 {
@@ -40,6 +44,7 @@ protected:
 
 private:
     void createWindow();
+    void watchClose();
     void windowWillClose();
     void saveFrame();
     std::optional<QByteArray> storedPositionWithSize() const;
@@ -49,5 +54,7 @@ private:
     std::function<void(QWidget *)> m_prepareWindow;
     std::function<bool()> m_positionsKnown;
     std::unique_ptr<QWidget> m_window;
+    PaintHold *m_paintHold = nullptr;
+    QPointer<QWindow> m_handle;
     std::unique_ptr<KeyMonitor> m_monitor;
 };

@@ -170,10 +170,7 @@ void DayListScreen::appeared()
 
 void DayListScreen::focusSearchSoon()
 {
-    afterLayout(this, [this] {
-        if (isVisible())
-            m_search->setFocus(Qt::OtherFocusReason);
-    });
+    focusAfterLayout(this, m_search);
 }
 
 void DayListScreen::refresh()

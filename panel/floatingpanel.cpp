@@ -3,6 +3,7 @@
 #include "panel/pendingupdates.h"
 #include "platform/compositor.h"
 #include "ui/keymonitor.h"
+#include "ui/painthold.h"
 #include "ui/palette.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ constexpr int cornerRadius = 14;
 
 } // namespace
 
-FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+FloatingPanel::FloatingPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_paintHold(new PaintHold(this))
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -59,7 +61,7 @@ void FloatingPanel::setContentView(QWidget *content)
 
 void FloatingPanel::present()
 {
-    checkCompositor();
+    m_paintHold->untilActive();
     show();
     deliverPendingUpdates();
     raise();
@@ -90,15 +92,18 @@ void FloatingPanel::changeEvent(QEvent *event)
         hide();
 }
 
-void FloatingPanel::showEvent(QShowEvent *event)
+void FloatingPanel::setVisible(bool visible)
 {
-    checkCompositor();
-    QWidget::showEvent(event);
+    if (visible && !isVisible())
+        checkCompositor();
+    QWidget::setVisible(visible);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The X server exposes a grown window's new area, and Qt exposes a shrunk one whole.
+    m_paintHold->untilExposed();
     applyShape();
 }
 
@@ -106,8 +111,7 @@ void FloatingPanel::checkCompositor()
 {
     // A compositor may start or stop while the application runs; look each time the panel is shown.
     m_useMask = !compositingManagerRunning();
-    if (!isVisible())
-        useTranslucency(!m_useMask);
+    useTranslucency(!m_useMask);
     applyShape();
 }
 

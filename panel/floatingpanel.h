@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class PaintHold;
+
 class FloatingPanel final : public QWidget
 {
     Q_OBJECT
@@ -18,8 +20,9 @@ public:
     // The window's content, filling it; the panel takes ownership.
     void setContentView(QWidget *content);
 
-    // Shows the panel in front and gives it the keyboard.
+    // Shows the panel in front and gives it the keyboard; it is painted once, when it has become active.
     void present();
+    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     // A key press, before the focused field sees it. A receiver that consumes it sets `consumed`; the press then
@@ -30,7 +33,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void keepColoursWhenInactive();
@@ -39,6 +41,7 @@ private:
     void applyShape();
 
     QWidget *m_content = nullptr;
+    PaintHold *m_paintHold;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
 };

@@ -1208,6 +1208,13 @@ void TestPanelViews::focusFollowsTheToken()
     f.settle();
     QCOMPARE(QApplication::focusWidget(), other);
     QTRY_COMPARE(QApplication::focusWidget(), f.search());
+
+    // While the panel is hidden the field takes the focus at once, so the panel is painted with it.
+    other->setFocus();
+    f.panel()->hide();
+    f.model->prepareForShow(); // raises the token
+    f.settle();
+    QCOMPARE(f.panel()->focusWidget(), f.search());
     delete other;
 }
 

@@ -1,9 +1,13 @@
 #include "panel/floatingpanel.h"
+#include "uploadcounter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStyleHints>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <xcb/xcb.h>
 
@@ -67,6 +71,32 @@ private:
     xcb_connection_t *m_connection;
 };
 
+// A panel with a focused search field over a few lines, shown once so that its native window is made.
+struct ShownPanel
+{
+    FloatingPanel panel;
+    QLineEdit *field = new QLineEdit;
+
+    ShownPanel()
+    {
+        // A blinking cursor would paint on its own.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->addWidget(field);
+        for (int i = 0; i < 5; ++i)
+            layout->addWidget(new QLabel(QStringLiteral("Zeile %1").arg(i)));
+        layout->addStretch(1);
+        panel.setContentView(content);
+        panel.setGeometry(300, 200, 520, 240);
+        field->setFocus();
+        panel.present();
+    }
+
+    // Until the panel's paints are done: the focus move of a screen comes 50 ms after it is shown.
+    static void settle() { QTest::qWait(300); }
+};
+
 } // namespace
 
 class TestPanelWindow : public QObject
@@ -75,6 +105,9 @@ class TestPanelWindow : public QObject
 
 private slots:
     void visualFollowsCompositor();
+    void opensWithOnePaint();
+    void resizesWithOnePaint_data();
+    void resizesWithOnePaint();
 };
 
 // Translucent only while a compositor runs; otherwise opaque with a mask for the corners. The choice is made
@@ -100,6 +133,50 @@ void TestPanelWindow::visualFollowsCompositor()
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ab")}), 0);
         QTRY_COMPARE(field->text(), QStringLiteral("ab"));
     }
+}
+
+// The panel's picture reaches the X server once per open, its focused field included: not once more for
+// the expose that follows the map, nor for the focus that comes with the activation.
+void TestPanelWindow::opensWithOnePaint()
+{
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+    shown.settle();
+    for (int open = 0; open < 3; ++open) {
+        shown.panel.hide();
+        // As between two key presses: the window system has taken the focus away before the next show.
+        QTRY_VERIFY(QGuiApplication::focusWindow() != shown.panel.windowHandle());
+        UploadCounter uploads(shown.panel.winId());
+        shown.panel.present();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+        shown.settle();
+        QCOMPARE(QApplication::focusWidget(), shown.field);
+        const double worth = uploads.windowsWorth(shown.panel.size());
+        QVERIFY2(worth > 0.95 && worth < 1.05, qPrintable(QStringLiteral("uploaded %1 windows").arg(worth)));
+    }
+}
+
+void TestPanelWindow::resizesWithOnePaint_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::newRow("grows, as with more lines") << 330;
+    QTest::newRow("shrinks, as with fewer lines") << 160;
+}
+
+// The shown panel paints at its new size once: not once more for the new area the X server exposes when
+// it grows, nor for the whole window Qt exposes again when it shrinks.
+void TestPanelWindow::resizesWithOnePaint()
+{
+    QFETCH(int, height);
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+    shown.settle();
+    UploadCounter uploads(shown.panel.winId());
+    shown.panel.setGeometry(QRect(shown.panel.pos(), QSize(shown.panel.width(), height)));
+    shown.settle();
+    QCOMPARE(shown.panel.height(), height);
+    const double worth = uploads.windowsWorth(shown.panel.size());
+    QVERIFY2(worth > 0.95 && worth < 1.05, qPrintable(QStringLiteral("uploaded %1 windows").arg(worth)));
 }
 
 QTEST_MAIN(TestPanelWindow)

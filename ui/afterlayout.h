@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -10,4 +11,18 @@
 inline void afterLayout(const QObject *context, std::function<void()> action)
 {
     QTimer::singleShot(50, context, std::move(action));
+}
+
+// Moves the keyboard focus into `field` of `screen` once the screen has been laid out, if it is still shown
+// then. While its window is hidden the field takes the focus at once as well, so the window's first paint,
+// when it becomes active, already shows the field focused.
+inline void focusAfterLayout(QWidget *screen, QWidget *field)
+{
+    QWidget *window = screen->window();
+    if (!window->isVisible() && screen->isVisibleTo(window))
+        field->setFocus(Qt::OtherFocusReason);
+    afterLayout(screen, [screen, field] {
+        if (screen->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
+    });
 }
