@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -100,5 +102,8 @@ int main(int argc, char **argv)
     search->clear();
     const WindowOpening opening{window, [&controller] { controller.show(); }, [window] { window->close(); }};
     std::printf("  X uploads, Ctrl+L -> window shown: %s\n", qPrintable(uploadsPerOpen(opening)));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("Peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

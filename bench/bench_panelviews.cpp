@@ -24,6 +24,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -195,6 +197,9 @@ int generatedHistory(int years, QTextStream &out)
                                 },
                                 [panel] { panel->hide(); }};
     out << "  X uploads, hot key -> panel shown: " << uploadsPerOpen(opening) << "\n";
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out << "  peak resident memory " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1) << " MB\n";
     return 0;
 }
 

@@ -1,7 +1,7 @@
-// Times what the user waits for over years of history: opening the database, the day model's re-read,
-// a key press in the panel, a typed character of the panel's search, the entries window's search, typing,
-// quick ranges and saves in the entries model, and the CSV export of a year. Prints medians, minimum and maximum over
-// repeated runs, and the peak memory.
+// Times what the user waits for over years of history: opening the database, the launch (today's lists, then every
+// day read apart, and the longest step of the UI thread meanwhile), the day model's re-read, a key press in the panel,
+// a typed character of the panel's search, the entries window's search, typing, quick ranges and saves in the entries
+// model, and the CSV export of a year. Prints medians, minimum and maximum over repeated runs, and the peak memory.
 #include "bench/historygenerator.h"
 #include "entries/entriesmodel.h"
 #include "panel/panelmodel.h"
@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -39,6 +40,7 @@ constexpr quint32 seed = 20250604;
 constexpr int projectCount = 2000;
 constexpr double keystroke = 16.0; // one frame at 60 Hz
 constexpr double exportGoal = 100.0;
+constexpr double launchStepGoal = 50.0;
 
 struct Figures
 {
@@ -63,6 +65,39 @@ template <class Prepare, class Work> Figures measure(int runs, Prepare &&prepare
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2] / 1e6, times.front() / 1e6, times.back() / 1e6};
+}
+
+Figures figures(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+struct LoadFigures
+{
+    double total = 0;
+    double longestStep = 0;
+};
+
+// Reads every day apart and runs the event loop until the history is published: how long that takes, and the
+// longest the loop was kept from answering meanwhile (the start of the read and its taking over included).
+LoadFigures loadInBackground(DayStore &store)
+{
+    LoadFigures result;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer step;
+    step.start();
+    store.readEverything();
+    result.longestStep = step.nsecsElapsed() / 1e6;
+    while (store.history().isEmpty() && total.elapsed() < 60000) {
+        QThread::usleep(200);
+        step.start();
+        QCoreApplication::processEvents();
+        result.longestStep = std::max(result.longestStep, step.nsecsElapsed() / 1e6);
+    }
+    result.total = total.nsecsElapsed() / 1e6;
+    return result;
 }
 
 template <class Work> Figures measure(int runs, Work &&work)
@@ -191,16 +226,33 @@ int main(int argc, char **argv)
               measure(
                   runs, [&] { opened.reset(); }, [&] { opened = std::make_unique<AppDatabase>(dir.path()); }));
     std::unique_ptr<DayStore> loaded;
-    table.row(u"first load (DayStore on an open database)"_s,
-              measure(
-                  runs,
-                  [&] {
-                      // One open database per data folder at a time.
-                      loaded.reset();
-                      opened.reset();
-                      opened = std::make_unique<AppDatabase>(dir.path());
-                  },
-                  [&] { loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; }); }));
+    // One open database per data folder at a time.
+    const auto reopen = [&] {
+        loaded.reset();
+        opened.reset();
+        opened = std::make_unique<AppDatabase>(dir.path());
+    };
+    table.row(u"every day read at once on the UI thread (DayStore)"_s, measure(runs, reopen, [&] {
+                  loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; });
+              }));
+    // As the program launches: today's lists at once, then every day read apart while the event loop runs.
+    table.row(u"launch: today's lists (DayStore, today reading)"_s, measure(runs, reopen, [&] {
+                  loaded = std::make_unique<DayStore>(
+                      std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
+              }));
+    std::vector<double> readApart, longestStep;
+    for (int run = 0; run <= runs; ++run) {
+        reopen();
+        loaded = std::make_unique<DayStore>(
+            std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
+        const LoadFigures load = loadInBackground(*loaded);
+        if (run > 0) {
+            readApart.push_back(load.total);
+            longestStep.push_back(load.longestStep);
+        }
+    }
+    table.row(u"launch: every day read apart, until the history is out"_s, figures(readApart));
+    table.row(u"launch: longest step of the UI thread meanwhile"_s, figures(longestStep), launchStepGoal);
     loaded.reset();
 
     auto database = std::make_unique<AppDatabase>(dir.path());
@@ -332,7 +384,7 @@ int main(int argc, char **argv)
     // the day model's publication schedules is part of it.
     int saves = 0;
     const auto editPastLine = [&](bool changeTime) {
-        const QList<DayStore::Row> &listed = entries.rows();
+        const QList<DayStore::Row> listed = entries.rows().toList();
         const auto line = std::find_if(listed.begin(), listed.end(), [&](const DayStore::Row &row) {
             return row.datum != store.day() && !row.isRunning();
         });

@@ -2,7 +2,6 @@
 #include "entries/entriesmodel.h"
 
 #include "entries/entrieskeys.h"
-#include "store/billing.h"
 #include "store/durationtext.h"
 #include "store/failuretext.h"
 #include "store/knownprojects.h"
@@ -20,12 +19,12 @@ namespace {
 constexpr int unrestrictedLimit = 10;
 
 // The first line of `rows` that carries `id`.
-std::optional<DayStore::Row> rowWithId(const QList<DayStore::Row> &rows, const QString &id)
+std::optional<DayStore::Row> rowWithId(const LineList &rows, const QString &id)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const DayStore::Row &row) { return row.id == id; });
-    if (it == rows.end())
+    const qsizetype index = rows.indexOf(id);
+    if (index < 0)
         return std::nullopt;
-    return *it;
+    return rows.at(index);
 }
 
 } // namespace
@@ -169,12 +168,12 @@ std::optional<QuickRange> EntriesModel::currentQuickRange() const
 
 qint64 EntriesModel::totalSeconds() const
 {
-    return ::totalSeconds(m_rows, m_store.now());
+    return m_rows.workedSeconds(m_store.now());
 }
 
 qint64 EntriesModel::billedSeconds() const
 {
-    return ::billedSeconds(m_rows, m_store.now(), m_settings.taktMinuten());
+    return m_rows.billedSeconds(m_store.now(), m_settings.taktMinuten());
 }
 
 bool EntriesModel::handleKey(const KeyPress &key)
@@ -230,9 +229,8 @@ void EntriesModel::applyQuickRange(QuickRange range)
 
 void EntriesModel::beginEdit(const Row &row)
 {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == row.id; });
-    if (it != m_rows.end())
-        setSelection(it - m_rows.begin());
+    if (const qsizetype index = m_rows.indexOf(row.id); index >= 0)
+        setSelection(index);
     const qint64 seconds = row.seconds(m_store.now());
     // Prefilled through the form, so a negative line's "-0:30" reads back as -30 minutes when left as it is.
     TaskForm form(row.texte, std::nullopt, seconds);
@@ -279,9 +277,8 @@ void EntriesModel::saveForm()
     setMode(List{});
     reload(false);
     const QString id = DayRow::rowID(*datum, row->taskId, result->texte);
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &line) { return line.id == id; });
-    if (it != m_rows.end())
-        setSelection(it - m_rows.begin());
+    if (const qsizetype index = m_rows.indexOf(id); index >= 0)
+        setSelection(index);
     focusSearch();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/keypress.h"
 #include "store/daystore.h"
+#include "store/linelist.h"
 #include "store/quickrange.h"
 #include "store/taskform.h"
 
@@ -47,7 +48,7 @@ public:
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString fromText READ fromText WRITE setFromText NOTIFY fromTextChanged)
     Q_PROPERTY(QString toText READ toText WRITE setToText NOTIFY toTextChanged)
-    Q_PROPERTY(QList<Row> rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(LineList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(qint64 selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(qint64 searchFocusToken READ searchFocusToken WRITE setSearchFocusToken NOTIFY searchFocusTokenChanged)
     Q_PROPERTY(TaskForm form READ form WRITE setForm NOTIFY formChanged)
@@ -65,7 +66,7 @@ public:
     const QString &text() const { return m_text; }
     const QString &fromText() const { return m_fromText; }
     const QString &toText() const { return m_toText; }
-    const QList<Row> &rows() const { return m_rows; }
+    const LineList &rows() const { return m_rows; }
     qint64 selection() const { return m_selection; }
     qint64 searchFocusToken() const { return m_searchFocusToken; }
     const TaskForm &form() const { return m_form; }
@@ -141,7 +142,7 @@ private:
     QString m_text;
     QString m_fromText;
     QString m_toText;
-    QList<Row> m_rows;
+    LineList m_rows;
     qint64 m_selection = 0;
     qint64 m_searchFocusToken = 0;
     TaskForm m_form;

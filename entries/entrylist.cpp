@@ -65,41 +65,50 @@ int EntryList::headerHeight()
     return m_headerHeight;
 }
 
-void EntryList::setRows(const QList<DayRow> &rows, Instant now, qint64 taktMinuten, qint64 selection,
+void EntryList::setRows(const LineList &rows, Instant now, qint64 taktMinuten, qint64 selection,
                         const QString &emptyText)
 {
     m_rows = rows;
     m_now = now;
+    m_taktMinuten = taktMinuten;
     m_selection = selection;
-    m_billed.resize(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        m_billed[size_t(i)] = roundUpToTakt(rows[i].seconds(now), taktMinuten);
     m_empty->setPlainText(emptyText);
     m_empty->setVisible(rows.isEmpty());
     layoutItems();
     place();
 }
 
-// Each day section has a header over its rows; the flat index of a row is its index in the list.
+int EntryList::heightOfRow(qsizetype index)
+{
+    return rowHeight(EntryRow::hasDetail(m_rows.texte(index)));
+}
+
+// Each day's rows form a group under one header; the flat index of a row is its index in the list.
 void EntryList::layoutItems()
 {
-    m_items.clear();
-    m_itemOfRow.assign(size_t(m_rows.size()), 0);
+    m_days.clear();
+    m_days.reserve(size_t(m_rows.spanCount()));
     int y = 0;
-    for (const EntryQuery::Section &section : EntryQuery::sections(m_rows)) {
-        m_items.push_back({y, headerHeight(), section.begin, true, section.end});
-        y += headerHeight();
-        for (qsizetype i = section.begin; i < section.end; ++i) {
-            const int height = rowHeight(EntryRow::hasDetail(m_rows[i]));
-            m_itemOfRow[size_t(i)] = qsizetype(m_items.size());
-            m_items.push_back({y, height, i, false, 0});
-            y += height;
+    qsizetype dayEnd = 0;
+    m_rows.forEach([&](qsizetype i, const LineList::Line &, const Texte &texte) {
+        if (i == dayEnd) {
+            dayEnd = m_rows.span(qsizetype(m_days.size())).end;
+            m_days.push_back({y, headerHeight()});
+            y += headerHeight();
         }
-    }
+        const int height = rowHeight(EntryRow::hasDetail(texte));
+        m_days.back().height += height;
+        y += height;
+    });
     const int contentHeight = m_rows.isEmpty() ? emptyTop + m_empty->sizeHint().height() : y + bottomPadding;
     m_content->resize(viewport()->width(), contentHeight);
     m_empty->setGeometry(sidePadding, emptyTop, std::max(0, viewport()->width() - 2 * sidePadding),
                          m_empty->sizeHint().height());
+}
+
+qint64 EntryList::billedSeconds(qsizetype index) const
+{
+    return roundUpToTakt(m_rows.seconds(index, m_now), m_taktMinuten);
 }
 
 EntryRow *EntryList::poolRow(qsizetype slot)
@@ -123,33 +132,41 @@ DayHeader *EntryList::poolHeader(qsizetype slot)
     return m_headerPool[slot];
 }
 
-// Places pool widgets on the items that intersect the visible part of the list; the rest of the pool hides.
+// Places pool widgets on the headers and rows that intersect the visible part of the list; the rest of the pool
+// hides.
 void EntryList::place()
 {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
     const int width = std::max(0, m_content->width() - 2 * sidePadding);
-    const auto first = std::partition_point(m_items.begin(), m_items.end(),
-                                            [top](const Item &item) { return item.y + item.height <= top; });
+    const auto first =
+        std::partition_point(m_days.begin(), m_days.end(), [top](const Day &day) { return day.y + day.height <= top; });
     qsizetype rows = 0, headers = 0;
-    for (auto it = first; it != m_items.end() && it->y < bottom; ++it) {
-        const QRect geometry(sidePadding, it->y, width, it->height);
-        if (it->header) {
+    for (auto day = first; day != m_days.end() && day->y < bottom; ++day) {
+        const LineList::Span span = m_rows.span(day - m_days.begin());
+        int y = day->y;
+        if (y + headerHeight() > top) {
             qint64 worked = 0, billed = 0;
-            for (qsizetype i = it->index; i < it->end; ++i) {
-                worked = Saturating::add(worked, m_rows[i].seconds(m_now));
-                billed = Saturating::add(billed, m_billed[size_t(i)]);
+            for (qsizetype i = span.begin; i < span.end; ++i) {
+                worked = Saturating::add(worked, m_rows.seconds(i, m_now));
+                billed = Saturating::add(billed, billedSeconds(i));
             }
             DayHeader *header = poolHeader(headers++);
-            header->setDay(formatDayLabel(m_rows[it->index].datum.value_or(QString()), m_now), worked, billed);
-            header->setGeometry(geometry);
+            header->setDay(formatDayLabel(span.datum, m_now), worked, billed);
+            header->setGeometry(sidePadding, y, width, headerHeight());
             header->show();
-        } else {
-            EntryRow *row = poolRow(rows);
-            m_rowOfSlot[size_t(rows++)] = it->index;
-            row->setRow(m_rows[it->index], m_now, m_billed[size_t(it->index)], it->index == m_selection);
-            row->setGeometry(geometry);
-            row->show();
+        }
+        y += headerHeight();
+        for (qsizetype i = span.begin; i < span.end && y < bottom; ++i) {
+            const int height = heightOfRow(i);
+            if (y + height > top) {
+                EntryRow *row = poolRow(rows);
+                m_rowOfSlot[size_t(rows++)] = i;
+                row->setRow(m_rows.at(i), m_now, billedSeconds(i), i == m_selection);
+                row->setGeometry(sidePadding, y, width, height);
+                row->show();
+            }
+            y += height;
         }
     }
     for (qsizetype i = rows; i < m_rowPool.size(); ++i) {
@@ -168,7 +185,7 @@ void EntryList::setSelection(qint64 selection)
     for (qsizetype slot = 0; slot < m_rowPool.size(); ++slot) {
         const qint64 index = m_rowOfSlot[size_t(slot)];
         if (index >= 0)
-            m_rowPool[slot]->setRow(m_rows[index], m_now, m_billed[size_t(index)], index == selection);
+            m_rowPool[slot]->setRow(m_rows.at(index), m_now, billedSeconds(index), index == selection);
     }
     if (selection >= 0 && selection < m_rows.size())
         scrollToRow(selection);
@@ -176,14 +193,18 @@ void EntryList::setSelection(qint64 selection)
 
 void EntryList::scrollToRow(qint64 index)
 {
-    const Item &item = m_items[size_t(m_itemOfRow[size_t(index)])];
+    const qsizetype k = m_rows.spanOf(index);
+    int y = m_days[size_t(k)].y + headerHeight();
+    for (qsizetype i = m_rows.span(k).begin; i < index; ++i)
+        y += heightOfRow(i);
+    const int height = heightOfRow(index);
     QScrollBar *bar = verticalScrollBar();
     const int top = bar->value();
     const int visible = viewport()->height();
-    if (item.y < top)
-        bar->setValue(item.y);
-    else if (item.y + item.height > top + visible)
-        bar->setValue(item.y + item.height - visible);
+    if (y < top)
+        bar->setValue(y);
+    else if (y + height > top + visible)
+        bar->setValue(y + height - visible);
 }
 
 void EntryList::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,7 @@
 // rows in sight are widgets, taken from a pool and reused, so a list of years scrolls and filters fluidly.
 #pragma once
 
-#include "store/dayrow.h"
+#include "store/linelist.h"
 
 #include <QList>
 #include <QScrollArea>
@@ -24,8 +24,7 @@ public:
 
     // Shows `rows` measured at `now`, billed at `taktMinuten`, the row at `selection` marked without scrolling;
     // `emptyText` stands alone when there are none.
-    void setRows(const QList<DayRow> &rows, Instant now, qint64 taktMinuten, qint64 selection,
-                 const QString &emptyText);
+    void setRows(const LineList &rows, Instant now, qint64 taktMinuten, qint64 selection, const QString &emptyText);
     // Marks the selected row; a changed index inside the list scrolls that row whole into view by the least
     // amount.
     void setSelection(qint64 selection);
@@ -39,29 +38,29 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Item
+    // A day of the list: its header and its rows, in the list's order of days. Rows are placed from it when in
+    // sight, so a list of years is laid out day by day.
+    struct Day
     {
         int y = 0;
         int height = 0;
-        qsizetype index = 0; // the row's index, or the day's first row for a header
-        bool header = false;
-        qsizetype end = 0; // a header: one past the day's last row
     };
 
     void layoutItems();
     void place();
     int rowHeight(bool detail);
+    int heightOfRow(qsizetype index);
     int headerHeight();
+    qint64 billedSeconds(qsizetype index) const;
     EntryRow *poolRow(qsizetype slot);
     DayHeader *poolHeader(qsizetype slot);
     void scrollToRow(qint64 index);
 
     RowList *m_content;
     PaletteLabel *m_empty;
-    QList<DayRow> m_rows;
-    std::vector<qint64> m_billed;
-    std::vector<Item> m_items;
-    std::vector<qsizetype> m_itemOfRow;
+    LineList m_rows;
+    qint64 m_taktMinuten = 0;
+    std::vector<Day> m_days; // by the list's spans
     Instant m_now{};
     qint64 m_selection = -1;
     QList<EntryRow *> m_rowPool;

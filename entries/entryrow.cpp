@@ -31,9 +31,9 @@ QWidget *timeColumn(int width, PaletteLabel *value, const QString &caption)
 
 } // namespace
 
-bool EntryRow::hasDetail(const DayRow &row)
+bool EntryRow::hasDetail(const Texte &texte)
 {
-    return !row.texte.projekt.isEmpty() && !row.texte.aufgabe.isEmpty();
+    return !texte.projekt.isEmpty() && !texte.aufgabe.isEmpty();
 }
 
 EntryRow::EntryRow(QWidget *parent)
@@ -83,7 +83,7 @@ void EntryRow::setRow(const DayRow &row, Instant now, qint64 billed, bool select
     const Texte &t = row.texte;
     m_title->setPlainText(row.title());
     m_main->setPlainText(t.projekt.isEmpty() ? t.aufgabe : t.projekt);
-    const bool detail = hasDetail(row);
+    const bool detail = hasDetail(row.texte);
     m_detail->setPlainText(detail ? t.aufgabe : QString());
     if (m_detail->isHidden() == detail)
         m_detail->setVisible(detail);

@@ -21,7 +21,7 @@ public:
     const DayRow &row() const { return m_row; }
 
     // Whether the task text shows as a third line: only below a project text.
-    static bool hasDetail(const DayRow &row);
+    static bool hasDetail(const Texte &texte);
 
 Q_SIGNALS:
     void editRequested();

@@ -86,9 +86,9 @@ AppDatabase::Connection AppDatabase::open(Opening opening) const
 
     try {
         db.exec("PRAGMA foreign_keys = ON");
-        // Reloads and searches walk all entries; with SQLite's default of 2 MB, years of history no longer fit
-        // and every walk reads the file again. The cache only grows as far as the file does.
-        db.exec("PRAGMA cache_size = -65536");
+        // The day lines of every day are kept in memory (DayLineCache); every entry is read only at launch and
+        // after another program's change. SQLite's own cache would hold the same data again, up to the whole file.
+        db.exec("PRAGMA cache_size = -2048");
         // Reading the schema is what tells a database from any other file.
         db.execAndGet("SELECT COUNT(*) FROM sqlite_master");
     } catch (const SQLite::Exception &error) {

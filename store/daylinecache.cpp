@@ -2,16 +2,22 @@
 
 #include "store/historytally.h"
 #include "store/linereader.h"
+#include "store/searchfolding.h"
 #include "store/sqlvalues.h"
 
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 using EntryQuery::History;
@@ -21,18 +27,11 @@ namespace {
 // Beyond this many changed entries one read of every day is cheaper than reading day by day.
 constexpr size_t changeLimit = 2000;
 
-struct Day
+// A day as kept: its lines, shared with the lists that show them, and the ids of its entries.
+struct StoredDay
 {
-    std::vector<LineReader::Line> lines; // by first start
-    std::vector<qsizetype> groups;       // of the lines: their texts, numbered
-    std::vector<qint64> entries;         // ids
-};
-
-struct TaskFields
-{
-    std::optional<qint64> planMinuten;
-    bool erledigt = true;
-    qint64 position = 0;
+    std::shared_ptr<const LineList::Day> lines;
+    std::vector<qint64> entries;
 };
 
 // The caches by the connection they watch; connections are used from one thread only.
@@ -47,9 +46,37 @@ bool keepAll(const Texte &)
     return true;
 }
 
-HistoryTally::Rank rankOf(const LineReader::Line &line)
+// Days per read transaction when every day is read apart: a few milliseconds each.
+constexpr qsizetype daysPerReadApart = 30;
+
+// Queries whose matches are remembered: typing and taking back a few characters matches each set of texts once.
+constexpr size_t rememberedQueries = 8;
+
+// Which sets of texts match a query's words.
+struct Matching
 {
-    return {line.datum, *line.row.firstStart, line.firstMetStart, line.firstMetId};
+    QStringList words;
+    std::vector<signed char> matched; // by group; -1: not asked yet
+};
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whatever `words` match, `wider` matches too: each of its words is one of `words` or begins it and is long
+// enough to match as the letters of a word (a shorter one must be contained, which a longer one need not be).
+bool narrows(const QStringList &words, const QStringList &wider)
+{
+    if (wider.size() > words.size())
+        return false;
+    for (qsizetype i = 0; i < wider.size(); ++i) {
+        if (words[i] == wider[i])
+            continue;
+        if (wider[i].size() < 3 || !isAscii(words[i]) || !words[i].startsWith(wider[i]))
+            return false;
+    }
+    return true;
 }
 
 bool isPlainDay(const SQLite::Column &column)
@@ -66,11 +93,17 @@ struct DayLineCache::State
 {
     // `days` holds every day as of `dataVersion`, and the changes since are noted.
     bool valid = false;
+    // The days are being read apart; the changes are noted from its start.
+    bool loading = false;
     // The data as of the last read could be kept (see LineReader::Lines::plain); else the cache serves nothing
     // until another connection changes the data.
     bool plain = true;
     bool overflow = false;
     bool tasksChanged = true;
+    // Since the last takeTasksWithChangedEntries(): the tasks of the lines of every day read again, unless all days
+    // were read.
+    bool allTasksChanged = true;
+    QSet<QString> changedTasks;
     std::vector<qint64> changed;
     qint64 dataVersion = 0;
     // Rows changed through the connection, and the update hook's calls since: a change the hook did not
@@ -78,67 +111,90 @@ struct DayLineCache::State
     qint64 totalChanges = 0;
     qint64 hookCalls = 0;
 
-    std::map<QByteArray, Day> days; // by the day as stored
+    std::map<QByteArray, StoredDay> days; // by the day as stored
     QHash<qint64, QByteArray> dayOfEntry;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
-    QHash<QString, TaskFields> tasks;
-    QHash<Texte, qsizetype> groupOf; // grows until all days are read again
+    qint64 taskGeneration = 0;
+    LineList::Tasks tasks;
+    // The texts of the lines, numbered: grows until all days are read again.
+    std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
+    QHash<Texte, qsizetype> groupOf;
     HistoryTally history;
+    // For the search: the folded texts of each group (empty until a search needs them), and for the latest
+    // queries whether each group matches (-1: not asked yet), the latest first.
+    std::vector<QString> folded;
+    std::deque<Matching> matchings;
 
+    void clear();
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
-    void setTaskFields(DayRow &row) const;
     void keep(LineReader::Lines &&lines);
+    Matching &matching(const QStringList &words);
+    bool matches(Matching &matching, qsizetype group);
 };
 
-void DayLineCache::State::setTaskFields(DayRow &row) const
-{
-    // A line of a task that no longer exists counts as done, without plan, at position 0.
-    const TaskFields fields = tasks.value(row.taskId);
-    row.planMinuten = fields.planMinuten;
-    row.erledigt = fields.erledigt;
-    row.position = fields.position;
-}
-
-void DayLineCache::State::keep(LineReader::Lines &&lines)
+void DayLineCache::State::keep(LineReader::Lines &&read)
 {
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
-    Day *day = nullptr;
+    StoredDay *stored = nullptr;
     QByteArray datum;
-    for (const auto &[id, entryDay] : lines.entryDays) {
-        if (!day || datum != entryDay) {
+    for (const auto &[id, entryDay] : read.entryDays) {
+        if (!stored || datum != entryDay) {
             datum = entryDay;
-            day = &days[entryDay];
+            stored = &days[entryDay];
         }
-        day->entries.push_back(id);
+        stored->entries.push_back(id);
         dayOfEntry.insert(id, entryDay);
     }
-    openEntries.insert(lines.openEntries.begin(), lines.openEntries.end());
-    day = nullptr;
-    for (LineReader::Line &line : lines.lines) {
-        setTaskFields(line.row);
+    openEntries.insert(read.openEntries.begin(), read.openEntries.end());
+
+    std::shared_ptr<LineList::Day> day;
+    const auto store = [&] {
+        if (day)
+            days[datum].lines = std::move(day);
+    };
+    for (LineReader::Line &line : read.lines) {
+        DayRow &row = line.row;
         if (!day || datum != line.datum) {
+            store();
             datum = line.datum;
-            day = &days[line.datum];
+            day = std::make_shared<LineList::Day>();
+            day->datum = row.datum.value_or(QString());
         }
-        auto group = groupOf.constFind(line.row.texte);
-        if (group == groupOf.constEnd())
-            group = groupOf.insert(line.row.texte, groupOf.size());
+        auto group = groupOf.constFind(row.texte);
+        if (group == groupOf.constEnd()) {
+            group = groupOf.insert(row.texte, qsizetype(texts->size()));
+            texts->push_back(row.texte);
+        }
+        history.add(*group, row.texte, {datum, qsizetype(day->lines.size())});
+        if (!allTasksChanged)
+            changedTasks.insert(row.taskId);
         day->groups.push_back(*group);
-        history.add(*group, line.row.texte, rankOf(line));
-        day->lines.push_back(std::move(line));
+        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
+    store();
 }
 
-void DayLineCache::State::readAll(SQLite::Database &db)
+void DayLineCache::State::clear()
 {
     days.clear();
     dayOfEntry.clear();
     openEntries.clear();
+    // Lists made before keep the texts they number.
+    texts = std::make_shared<LineList::Texts>();
     groupOf.clear();
     history.clear();
+    folded.clear();
+    matchings.clear();
+}
+
+void DayLineCache::State::readAll(SQLite::Database &db)
+{
+    clear();
+    allTasksChanged = true;
+    changedTasks.clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
     plain = all.plain;
     if (plain)
@@ -175,9 +231,12 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
             dayOfEntry.remove(id);
             openEntries.erase(id);
         }
-        const Day &gone = found->second;
-        for (size_t i = 0; i < gone.lines.size(); ++i)
-            history.remove(gone.groups[i], rankOf(gone.lines[i]));
+        if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
+            for (size_t i = 0; i < gone->groups.size(); ++i) {
+                history.remove(gone->groups[i], {day, qsizetype(i)});
+                changedTasks.insert(gone->lines[i].taskId);
+            }
+        }
         days.erase(found);
     }
     for (const QByteArray &day : changedDays) {
@@ -199,19 +258,57 @@ void DayLineCache::State::readTasks(SQLite::Database &db)
             plain = false;
             return;
         }
-        TaskFields fields;
+        LineList::TaskFields fields;
         fields.planMinuten = Sql::readOptionalInt(statement, 1);
         fields.position = Sql::readInt(statement, 2);
         fields.erledigt = Sql::readFlag(statement, 3);
         tasks.insert(Sql::readText(statement, 0), fields);
     }
-    for (auto &[datum, day] : days) {
-        for (LineReader::Line &line : day.lines)
-            setTaskFields(line.row);
-    }
 }
 
-DayLineCache::DayLineCache(SQLite::Database &watched) : d(std::make_unique<State>()), m_watched(watched.getHandle())
+Matching &DayLineCache::State::matching(const QStringList &words)
+{
+    const auto same =
+        std::find_if(matchings.begin(), matchings.end(), [&](const Matching &m) { return m.words == words; });
+    if (same != matchings.end()) {
+        std::rotate(matchings.begin(), same, same + 1);
+        return matchings.front();
+    }
+    Matching fresh{words, std::vector<signed char>(texts->size(), -1)};
+    // A group that failed a query this one narrows fails this one too.
+    const auto wider =
+        std::find_if(matchings.begin(), matchings.end(), [&](const Matching &m) { return narrows(words, m.words); });
+    if (wider != matchings.end()) {
+        for (size_t group = 0; group < wider->matched.size() && group < fresh.matched.size(); ++group) {
+            if (wider->matched[group] == 0)
+                fresh.matched[group] = 0;
+        }
+    }
+    matchings.push_front(std::move(fresh));
+    if (matchings.size() > rememberedQueries)
+        matchings.pop_back();
+    return matchings.front();
+}
+
+bool DayLineCache::State::matches(Matching &matching, qsizetype group)
+{
+    // Each set of texts is folded once and matched once per query, however many lines carry it.
+    if (qsizetype(matching.matched.size()) <= group)
+        matching.matched.resize(size_t(group) + 1, -1);
+    signed char &match = matching.matched[size_t(group)];
+    if (match < 0) {
+        if (qsizetype(folded.size()) <= group)
+            folded.resize(size_t(group) + 1);
+        QString &text = folded[size_t(group)];
+        if (text.isEmpty())
+            text = FuzzySearch::foldedTexts((*texts)[size_t(group)]);
+        match = FuzzySearch::matchesAllWords(text, matching.words) ? 1 : 0;
+    }
+    return match == 1;
+}
+
+DayLineCache::DayLineCache(SQLite::Database &watched)
+    : d(std::make_unique<State>()), m_connection(watched), m_watched(watched.getHandle())
 {
     caches().insert(m_watched, this);
     sqlite3_update_hook(m_watched, &DayLineCache::noteChange, this);
@@ -219,8 +316,128 @@ DayLineCache::DayLineCache(SQLite::Database &watched) : d(std::make_unique<State
 
 DayLineCache::~DayLineCache()
 {
+    if (m_loader) {
+        QObject::disconnect(m_loaded);
+        m_cancelLoad = true;
+        m_loader->wait();
+        sqlite3_busy_handler(m_watched, nullptr, nullptr);
+    }
     sqlite3_update_hook(m_watched, nullptr, nullptr);
     caches().remove(m_watched);
+}
+
+void DayLineCache::readInBackground(const QString &filePath, QObject *context, std::function<void()> done)
+{
+    if (m_loader)
+        return;
+    // From here on the changes through the watched connection are noted; the days read apart are then read
+    // again where they changed.
+    d->loading = true;
+    d->valid = false;
+    d->tasksChanged = false; // the worker reads the tasks after this
+    d->changed.clear();
+    d->overflow = false;
+    d->hookCalls = 0;
+    d->totalChanges = sqlite3_total_changes64(m_watched);
+    d->dataVersion = Sql::fetchInt(m_connection, "PRAGMA data_version").value_or(0);
+    sqlite3_busy_handler(m_watched, &DayLineCache::waitForReadApart, this);
+    auto loaded = std::make_shared<std::unique_ptr<State>>();
+    m_loader.reset(QThread::create([filePath, loaded, &cancel = m_cancelLoad] {
+        try {
+            *loaded = readApart(filePath, cancel);
+        } catch (const std::exception &) {
+            loaded->reset();
+        }
+    }));
+    m_loaded = QObject::connect(m_loader.get(), &QThread::finished, context, [this, loaded, done = std::move(done)] {
+        adopt(std::move(*loaded));
+        done();
+    });
+    m_loader->start();
+}
+
+bool DayLineCache::isLoading() const
+{
+    return d->loading;
+}
+
+int DayLineCache::waitForReadApart(void *cache, int count)
+{
+    // A commit waits for the worker's read transaction to end, which takes milliseconds; otherwise, as always,
+    // a lock fails at once.
+    constexpr int attempts = 2000;
+    if (!static_cast<DayLineCache *>(cache)->d->loading || count >= attempts)
+        return 0;
+    QThread::usleep(500);
+    return 1;
+}
+
+std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &filePath, const std::atomic<bool> &cancel)
+{
+    SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
+    sqlite3_busy_timeout(db.getHandle(), 5000);
+    auto state = std::make_unique<State>();
+    QStringList days;
+    {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement statement(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum");
+        while (statement.executeStep()) {
+            const SQLite::Column datum = statement.getColumn(0);
+            if (!isPlainDay(datum)) {
+                state->plain = false;
+                return state;
+            }
+            days.append(Sql::readText(datum));
+        }
+        transaction.commit();
+    }
+    // Short read transactions: the program's commits wait for the one under way.
+    for (qsizetype first = 0; first < days.size(); first += daysPerReadApart) {
+        if (cancel)
+            return nullptr;
+        const qsizetype last = std::min(first + daysPerReadApart, days.size()) - 1;
+        SQLite::Transaction transaction(db);
+        LineReader::Lines lines = LineReader::read(db, days[first], days[last], keepAll, {false, true});
+        transaction.commit();
+        if (!lines.plain) {
+            state->plain = false;
+            return state;
+        }
+        state->keep(std::move(lines));
+    }
+    {
+        SQLite::Transaction transaction(db);
+        state->readTasks(db);
+        transaction.commit();
+    }
+    // What the first reload and the first search would otherwise do on the program's thread.
+    state->history.history();
+    state->folded.reserve(state->texts->size());
+    for (const Texte &texte : std::as_const(*state->texts))
+        state->folded.push_back(FuzzySearch::foldedTexts(texte));
+    return state;
+}
+
+void DayLineCache::adopt(std::unique_ptr<State> loaded)
+{
+    m_loader->wait();
+    m_loader.reset();
+    sqlite3_busy_handler(m_watched, nullptr, nullptr);
+    d->loading = false;
+    const qint64 version = Sql::fetchInt(m_connection, "PRAGMA data_version").value_or(0);
+    if (!loaded || version != d->dataVersion)
+        return;
+    // The days as read apart, with what the watched connection changed since the reading began.
+    loaded->changed = std::move(d->changed);
+    loaded->overflow = d->overflow;
+    loaded->tasksChanged = d->tasksChanged;
+    loaded->totalChanges = d->totalChanges;
+    loaded->hookCalls = d->hookCalls;
+    loaded->projectGeneration = d->projectGeneration;
+    loaded->taskGeneration = d->taskGeneration + 1;
+    loaded->dataVersion = version;
+    loaded->valid = true;
+    d = std::move(loaded);
 }
 
 DayLineCache *DayLineCache::of(const SQLite::Database &db)
@@ -238,6 +455,7 @@ void DayLineCache::noteChange(void *cache, int, const char *database, const char
         ++d.projectGeneration;
     } else if (std::strcmp(table, "task") == 0) {
         d.tasksChanged = true;
+        ++d.taskGeneration;
     } else if (std::strcmp(table, "timeEntry") == 0 && !d.overflow) {
         if (d.changed.size() == changeLimit) {
             d.overflow = true;
@@ -251,7 +469,7 @@ void DayLineCache::noteChange(void *cache, int, const char *database, const char
 bool DayLineCache::refresh(SQLite::Database &db)
 {
     // A write block's changes may yet be rolled back, and the update hook does not tell.
-    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return false;
     // Moves when another connection commits.
     const qint64 version = Sql::fetchInt(db, "PRAGMA data_version").value_or(0);
@@ -261,8 +479,10 @@ bool DayLineCache::refresh(SQLite::Database &db)
     d->totalChanges = totalChanges;
     d->hookCalls = 0;
     const bool sameData = d->valid && version == d->dataVersion;
-    if (!sameData || d->overflow)
+    if (!sameData || d->overflow) {
         ++d->projectGeneration;
+        ++d->taskGeneration;
+    }
     if (sameData && !d->plain)
         return false; // this connection only ever writes plain data
     if (sameData && !d->overflow && d->changed.empty() && !d->tasksChanged)
@@ -286,31 +506,52 @@ bool DayLineCache::refresh(SQLite::Database &db)
     return d->plain;
 }
 
-std::optional<QList<DayRow>> DayLineCache::rows(SQLite::Database &db, const std::optional<QString> &from,
-                                                const std::optional<QString> &to,
-                                                const std::function<bool(const Texte &)> &keep)
+std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selection &selection)
 {
     if (!refresh(db))
         return std::nullopt;
+    LineList result(d->texts, d->tasks);
     // Days compare as SQLite compares texts: by their bytes.
-    const QByteArray first = from ? from->toUtf8() : QByteArray();
-    const QByteArray last = to ? to->toUtf8() : QByteArray();
-    QHash<Texte, bool> kept; // keep() is asked once per set of texts
-    QList<DayRow> result;
-    for (auto day = from ? d->days.lower_bound(first) : d->days.begin(); day != d->days.end(); ++day) {
-        if (to && last < day->first)
-            break;
-        for (const LineReader::Line &line : day->second.lines) {
-            if (keep) {
-                auto found = kept.constFind(line.row.texte);
-                if (found == kept.constEnd())
-                    found = kept.insert(line.row.texte, keep(line.row.texte));
-                if (!*found)
-                    continue;
+    const QByteArray first = selection.from ? selection.from->toUtf8() : QByteArray();
+    const QByteArray last = selection.to ? selection.to->toUtf8() : QByteArray();
+    if (selection.from && selection.to && last < first)
+        return result;
+    const auto begin = selection.from ? d->days.lower_bound(first) : d->days.begin();
+    const auto end = selection.to ? d->days.upper_bound(last) : d->days.end();
+    std::vector<quint32> places;
+    Matching *matching = selection.words.isEmpty() ? nullptr : &d->matching(selection.words);
+    // False once the list holds enough lines.
+    const auto take = [&](const StoredDay &stored) {
+        if (!stored.lines)
+            return true;
+        if (!matching) {
+            result.appendAll(stored.lines);
+        } else {
+            places.clear();
+            const std::vector<qsizetype> &groups = stored.lines->groups;
+            for (size_t i = 0; i < groups.size(); ++i) {
+                const size_t group = size_t(groups[i]);
+                const bool known = group < matching->matched.size() && matching->matched[group] >= 0;
+                if (known ? matching->matched[group] == 1 : d->matches(*matching, qsizetype(group)))
+                    places.push_back(quint32(i));
             }
-            result.append(line.row);
+            result.append(stored.lines, places);
+        }
+        return !selection.limit || result.size() < *selection.limit;
+    };
+    if (selection.newestDaysFirst) {
+        for (auto day = std::make_reverse_iterator(end); day != std::make_reverse_iterator(begin); ++day) {
+            if (!take(day->second))
+                break;
+        }
+    } else {
+        for (auto day = begin; day != end; ++day) {
+            if (!take(day->second))
+                break;
         }
     }
+    if (selection.limit)
+        result.truncate(*selection.limit);
     return result;
 }
 
@@ -325,8 +566,33 @@ std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
 {
     if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return std::nullopt;
+    // While the days are read apart the update hook still counts this connection's changes; another
+    // connection's commit makes the count tell nothing until the days are read again.
+    if (d->loading)
+        return Sql::fetchInt(db, "PRAGMA data_version").value_or(0) == d->dataVersion
+                   ? std::optional(d->projectGeneration)
+                   : std::nullopt;
     refresh(db);
     return d->projectGeneration;
+}
+
+std::optional<qint64> DayLineCache::taskGeneration(SQLite::Database &db)
+{
+    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+        return std::nullopt;
+    refresh(db);
+    return d->taskGeneration;
+}
+
+std::optional<QSet<QString>> DayLineCache::takeTasksWithChangedEntries(SQLite::Database &db)
+{
+    if (!refresh(db))
+        d->allTasksChanged = true;
+    if (std::exchange(d->allTasksChanged, false)) {
+        d->changedTasks.clear();
+        return std::nullopt;
+    }
+    return std::exchange(d->changedTasks, {});
 }
 
 std::optional<std::vector<qint64>> DayLineCache::openEntryCandidates(SQLite::Database &db)

@@ -6,13 +6,21 @@
 #pragma once
 
 #include "store/entryquery.h"
+#include "store/linelist.h"
 
+#include <QMetaObject>
+#include <QSet>
+#include <QStringList>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
+class QObject;
+class QThread;
 
 class DayLineCache
 {
@@ -20,6 +28,7 @@ public:
     // Watches the connection, which must outlive the cache, and serves EntryQuery's reads on it. One cache
     // per connection: it takes the connection's update hook.
     explicit DayLineCache(SQLite::Database &watched);
+    // Stops a read apart that has not finished.
     ~DayLineCache();
     DayLineCache(const DayLineCache &) = delete;
     DayLineCache &operator=(const DayLineCache &) = delete;
@@ -27,16 +36,39 @@ public:
     // The cache that watches `db`, if any. Only for the thread that uses the connection.
     static DayLineCache *of(const SQLite::Database &db);
 
-    // As EntryQuery::rows, keeping only lines whose texts `keep` accepts (asked once per set of texts; an
-    // empty one keeps every line), and as EntryQuery::history. Nothing when the cache cannot serve them now: inside a
-    // write block, whose changes may yet be rolled back, or while some day, start, task id or text is not stored as
-    // plain text. The caller then reads them itself. Database errors propagate, and the next call reads all days.
-    std::optional<QList<DayRow>> rows(SQLite::Database &db, const std::optional<QString> &from,
-                                      const std::optional<QString> &to, const std::function<bool(const Texte &)> &keep);
+    // Reads every day apart: on a connection of its own to `filePath`, on a worker thread, a few days per read
+    // transaction, while the cache serves nothing and notes what the watched connection changes meanwhile (whose
+    // commits wait for the worker's short reads). `done` runs on this thread, in `context`, once the days are in;
+    // when the worker failed, or another program wrote meanwhile, the next use reads every day here.
+    void readInBackground(const QString &filePath, QObject *context, std::function<void()> done);
+    bool isLoading() const;
+
+    // Which lines lines() gives: those of the inclusive range of days (absent = open) whose texts match every one
+    // of `words` (none: every line), oldest day first or newest day first, the first `limit` of them when one is
+    // given. Within a day the lines are in the order of their first starts.
+    struct Selection
+    {
+        std::optional<QString> from;
+        std::optional<QString> to;
+        QStringList words;
+        bool newestDaysFirst = false;
+        std::optional<qsizetype> limit;
+    };
+
+    // The lines of the selection, and EntryQuery::history. Nothing when the cache cannot serve them now: inside a
+    // write block, whose changes may yet be rolled back, or while some day, start, task id or text is not stored
+    // as plain text. The caller then reads them itself. Database errors propagate, and the next call reads all
+    // days.
+    std::optional<LineList> lines(SQLite::Database &db, const Selection &selection);
     std::optional<QList<EntryQuery::History>> history(SQLite::Database &db);
 
-    // Moves whenever the project table may have changed since; nothing inside a write block.
+    // Moves whenever the project table, or the task table, may have changed since; nothing inside a write block,
+    // nor for the tasks while the days are read apart.
     std::optional<qint64> projectGeneration(SQLite::Database &db);
+    std::optional<qint64> taskGeneration(SQLite::Database &db);
+    // The tasks whose entries may have changed since the last call: the days read again name them. Nothing when
+    // any task's may have (all days read, or the cache cannot serve now).
+    std::optional<QSet<QString>> takeTasksWithChangedEntries(SQLite::Database &db);
     // Ids among which every open entry is, also inside a write block (the entries open at the last read and
     // every entry changed since), so that the open entries are found without reading every entry. Nothing
     // when the cache cannot tell.
@@ -45,8 +77,15 @@ public:
 private:
     struct State;
     static void noteChange(void *cache, int operation, const char *database, const char *table, long long rowid);
+    static int waitForReadApart(void *cache, int count);
+    static std::unique_ptr<State> readApart(const QString &filePath, const std::atomic<bool> &cancel);
+    void adopt(std::unique_ptr<State> loaded);
     bool refresh(SQLite::Database &db);
 
     std::unique_ptr<State> d;
+    SQLite::Database &m_connection;
     sqlite3 *m_watched = nullptr;
+    std::unique_ptr<QThread> m_loader;
+    std::atomic<bool> m_cancelLoad = false;
+    QMetaObject::Connection m_loaded;
 };

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-qint64 DayRow::seconds(Instant at) const
+qint64 DayRow::secondsAt(qint64 doneSeconds, const std::optional<Instant> &runningSince, Instant at)
 {
     if (!runningSince)
         return doneSeconds;

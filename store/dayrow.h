@@ -22,7 +22,8 @@ struct DayRow
     std::optional<Instant> firstStart;
 
     // doneSeconds plus the running time up to `at`, cut toward zero and never below 0.
-    qint64 seconds(Instant at) const;
+    qint64 seconds(Instant at) const { return secondsAt(doneSeconds, runningSince, at); }
+    static qint64 secondsAt(qint64 doneSeconds, const std::optional<Instant> &runningSince, Instant at);
     bool isRunning() const { return runningSince.has_value(); }
     bool isOverPlan(Instant at) const;
     // "Kunde · P12345678", the number or the customer alone, or "Freie Zeile".

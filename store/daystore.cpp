@@ -31,20 +31,8 @@ struct Snapshot
     QList<DayStore::Row> rows;
     QList<DayStore::Row> todayLines;
     QList<Project> projects;
-    std::optional<qint64> projectGeneration;
     QList<EntryQuery::History> history;
 };
-
-QList<Aufgabe> openTasks(SQLite::Database &db)
-{
-    return Sql::fetchAll<Aufgabe>(db, "SELECT * FROM task WHERE erledigt = 0 ORDER BY position");
-}
-
-QList<Project> listedProjects(SQLite::Database &db)
-{
-    return Sql::fetchAll<Project>(
-        db, "SELECT * FROM project WHERE imExport = 1 ORDER BY zuletztGenutzt DESC, auftragsNr DESC");
-}
 
 } // namespace
 
@@ -91,9 +79,10 @@ QString DayStore::filePath() const
 
 void DayStore::readEverything()
 {
-    if (!m_lines)
-        m_lines = std::make_unique<DayLineCache>(m_db->connection());
-    reload();
+    if (m_lines)
+        return;
+    m_lines = std::make_unique<DayLineCache>(m_db->connection());
+    m_lines->readInBackground(m_db->filePath(), this, [this] { reload(); });
 }
 
 void DayStore::reload()
@@ -101,9 +90,10 @@ void DayStore::reload()
     // The database moved to a restored file: the day lines are kept for the new connection.
     if (m_lines && !DayLineCache::of(m_db->connection())) {
         m_lines = std::make_unique<DayLineCache>(m_db->connection());
-        m_projectGeneration.reset();
+        m_openTasks.forget();
+        m_listedProjects.forget();
     }
-    const bool everything = m_lines != nullptr;
+    const bool everything = m_lines && !m_lines->isLoading();
     const Instant now = m_now;
     const QString day = m_day;
     const TaskSort sort = m_settings.taskSort();
@@ -111,15 +101,12 @@ void DayStore::reload()
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
             Snapshot read;
-            read.rows = TaskRows::build(db, openTasks(db));
+            read.rows = m_openTasks.read(db);
             TaskRows::sort(read.rows, sort);
             read.todayLines = EntryQuery::rows(db, day, day, now);
+            read.projects = m_listedProjects.read(db);
             if (!everything)
                 return read;
-            DayLineCache *cache = DayLineCache::of(db);
-            read.projectGeneration = cache ? cache->projectGeneration(db) : std::nullopt;
-            const bool projectsKept = read.projectGeneration && read.projectGeneration == m_projectGeneration;
-            read.projects = projectsKept ? m_projects : listedProjects(db);
             // Through the day lines kept for the connection: only days written since are read again.
             read.history = EntryQuery::history(db);
             return read;
@@ -127,6 +114,8 @@ void DayStore::reload()
     } catch (const std::exception &) {
         // Another program's lock, say: the last lists stay in view, and the next tick reads again.
         m_reloadFailed = true;
+        m_openTasks.forget();
+        m_listedProjects.forget();
         return;
     }
     m_reloadFailed = false;
@@ -135,7 +124,6 @@ void DayStore::reload()
     m_todayLines = std::move(snapshot.todayLines);
     Q_EMIT todayLinesChanged();
     m_projects = std::move(snapshot.projects);
-    m_projectGeneration = snapshot.projectGeneration;
     Q_EMIT projectsChanged();
     m_history = std::move(snapshot.history);
     Q_EMIT historyChanged();
@@ -198,7 +186,7 @@ QList<DayStore::Row> DayStore::dayLines(const QString &datum)
     return m_db->read([&](SQLite::Database &db) { return EntryQuery::rows(db, datum, datum, now); });
 }
 
-QList<DayStore::Row> DayStore::searchEntries(const EntryQuery::Filter &filter)
+LineList DayStore::searchEntries(const EntryQuery::Filter &filter)
 {
     const Instant now = m_now;
     return m_db->read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
@@ -235,6 +223,8 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     task.erledigt = false;
     task.angelegt = t;
     const bool stored = write([&](SQLite::Database &db) { DayWrites::insertTask(db, task, t); });
+    if (stored && task.auftragsNr)
+        m_listedProjects.noteUse(*task.auftragsNr);
     reload();
     if (!stored)
         return std::nullopt;
@@ -382,8 +372,12 @@ bool DayStore::midnightSplit()
 void DayStore::start(const QString &taskId)
 {
     const Instant t = m_clock();
+    const auto task =
+        std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.taskId == taskId; });
     // A failure is dropped: the reload shows what is stored.
-    write([&](SQLite::Database &db) { DayWrites::start(db, taskId, t); });
+    if (write([&](SQLite::Database &db) { DayWrites::start(db, taskId, t); }) && task != m_rows.cend() &&
+        task->texte.auftragsNr)
+        m_listedProjects.noteUse(*task->texte.auftragsNr);
     setNow(t);
     reload();
 }

@@ -5,6 +5,9 @@
 #include "store/csvexport.h"
 #include "store/dayrow.h"
 #include "store/entryquery.h"
+#include "store/linelist.h"
+#include "store/listedprojects.h"
+#include "store/opentaskrows.h"
 #include "store/records.h"
 
 #include <QObject>
@@ -25,8 +28,9 @@ class DayStore final : public QObject
 public:
     using Row = DayRow;
 
-    // What the reloads read. `today` is what can be shown at once at start: the open tasks and today's lines;
-    // the projects and the history, which take a pass over every day, stay empty until readEverything().
+    // What the reloads read. `today` is what can be shown at once at start: the open tasks, today's lines and the
+    // projects; the history, which takes a pass over every day, stays empty until readEverything() has read every
+    // day.
     enum class Reading
     {
         everything,
@@ -60,7 +64,8 @@ public:
 
     // Reading.
     void reload();
-    // From the `today` reading on to everything, with a reload.
+    // From the `today` reading on to everything: every day is read apart, on a worker thread with a connection
+    // of its own, while the model goes on as before; a reload publishes the history once the days are in.
     void readEverything();
 
     // Clock.
@@ -102,7 +107,7 @@ public:
     // The day lines of the day `datum`, measured at now().
     QList<Row> dayLines(const QString &datum);
     // The day lines the entries window's filter finds, measured at now().
-    QList<Row> searchEntries(const EntryQuery::Filter &filter);
+    LineList searchEntries(const EntryQuery::Filter &filter);
     // The exported lines of the inclusive range, measured at now() and billed at `taktMinuten`.
     QList<CSVExport::Line> exportLines(const QString &from, const QString &to, qint64 taktMinuten);
 
@@ -144,8 +149,9 @@ private:
     QList<Project> m_projects;
     Instant m_now;
     QList<EntryQuery::History> m_history;
-    // What the project table was when m_projects was read; a reload reads the projects again only after a change.
-    std::optional<qint64> m_projectGeneration;
+    // What the reloads keep of the task and project tables, to read again only what a change touched.
+    OpenTaskRows m_openTasks;
+    ListedProjects m_listedProjects;
     bool m_needsMidnightCheck = true;
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;

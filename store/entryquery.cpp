@@ -12,39 +12,49 @@ namespace EntryQuery {
 
 namespace {
 
-// Days newest first; within a day the lines keep their order.
-QList<DayRow> newestDaysFirst(QList<DayRow> &&lines)
+// The lines read now, without the connection's cache: one group of texts per line.
+LineList listOf(LineReader::Lines &&read, bool newestDaysFirst)
 {
-    QList<DayRow> result;
-    result.reserve(lines.size());
-    qsizetype end = lines.size();
-    while (end > 0) {
-        qsizetype begin = end - 1;
-        const QString day = lines[begin].datum.value_or(QString());
-        while (begin > 0 && lines[begin - 1].datum.value_or(QString()) == day)
-            --begin;
-        for (qsizetype i = begin; i < end; ++i)
-            result.append(std::move(lines[i]));
-        end = begin;
+    auto texts = std::make_shared<LineList::Texts>();
+    LineList::Tasks tasks;
+    std::vector<std::shared_ptr<const LineList::Day>> days;
+    std::shared_ptr<LineList::Day> day;
+    for (LineReader::Line &line : read.lines) {
+        DayRow &row = line.row;
+        const QString datum = row.datum.value_or(QString());
+        if (!day || day->datum != datum) {
+            day = std::make_shared<LineList::Day>();
+            day->datum = datum;
+            days.push_back(day);
+        }
+        tasks.insert(row.taskId, {row.planMinuten, row.erledigt, row.position});
+        day->groups.push_back(qsizetype(texts->size()));
+        texts->push_back(std::move(row.texte));
+        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
-    return result;
+    if (newestDaysFirst)
+        std::reverse(days.begin(), days.end());
+    LineList list(std::move(texts), std::move(tasks));
+    for (const std::shared_ptr<const LineList::Day> &each : days)
+        list.appendAll(each);
+    return list;
 }
 
-// The lines of the range whose texts `keep` accepts (an empty `keep`: every line), from the connection's
-// cache where it has one, else read now.
-QList<DayRow> readLines(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                        const std::function<bool(const Texte &)> &keep)
+// The lines of the selection, from the connection's cache where it has one, else read now.
+LineList readLines(SQLite::Database &db, const DayLineCache::Selection &selection)
 {
     if (DayLineCache *cache = DayLineCache::of(db)) {
-        if (std::optional<QList<DayRow>> lines = cache->rows(db, from, to, keep))
+        if (std::optional<LineList> lines = cache->lines(db, selection))
             return std::move(*lines);
     }
-    const auto all = [](const Texte &) { return true; };
-    LineReader::Lines read = LineReader::read(db, from, to, keep ? keep : all);
-    QList<DayRow> lines;
-    lines.reserve(qsizetype(read.lines.size()));
-    for (LineReader::Line &line : read.lines)
-        lines.append(std::move(line.row));
+    std::function<bool(const Texte &)> keep = [](const Texte &) { return true; };
+    if (!selection.words.isEmpty())
+        keep = [&words = selection.words](const Texte &texte) {
+            return FuzzySearch::matchesAllWords(FuzzySearch::foldedTexts(texte), words);
+        };
+    LineList lines = listOf(LineReader::read(db, selection.from, selection.to, keep), selection.newestDaysFirst);
+    if (selection.limit)
+        lines.truncate(*selection.limit);
     return lines;
 }
 
@@ -52,7 +62,7 @@ QList<DayRow> readLines(SQLite::Database &db, const std::optional<QString> &from
 
 QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to, Instant)
 {
-    return readLines(db, from, to, {});
+    return readLines(db, {from, to, {}, false, std::nullopt}).toList();
 }
 
 bool Filter::isUnrestricted() const
@@ -62,46 +72,23 @@ bool Filter::isUnrestricted() const
     return TypedText::trimmedBlanks(text).isEmpty();
 }
 
-QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant)
+LineList search(SQLite::Database &db, const Filter &filter, Instant)
 {
-    const QStringList tokens = FuzzySearch::words(filter.text);
+    DayLineCache::Selection selection{filter.from, filter.to, FuzzySearch::words(filter.text), true, std::nullopt};
     const bool unrestricted = filter.isUnrestricted();
     if (unrestricted && filter.defaultLimit <= 0)
         return {};
-
-    std::optional<QString> from = filter.from;
-    if (unrestricted && tokens.isEmpty()) {
+    if (unrestricted)
+        selection.limit = filter.defaultLimit;
+    if (unrestricted && selection.words.isEmpty()) {
         // Every line matches and only the first lines of the newest days are kept: each day holds at least
         // one line, so the newest `defaultLimit` days hold them all.
         const QStringList days = Sql::fetchTexts(db, "SELECT DISTINCT datum FROM timeEntry ORDER BY datum DESC LIMIT ?",
                                                  filter.defaultLimit);
         if (!days.isEmpty())
-            from = days.last();
+            selection.from = days.last();
     }
-
-    // Each set of texts is matched once, however many lines carry it.
-    std::function<bool(const Texte &)> keep;
-    if (!tokens.isEmpty())
-        keep = [&tokens](const Texte &texte) {
-            return FuzzySearch::matchesAllWords(FuzzySearch::foldedTexts(texte), tokens);
-        };
-    QList<DayRow> lines = readLines(db, from, filter.to, keep);
-    QList<DayRow> result = newestDaysFirst(std::move(lines));
-    if (unrestricted && result.size() > filter.defaultLimit)
-        result.resize(filter.defaultLimit);
-    return result;
-}
-
-QList<Section> sections(const QList<DayRow> &lines)
-{
-    QList<Section> result;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString day = lines[i].datum.value_or(QString());
-        if (result.isEmpty() || result.last().datum != day)
-            result.append(Section{day, i, i});
-        result.last().end = i + 1;
-    }
-    return result;
+    return readLines(db, selection);
 }
 
 } // namespace EntryQuery

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/dayrow.h"
+#include "store/linelist.h"
 
 #include <QList>
 #include <QString>
@@ -39,21 +40,12 @@ struct Filter
     bool operator==(const Filter &other) const = default;
 };
 
-// A run of adjacent lines of one day: the lines from `begin` to before `end`.
-struct Section
-{
-    QString datum;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    bool operator==(const Section &other) const = default;
-};
-
 // The day lines of an inclusive range of day keys (absent = open), ordered by day and first start.
 QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
                    Instant now);
 QList<History> history(SQLite::Database &db);
 QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
-QList<DayRow> search(SQLite::Database &db, const Filter &filter, Instant now);
-QList<Section> sections(const QList<DayRow> &rows);
+// The lines of the filter: days newest first, within a day by first start.
+LineList search(SQLite::Database &db, const Filter &filter, Instant now);
 
 } // namespace EntryQuery

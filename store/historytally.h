@@ -16,19 +16,15 @@
 class HistoryTally
 {
 public:
-    // A day line's place among day lines: day as stored, first start, then the smallest (start as stored, id)
-    // of its entries.
+    // A day line's place among day lines: its day as stored, then its place among the lines of that day.
     struct Rank
     {
         QByteArray datum;
-        Instant firstStart;
-        QByteArray firstMetStart;
-        qint64 firstMetId = 0;
+        qsizetype place = 0;
 
         bool operator<(const Rank &other) const
         {
-            return std::tie(datum, firstStart, firstMetStart, firstMetId) <
-                   std::tie(other.datum, other.firstStart, other.firstMetStart, other.firstMetId);
+            return std::tie(datum, place) < std::tie(other.datum, other.place);
         }
     };
 

@@ -243,7 +243,6 @@ std::optional<Lines> walk(SQLite::Database &db, const std::optional<QString> &fr
                 row.taskId = taskIds[k.task];
                 row.datum = datum;
                 row.texte = texts[k.texts].texte;
-                row.id = DayRow::rowID(datum, row.taskId, row.texte);
                 row.firstStart = start;
                 reading.line.datum = datumBytes;
                 reading.line.firstMetStart = startText.toByteArray();

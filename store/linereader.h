@@ -20,7 +20,7 @@ namespace LineReader {
 
 struct Line
 {
-    DayRow row;
+    DayRow row; // without its id
     QByteArray datum; // the day as stored
     // The smallest (start as stored, id) of its entries: its place among lines of one day and one first start.
     QByteArray firstMetStart;

@@ -280,6 +280,9 @@ bool matchesSomeWord(QStringView token, QStringView haystack)
 {
     if (characterCount(token) < 3)
         return false;
+    // Letters in order within a word are in order within the whole text: most texts fail here, at once.
+    if (isPlain(token) && isPlain(haystack) && !isSubsequence(token, haystack))
+        return false;
     const QStringView first = token.first(firstCharacterSize(token));
     qsizetype start = -1;
     for (qsizetype i = 0; i <= haystack.size();) {

@@ -1,6 +1,7 @@
 // The day model: reading, order, totals and billing, and the changes of tasks and day lines.
 #include "storefixture.h"
 
+#include "bench/historygenerator.h"
 #include "store/billing.h"
 #include "store/preferences.h"
 
@@ -16,6 +17,7 @@
 #include <limits>
 
 using namespace std::chrono;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void linesAfterManyChanges();
     void patchedListsEqualAFreshReload();
     void todayReadingThenEverything();
+    void writesWhileEveryDayIsReadApart();
     void taskTitle();
 
     // Totals and billing.
@@ -309,7 +312,7 @@ Reads readAll(SQLite::Database &db, Instant now)
          {EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
           EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
           EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}}) {
-        reads.searches.append(EntryQuery::search(db, filter, now));
+        reads.searches.append(EntryQuery::search(db, filter, now).toList());
     }
     return reads;
 }
@@ -478,10 +481,21 @@ void TestDayStore::patchedListsEqualAFreshReload()
                              texte(" muller", "neubau ", "Abnahme"),
                              texte("Müller", "Neubau", "Abnahme"),
                              texte("", "", "Mails"),
-                             texte("Intern", "", "Testlauf")};
+                             texte("Intern", "", "Testlauf"),
+                             texte("Kunde", "Projekt 5", "Pflege", QStringLiteral("P10000005")),
+                             texte("Kunde", "Projekt 9", "Alt", QStringLiteral("P10000009"))};
     for (int p = 1; p <= 3; ++p) {
         Sql::insert(f.db(), Project{QStringLiteral("P1000000%1").arg(p), QStringLiteral("Projekt %1").arg(p),
                                     QStringLiteral("Kunde"), std::nullopt, true});
+    }
+    // Used at the same instants, later than the clock or never, and one no longer listed: a start moves one of
+    // them to its place.
+    for (int p = 4; p <= 9; ++p) {
+        const std::optional<Instant> used = p % 3 == 0 ? std::nullopt
+                                            : p % 2    ? std::optional(local("2025-04-01 08:00:00"))
+                                                       : std::optional(local("2025-03-01 08:00:00"));
+        Sql::insert(f.db(), Project{QStringLiteral("P1000000%1").arg(p), QStringLiteral("Projekt %1").arg(p),
+                                    QStringLiteral("Kunde"), used, p != 9});
     }
     QStringList tasks;
     for (int t = 0; t < texts.size(); ++t) {
@@ -570,6 +584,11 @@ void TestDayStore::patchedListsEqualAFreshReload()
         QCOMPARE(store.dayLines(pastDay), fresh.dayLines(pastDay));
         QCOMPARE(store.projects(), fresh.projects());
         QCOMPARE(store.history(), fresh.history());
+        // The entries search, typed a character at a time as the window does.
+        for (const QString &text : {QString(), u"m"_s, u"mü"_s, u"mül"_s, u"mü"_s, u"bau"_s, u"bau h"_s}) {
+            const EntryQuery::Filter filter{text, {}, {}, 10};
+            QCOMPARE(store.searchEntries(filter).toList(), fresh.searchEntries(filter).toList());
+        }
         // Every open entry was found and stopped before the next one started.
         QVERIFY(*Sql::fetchInt(f.appDatabase.connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }
@@ -601,7 +620,7 @@ void TestDayStore::todayReadingThenEverything()
         QCOMPARE(store.rows(), full.rows());
         QCOMPARE(store.todayLines(), full.todayLines());
         QCOMPARE(store.dayLines(QStringLiteral("2025-03-03")), full.dayLines(QStringLiteral("2025-03-03")));
-        QCOMPARE(store.projects(), everything ? full.projects() : QList<Project>());
+        QCOMPARE(store.projects(), full.projects());
         QCOMPARE(store.history(), everything ? full.history() : QList<EntryQuery::History>());
     };
     QVERIFY(store.runningRow());
@@ -609,16 +628,68 @@ void TestDayStore::todayReadingThenEverything()
     store.toggle(taskA);
     compareWithAFullReading(false);
 
+    // Every day is read apart; meanwhile the model goes on as before, and a start waits for no more than one of
+    // the worker's short reads.
     QSignalSpy history(&store, &DayStore::historyChanged);
-    QSignalSpy projects(&store, &DayStore::projectsChanged);
     store.readEverything();
-    QCOMPARE(history.count(), 1);
-    QCOMPARE(projects.count(), 1);
+    QCOMPARE(history.count(), 0);
+    store.toggle(taskB);
+    QVERIFY(!store.lastWriteError());
+    QVERIFY(store.history().isEmpty());
+    QTRY_VERIFY(!store.history().isEmpty());
     QCOMPARE(store.projects().size(), 1);
-    QVERIFY(!store.history().isEmpty());
     compareWithAFullReading(true);
     store.stop();
     compareWithAFullReading(true);
+}
+
+// While every day is read apart the model goes on writing: each write waits at most for one of the worker's short
+// reads, and the days written meanwhile are read again, so that the model ends as a fresh one reads the file.
+void TestDayStore::writesWhileEveryDayIsReadApart()
+{
+    QTemporaryDir dir;
+    Instant clock = local("2025-06-04 10:30:00");
+    {
+        AppDatabase db(dir.path());
+        HistoryGenerator(5, 2, 200, clock).fill(dir.path(), db);
+    }
+    SettingsFile preferences(dir.path());
+    auto owned = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &database = *owned;
+    DayStore store(
+        std::move(owned), preferences.settings, [&] { return clock; }, DayStore::Reading::today);
+    const QList<DayStore::Row> open = store.rows();
+    QVERIFY(open.size() >= 3);
+    store.readEverything();
+    for (int i = 0; i < 30; ++i) {
+        clock += seconds(90);
+        store.toggle(open[i % 2].taskId);
+        QVERIFY(!store.lastWriteError());
+    }
+    // A task closed meanwhile: its lines of every day count as done.
+    QVERIFY(store.completeTask(open[2].taskId, open[2].texte, open[2].planMinuten, std::nullopt));
+    // Lines of days the worker may have read already move to another day and to other texts.
+    const QList<DayStore::Row> march = database.read(
+        [&](SQLite::Database &db) { return EntryQuery::rows(db, u"2024-03-01"_s, u"2024-03-31"_s, clock); });
+    QVERIFY(march.size() > 6);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(store.editLine(march[i], texte("Umgebucht", "", "Nachtrag"), u"2025-06-0%1"_s.arg(i + 1)));
+        QVERIFY(store.remove(march[i + 3]));
+    }
+    QVERIFY(store.history().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!store.history().isEmpty(), 30000);
+
+    QTemporaryDir copy;
+    QVERIFY(QFile::copy(store.filePath(), copy.filePath(QFileInfo(store.filePath()).fileName())));
+    DayStore fresh(std::make_unique<AppDatabase>(copy.path()), preferences.settings, [&] { return clock; });
+    QCOMPARE(store.rows(), fresh.rows());
+    QCOMPARE(store.todayLines(), fresh.todayLines());
+    QCOMPARE(store.projects(), fresh.projects());
+    QCOMPARE(store.history(), fresh.history());
+    for (const QString &text : {QString(), u"umgebucht"_s, u"m"_s, u"bau"_s}) {
+        const EntryQuery::Filter filter{text, {}, {}, 10};
+        QCOMPARE(store.searchEntries(filter).toList(), fresh.searchEntries(filter).toList());
+    }
 }
 
 void TestDayStore::taskTitle()

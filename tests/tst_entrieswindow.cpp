@@ -128,7 +128,7 @@ void TestEntriesWindow::keepsItsWindow()
     QVERIFY(f.show());
     const WId id = f.window()->winId();
     for (int round = 0; round < 2; ++round) {
-        f.model->beginEdit(f.model->rows().constFirst());
+        f.model->beginEdit(f.model->rows().first());
         close(f.window());
         QVERIFY(f.hidden());
         QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));

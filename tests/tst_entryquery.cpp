@@ -1,6 +1,8 @@
 // Day lines, history and the entries search.
 #include "storefixture.h"
 
+#include "bench/historygenerator.h"
+#include "store/billing.h"
 #include "store/entryquery.h"
 #include "store/searchfolding.h"
 
@@ -9,8 +11,39 @@
 #include <QRandomGenerator>
 
 using namespace std::chrono;
+using namespace Qt::StringLiterals;
 
 namespace {
+
+// A day's run of rows in a list: its day key and the rows' index range.
+struct Section
+{
+    QString datum;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool operator==(const Section &other) const = default;
+};
+
+// The runs of one day in a plain list, as the kept list's spans should give them.
+QList<Section> daySections(const QList<DayRow> &rows)
+{
+    QList<Section> result;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString day = rows[i].datum.value_or(QString());
+        if (result.isEmpty() || result.last().datum != day)
+            result.append(Section{day, i, i});
+        result.last().end = i + 1;
+    }
+    return result;
+}
+
+QList<Section> spans(const LineList &list)
+{
+    QList<Section> result;
+    for (qsizetype k = 0; k < list.spanCount(); ++k)
+        result.append(Section{list.span(k).datum, list.span(k).begin, list.span(k).end});
+    return result;
+}
 
 const QString taskA = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 const QString taskB = QStringLiteral("BBBBBBBB-0000-0000-0000-000000000002");
@@ -151,6 +184,7 @@ private Q_SLOTS:
     void search();
     void unrestrictedSearchKeepsNewestLines();
     void unrestrictedSearchMatchesFullRead();
+    void searchOverAGeneratedHistory();
     void isUnrestricted_data();
     void isUnrestricted();
     void sections();
@@ -467,7 +501,7 @@ void TestEntryQuery::search()
                texte("Straßen AG", "", ""));
     EntryQuery::Filter filter;
     filter.text = text;
-    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock)), expected);
+    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock).toList()), expected);
 }
 
 void TestEntryQuery::unrestrictedSearchKeepsNewestLines()
@@ -484,20 +518,20 @@ void TestEntryQuery::unrestrictedSearchKeepsNewestLines()
     }
     EntryQuery::Filter filter;
     filter.text = QStringLiteral("  ");
-    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock)),
+    QCOMPARE(kunden(EntryQuery::search(f.db(), filter, f.clock).toList()),
              (QStringList{"t0", "t1", "t2", "d11", "d10", "d9", "d8", "d7", "d6", "d5"}));
 
     filter.defaultLimit = -1;
-    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).isEmpty());
+    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).toList().isEmpty());
 
     // A middle dot alone has no tokens but is not unrestricted: every line, no limit.
     filter.text = QStringLiteral("\u00B7");
     filter.defaultLimit = 10;
-    QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).size(), 15);
+    QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).toList().size(), 15);
 
     // A tab is unrestricted yet a token of its own: the limit applies after matching.
     filter.text = QStringLiteral("\t");
-    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).isEmpty());
+    QVERIFY(EntryQuery::search(f.db(), filter, f.clock).toList().isEmpty());
 }
 
 void TestEntryQuery::unrestrictedSearchMatchesFullRead()
@@ -512,11 +546,63 @@ void TestEntryQuery::unrestrictedSearchMatchesFullRead()
         const QList<DayRow> all = readRows(f, std::nullopt, std::nullopt);
         EntryQuery::Filter middleDot = filter;
         middleDot.text = QStringLiteral("\u00B7"); // every line, read in full
-        QList<DayRow> expected = EntryQuery::search(f.db(), middleDot, f.clock);
+        QList<DayRow> expected = EntryQuery::search(f.db(), middleDot, f.clock).toList();
         QCOMPARE(expected.size(), all.size());
         expected.resize(std::min<qsizetype>(limit, expected.size()));
-        QCOMPARE(EntryQuery::search(f.db(), filter, f.clock), expected);
+        QCOMPARE(EntryQuery::search(f.db(), filter, f.clock).toList(), expected);
     }
+}
+
+// The model's connection keeps the day lines and matches each set of texts once per query, remembering the last
+// queries and narrowing a growing one; whatever is typed, taken back and typed again, over any range, it finds
+// what a connection without that reads from the file, and its list gives the same days, totals and ids.
+void TestEntryQuery::searchOverAGeneratedHistory()
+{
+    QTemporaryDir dir;
+    const Instant now = local("2025-06-04 10:30:00");
+    {
+        AppDatabase db(dir.path());
+        HistoryGenerator(11, 2, 300, now).fill(dir.path(), db);
+    }
+    SettingsFile preferences(dir.path());
+    auto owned = std::make_unique<AppDatabase>(dir.path());
+    AppDatabase &database = *owned;
+    DayStore store(std::move(owned), preferences.settings, [&] { return now; });
+    SQLite::Database plain(store.filePath().toStdString(), SQLite::OPEN_READONLY);
+    const QStringList typed{
+        u"m"_s,      u"mü"_s,  u"mül"_s,           u"müll"_s, u"mül"_s,     u"mü"_s,    u"m"_s,      u"b"_s,
+        u"ba"_s,     u"bau"_s, u"baus"_s,          u"bau"_s,  u"bau "_s,    u"bau m"_s, u"bau mü"_s, u"bau"_s,
+        u"dach"_s,   u"dac"_s, u"dachs"_s,         u"xq"_s,   u"STRASSE"_s, u"p1"_s,    u"p10"_s,    u"p100"_s,
+        u"\u00B7"_s, u"  "_s,  u"gmbh\u00B7bau"_s, u""_s};
+    const QList<std::pair<std::optional<QString>, std::optional<QString>>> ranges{{std::nullopt, std::nullopt},
+                                                                                  {u"2025-01-01"_s, u"2025-06-04"_s},
+                                                                                  {u"2025-05-01"_s, std::nullopt},
+                                                                                  {std::nullopt, u"2024-03-31"_s},
+                                                                                  {u"2025-06-04"_s, u"2025-05-01"_s}};
+    qsizetype found = 0;
+    for (const auto &[from, to] : ranges) {
+        for (const QString &text : typed) {
+            const EntryQuery::Filter filter{text, from, to, 10};
+            const LineList kept = store.searchEntries(filter);
+            const QList<DayRow> expected = EntryQuery::search(plain, filter, now).toList();
+            QCOMPARE(kept.toList(), expected);
+            found += expected.size();
+
+            qint64 worked = 0;
+            for (const DayRow &row : expected)
+                worked += row.seconds(now);
+            QCOMPARE(kept.workedSeconds(now), worked);
+            QCOMPARE(kept.billedSeconds(now, 15), billedSeconds(expected, now, 15));
+            QCOMPARE(spans(kept), daySections(expected));
+            for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
+                if (i >= 0 && i < expected.size())
+                    QCOMPARE(expected[kept.indexOf(expected[i].id)].id, expected[i].id);
+            }
+        }
+    }
+    QVERIFY(found > 10000);
+    QCOMPARE(database.read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, now); }),
+             EntryQuery::rows(plain, {}, {}, now));
 }
 
 void TestEntryQuery::isUnrestricted_data()
@@ -551,10 +637,10 @@ void TestEntryQuery::sections()
         f.addEntry(taskA, local(when), local(when) + minutes(5), false, std::nullopt, texte(when));
     EntryQuery::Filter filter;
     filter.text = QStringLiteral("2025");
-    const QList<EntryQuery::Section> sections = EntryQuery::sections(EntryQuery::search(f.db(), filter, f.clock));
-    QCOMPARE(sections,
-             (QList<EntryQuery::Section>{{QStringLiteral("2025-03-05"), 0, 2}, {QStringLiteral("2025-03-03"), 2, 3}}));
-    QVERIFY(EntryQuery::sections({}).isEmpty());
+    QCOMPARE(spans(EntryQuery::search(f.db(), filter, f.clock)),
+             (QList<Section>{{QStringLiteral("2025-03-05"), 0, 2}, {QStringLiteral("2025-03-03"), 2, 3}}));
+    filter.text = QStringLiteral("nirgends");
+    QVERIFY(spans(EntryQuery::search(f.db(), filter, f.clock)).isEmpty());
 }
 
 int main(int argc, char **argv)

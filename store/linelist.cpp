@@ -1,0 +1,138 @@
+#include "store/linelist.h"
+
+#include "store/billing.h"
+#include "store/entryquery.h"
+#include "store/saturating.h"
+
+#include <algorithm>
+
+LineList::LineList(std::shared_ptr<const Texts> texts, Tasks tasks)
+    : m_texts(std::move(texts)), m_tasks(std::move(tasks))
+{}
+
+void LineList::append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places)
+{
+    if (places.empty())
+        return;
+    m_parts.push_back({day, size()});
+    m_places.insert(m_places.end(), places.begin(), places.end());
+}
+
+void LineList::appendAll(const std::shared_ptr<const Day> &day)
+{
+    if (day->lines.empty())
+        return;
+    m_parts.push_back({day, size()});
+    for (quint32 place = 0; place < quint32(day->lines.size()); ++place)
+        m_places.push_back(place);
+}
+
+void LineList::truncate(qsizetype size)
+{
+    if (size >= this->size())
+        return;
+    m_places.resize(size_t(std::max<qsizetype>(size, 0)));
+    while (!m_parts.empty() && m_parts.back().begin >= this->size())
+        m_parts.pop_back();
+    m_lastPart = 0;
+}
+
+qsizetype LineList::partOf(qsizetype i) const
+{
+    if (m_lastPart < spanCount() && m_parts[size_t(m_lastPart)].begin <= i && i < partEnd(m_lastPart))
+        return m_lastPart;
+    const auto after = std::upper_bound(m_parts.begin(), m_parts.end(), i,
+                                        [](qsizetype index, const Part &part) { return index < part.begin; });
+    m_lastPart = qsizetype(after - m_parts.begin()) - 1;
+    return m_lastPart;
+}
+
+qsizetype LineList::partEnd(qsizetype k) const
+{
+    return k + 1 < spanCount() ? m_parts[size_t(k + 1)].begin : size();
+}
+
+const LineList::Line &LineList::line(qsizetype i) const
+{
+    return partAt(i).day->lines[m_places[size_t(i)]];
+}
+
+const Texte &LineList::texte(qsizetype i) const
+{
+    return (*m_texts)[size_t(partAt(i).day->groups[m_places[size_t(i)]])];
+}
+
+qint64 LineList::seconds(qsizetype i, Instant at) const
+{
+    const Line &l = line(i);
+    return DayRow::secondsAt(l.doneSeconds, l.runningSince, at);
+}
+
+DayRow LineList::at(qsizetype i) const
+{
+    const Part &part = partAt(i);
+    const quint32 place = m_places[size_t(i)];
+    const Line &l = part.day->lines[place];
+    const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
+    const TaskFields fields = m_tasks.value(l.taskId);
+    return {.id = DayRow::rowID(part.day->datum, l.taskId, texte),
+            .taskId = l.taskId,
+            .datum = part.day->datum,
+            .texte = texte,
+            .planMinuten = fields.planMinuten,
+            .erledigt = fields.erledigt,
+            .position = fields.position,
+            .doneSeconds = l.doneSeconds,
+            .runningSince = l.runningSince,
+            .firstStart = l.firstStart};
+}
+
+LineList::Span LineList::span(qsizetype k) const
+{
+    return {m_parts[size_t(k)].day->datum, m_parts[size_t(k)].begin, partEnd(k)};
+}
+
+qsizetype LineList::indexOf(const QString &id) const
+{
+    // An id begins with its line's day: only the lines of that day are asked for theirs.
+    const QStringView datum = QStringView(id).first(std::max<qsizetype>(id.indexOf(QChar(0x1F)), 0));
+    for (qsizetype k = 0; k < spanCount(); ++k) {
+        const Part &part = m_parts[size_t(k)];
+        if (part.day->datum != datum)
+            continue;
+        for (qsizetype i = part.begin; i < partEnd(k); ++i) {
+            const quint32 place = m_places[size_t(i)];
+            const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
+            if (DayRow::rowID(part.day->datum, part.day->lines[place].taskId, texte) == id)
+                return i;
+        }
+    }
+    return -1;
+}
+
+qint64 LineList::workedSeconds(Instant at) const
+{
+    qint64 sum = 0;
+    forEach([&](qsizetype, const Line &l, const Texte &) {
+        sum = Saturating::add(sum, DayRow::secondsAt(l.doneSeconds, l.runningSince, at));
+    });
+    return sum;
+}
+
+qint64 LineList::billedSeconds(Instant at, qint64 taktMinuten) const
+{
+    qint64 sum = 0;
+    forEach([&](qsizetype, const Line &l, const Texte &) {
+        sum = Saturating::add(sum, roundUpToTakt(DayRow::secondsAt(l.doneSeconds, l.runningSince, at), taktMinuten));
+    });
+    return sum;
+}
+
+QList<DayRow> LineList::toList() const
+{
+    QList<DayRow> rows;
+    rows.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        rows.append(at(i));
+    return rows;
+}

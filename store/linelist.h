@@ -1,0 +1,147 @@
+// A list of day lines kept as places in the days they belong to: a search over years of history finds its lines
+// without copying them, and a line becomes a DayRow (with its id, texts and task fields) only when asked for.
+#pragma once
+
+#include "store/dayrow.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class LineList
+{
+public:
+    // What a day line takes from its task; a line of a task that no longer exists counts as done, without plan,
+    // at position 0.
+    struct TaskFields
+    {
+        std::optional<qint64> planMinuten;
+        bool erledigt = true;
+        qint64 position = 0;
+    };
+
+    // A day line without what it shares with others: its texts are a group, its task's fields are looked up.
+    struct Line
+    {
+        QString taskId;
+        qint64 doneSeconds = 0;
+        std::optional<Instant> runningSince;
+        Instant firstStart;
+    };
+
+    // One day's lines, by first start. Never changed once made: lists hold it for as long as they live.
+    struct Day
+    {
+        QString datum;
+        std::vector<Line> lines;
+        std::vector<qsizetype> groups; // of each line: its texts in Texts
+    };
+
+    // The texts of the groups. Only ever grows while lists share it, so a group keeps its number.
+    using Texts = std::vector<Texte>;
+    using Tasks = QHash<QString, TaskFields>;
+
+    // A run of lines of one day: [begin, end).
+    struct Span
+    {
+        QString datum;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DayRow;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = DayRow;
+
+        const_iterator(const LineList *list, qsizetype index) : m_list(list), m_index(index) {}
+        DayRow operator*() const { return m_list->at(m_index); }
+        const_iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const = default;
+
+    private:
+        const LineList *m_list;
+        qsizetype m_index;
+    };
+
+    LineList() = default;
+    LineList(std::shared_ptr<const Texts> texts, Tasks tasks);
+
+    // Appends the lines of `day` at the given places (ascending), or all of its lines.
+    void append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places);
+    void appendAll(const std::shared_ptr<const Day> &day);
+    // Keeps the first `size` lines.
+    void truncate(qsizetype size);
+
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    DayRow at(qsizetype i) const;
+    DayRow operator[](qsizetype i) const { return at(i); }
+    DayRow first() const { return at(0); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Calls visit(index, line, texts) for each line in turn, without making rows.
+    template <class Visit> void forEach(Visit &&visit) const;
+
+    // Without making the row.
+    const Line &line(qsizetype i) const;
+    const Texte &texte(qsizetype i) const;
+    qint64 seconds(qsizetype i, Instant at) const;
+
+    qsizetype spanCount() const { return qsizetype(m_parts.size()); }
+    Span span(qsizetype k) const;
+    // The span of the line at `i`.
+    qsizetype spanOf(qsizetype i) const { return partOf(i); }
+
+    // The place of the first line whose id is `id`, or -1.
+    qsizetype indexOf(const QString &id) const;
+
+    // The sum of the lines' seconds at `at`; each raised to the billing increment first.
+    qint64 workedSeconds(Instant at) const;
+    qint64 billedSeconds(Instant at, qint64 taktMinuten) const;
+
+    QList<DayRow> toList() const;
+
+private:
+    struct Part
+    {
+        std::shared_ptr<const Day> day;
+        qsizetype begin = 0; // of its lines in m_places
+    };
+
+    qsizetype partOf(qsizetype i) const;
+    const Part &partAt(qsizetype i) const { return m_parts[size_t(partOf(i))]; }
+    qsizetype partEnd(qsizetype k) const;
+
+    std::shared_ptr<const Texts> m_texts;
+    Tasks m_tasks;
+    std::vector<Part> m_parts;
+    std::vector<quint32> m_places;    // of each line: its place in its day
+    mutable qsizetype m_lastPart = 0; // lines are mostly asked for in order
+};
+
+template <class Visit> void LineList::forEach(Visit &&visit) const
+{
+    for (qsizetype k = 0; k < spanCount(); ++k) {
+        const Day &day = *m_parts[size_t(k)].day;
+        const qsizetype end = partEnd(k);
+        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
+            const quint32 place = m_places[size_t(i)];
+            visit(i, day.lines[place], (*m_texts)[size_t(day.groups[place])]);
+        }
+    }
+}
