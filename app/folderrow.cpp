@@ -3,7 +3,7 @@
 #include "app/secondarybutton.h"
 #include "app/settingsmodel.h"
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ public:
     explicit PathBox(QWidget *parent) : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
-        setFont(PanelStyle::font(13));
+        setFont(ViewStyle::font(13));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 

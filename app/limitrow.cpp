@@ -3,8 +3,8 @@
 #include "app/settingsmodel.h"
 #include "ui/fieldbox.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
-#include "ui/panelstyle.h"
+#include "ui/palettelabel.h"
+#include "ui/viewstyle.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@ LimitRow::LimitRow(SettingsModel &model, QWidget *parent) : QWidget(parent), m_m
 {
     m_field->setObjectName(QStringLiteral("idleLimit"));
     m_field->setAccessibleName(QStringLiteral("Abwesenheitsgrenze"));
-    PanelStyle::styleTextField(m_field, PanelStyle::font(13, QFont::DemiBold));
+    ViewStyle::styleTextField(m_field, ViewStyle::font(13, QFont::DemiBold));
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_field->installEventFilter(this);
     auto *box = new FieldBox(m_field, QMargins(10, 0, 10, 0), 7, FieldBox::Border::focusAccent, this);
@@ -24,7 +24,7 @@ LimitRow::LimitRow(SettingsModel &model, QWidget *parent) : QWidget(parent), m_m
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(box);
-    row->addWidget(new PanelLabel(QStringLiteral("Minuten"), 13, QFont::Normal, Palette::primaryText, this));
+    row->addWidget(new PaletteLabel(QStringLiteral("Minuten"), 13, QFont::Normal, Palette::primaryText, this));
 
     connect(m_field, &QLineEdit::textEdited, &m_model, &SettingsModel::setIdleText);
     connect(m_field, &QLineEdit::returnPressed, &m_model, &SettingsModel::commitIdle);

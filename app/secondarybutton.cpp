@@ -2,7 +2,7 @@
 
 #include "platform/appearance.h"
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +10,7 @@
 SecondaryButton::SecondaryButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
     setText(title);
-    setFont(PanelStyle::font(13, QFont::Medium));
+    setFont(ViewStyle::font(13, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }

@@ -9,7 +9,7 @@
 #include "store/billing.h"
 #include "store/durationtext.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/segmentedcontrol.h"
 #include "ui/toggleswitch.h"
 
@@ -129,10 +129,10 @@ void SettingsScreen::addSection(const QString &title, int titleTop, const QList<
     row->setContentsMargins(0, 16, 0, last ? 0 : 16);
     row->setSpacing(columnSpacing);
 
-    auto *titleLabel = new PanelLabel(title, 13, QFont::DemiBold, Palette::primaryText);
+    auto *titleLabel = new PaletteLabel(title, 13, QFont::DemiBold, Palette::primaryText);
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     titleLabel->setContentsMargins(0, titleTop, 0, 0);
-    titleLabel->setLines(PanelLabel::Lines::wrapped);
+    titleLabel->setLines(PaletteLabel::Lines::wrapped);
     titleLabel->setFixedWidth(titleWidth);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(titleLabel, 0, Qt::AlignTop);
@@ -166,11 +166,11 @@ ToggleSwitch *SettingsScreen::toggle(const QString &name)
 }
 
 // A hint or, in the warning colour, a warning; wrapped to the content column.
-PanelLabel *SettingsScreen::hint(const QString &name, const QString &text)
+PaletteLabel *SettingsScreen::hint(const QString &name, const QString &text)
 {
-    auto *label = new PanelLabel(text, 12, QFont::Normal, Palette::secondaryText);
+    auto *label = new PaletteLabel(text, 12, QFont::Normal, Palette::secondaryText);
     label->setObjectName(name);
-    label->setLines(PanelLabel::Lines::wrapped);
+    label->setLines(PaletteLabel::Lines::wrapped);
     label->setFixedWidth(contentWidth);
     return label;
 }
@@ -215,7 +215,7 @@ void SettingsScreen::showLaunchAtLogin()
 }
 
 // The warning when there is one, else the hint.
-void SettingsScreen::showNote(PanelLabel *label, const std::optional<QString> &warning, const QString &hintText)
+void SettingsScreen::showNote(PaletteLabel *label, const std::optional<QString> &warning, const QString &hintText)
 {
     label->setRole(warning ? Palette::warning : Palette::secondaryText);
     label->setPlainText(warning.value_or(hintText));

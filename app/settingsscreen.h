@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class PanelLabel;
+class PaletteLabel;
 class SegmentedControl;
 class SettingsModel;
 class ToggleSwitch;
@@ -28,8 +28,8 @@ private:
     void addSection(const QString &title, int titleTop, const QList<QWidget *> &content, bool last = false);
     SegmentedControl *segmentedRow(const QString &name, const QStringList &labels);
     ToggleSwitch *toggle(const QString &name);
-    PanelLabel *hint(const QString &name, const QString &text = {});
-    static void showNote(PanelLabel *label, const std::optional<QString> &warning, const QString &hintText);
+    PaletteLabel *hint(const QString &name, const QString &text = {});
+    static void showNote(PaletteLabel *label, const std::optional<QString> &warning, const QString &hintText);
 
     void showTakt();
     void showSort();
@@ -46,9 +46,9 @@ private:
     SegmentedControl *m_width;
     ToggleSwitch *m_reminder;
     ToggleSwitch *m_launchAtLogin;
-    PanelLabel *m_taktHint;
-    PanelLabel *m_widthHint;
-    PanelLabel *m_shortcutHint;
-    PanelLabel *m_reminderHint;
-    PanelLabel *m_launchHint;
+    PaletteLabel *m_taktHint;
+    PaletteLabel *m_widthHint;
+    PaletteLabel *m_shortcutHint;
+    PaletteLabel *m_reminderHint;
+    PaletteLabel *m_launchHint;
 };

@@ -2,7 +2,7 @@
 
 #include "app/mainmenu.h"
 #include "app/settingsscreen.h"
-#include "ui/fittedscrollwindow.h"
+#include "app/fittedscrollwindow.h"
 #include "ui/windowfit.h"
 
 #include <QScreen>

@@ -4,7 +4,7 @@
 #include "platform/keyglyphs.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,7 +30,7 @@ void ShortcutField::refresh()
     }
     if (m_model.recording()) {
         auto *prompt =
-            new PanelLabel(QStringLiteral("Kombination drücken …"), 12, QFont::Medium, Palette::accentText, this);
+            new PaletteLabel(QStringLiteral("Kombination drücken …"), 12, QFont::Medium, Palette::accentText, this);
         prompt->setObjectName(QStringLiteral("recordingPrompt"));
         prompt->setContentsMargins(6, 0, 6, 0);
         prompt->setFixedHeight(20);

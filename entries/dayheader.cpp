@@ -2,7 +2,7 @@
 
 #include "store/durationtext.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QHBoxLayout>
 
@@ -13,8 +13,8 @@ QString DayHeader::totalsText(qint64 workedSeconds, qint64 billedSeconds)
 }
 
 DayHeader::DayHeader(QWidget *parent)
-    : QWidget(parent), m_day(new PanelLabel(11, QFont::DemiBold, Palette::tertiaryText)),
-      m_totals(new PanelLabel(11, QFont::DemiBold, Palette::secondaryText))
+    : QWidget(parent), m_day(new PaletteLabel(11, QFont::DemiBold, Palette::tertiaryText)),
+      m_totals(new PaletteLabel(11, QFont::DemiBold, Palette::secondaryText))
 {
     setObjectName(QStringLiteral("dayHeader"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-class PanelLabel;
+class PaletteLabel;
 
 class DayHeader final : public QWidget
 {
@@ -20,6 +20,6 @@ public:
     static QString totalsText(qint64 workedSeconds, qint64 billedSeconds);
 
 private:
-    PanelLabel *m_day;
-    PanelLabel *m_totals;
+    PaletteLabel *m_day;
+    PaletteLabel *m_totals;
 };

@@ -276,7 +276,7 @@ void EntriesModel::saveForm()
 
     setMode(List{});
     reload(false);
-    const QString id = EntryQuery::rowID(*datum, row->taskId, result->texte);
+    const QString id = DayRow::rowID(*datum, row->taskId, result->texte);
     if (const qsizetype index = m_rows.indexOf(id); index >= 0)
         setSelection(index);
     focusSearch();

@@ -14,7 +14,7 @@
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/sectionbar.h"
 #include "ui/symbolicon.h"
 
@@ -84,7 +84,7 @@ QString EntriesScreen::emptyText(bool unrestricted)
 
 EntriesScreen::EntriesScreen(EntriesModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_search(new QLineEdit), m_from(new QLineEdit), m_to(new QLineEdit),
-      m_list(new EntryList), m_count(new PanelLabel(12, QFont::DemiBold, Palette::primaryText)),
+      m_list(new EntryList), m_count(new PaletteLabel(12, QFont::DemiBold, Palette::primaryText)),
       m_dim(new Dim([&model] { model.closeCard(); }, this))
 {
     setObjectName(QStringLiteral("entriesScreen"));
@@ -137,7 +137,7 @@ QWidget *EntriesScreen::header()
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Suchen: Kunde, Projekt, P-Nr., Aufgabe"));
     m_search->setAccessibleName(QStringLiteral("Suchen"));
-    PanelStyle::styleTextField(m_search, PanelStyle::font(13));
+    ViewStyle::styleTextField(m_search, ViewStyle::font(13));
     auto *searchBox = new FieldBox(m_search, QMargins(28, 0, 10, 0), 7, FieldBox::Border::focusAccent);
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setFixedHeight(32);
@@ -150,11 +150,11 @@ QWidget *EntriesScreen::header()
     first->setSpacing(8);
     first->addWidget(searchBox, 1, Qt::AlignVCenter);
     first->addWidget(new KeyCap(platformKeyGlyph(QStringLiteral("⌘F"))), 0, Qt::AlignVCenter);
-    auto *von = new PanelLabel(QStringLiteral("Von"), 12, QFont::Normal, Palette::secondaryText);
+    auto *von = new PaletteLabel(QStringLiteral("Von"), 12, QFont::Normal, Palette::secondaryText);
     von->setContentsMargins(6, 0, 0, 0);
     first->addWidget(von, 0, Qt::AlignVCenter);
     first->addWidget(dateField(m_from, m_fromBox, QStringLiteral("Von")), 0, Qt::AlignVCenter);
-    first->addWidget(new PanelLabel(QStringLiteral("Bis"), 12, QFont::Normal, Palette::secondaryText), 0,
+    first->addWidget(new PaletteLabel(QStringLiteral("Bis"), 12, QFont::Normal, Palette::secondaryText), 0,
                      Qt::AlignVCenter);
     first->addWidget(dateField(m_to, m_toBox, QStringLiteral("Bis")), 0, Qt::AlignVCenter);
     connect(m_from, &QLineEdit::textChanged, this,
@@ -188,7 +188,7 @@ QWidget *EntriesScreen::dateField(QLineEdit *field, FieldBox *&box, const QStrin
     field->setObjectName(name == u"Von" ? QStringLiteral("from") : QStringLiteral("to"));
     field->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
     field->setAccessibleName(name);
-    PanelStyle::styleTextField(field, PanelStyle::font(13));
+    ViewStyle::styleTextField(field, ViewStyle::font(13));
     box = new FieldBox(field, QMargins(10, 0, 10, 0), 7, FieldBox::Border::flagOnly);
     box->setFixedSize(104, 32);
     return box;

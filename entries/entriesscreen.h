@@ -13,7 +13,7 @@ class EntryEditCard;
 class EntryList;
 class FieldBox;
 class HintsAndTotals;
-class PanelLabel;
+class PaletteLabel;
 class QLineEdit;
 class SegmentButton;
 
@@ -59,7 +59,7 @@ private:
     FieldBox *m_toBox = nullptr;
     QList<SegmentButton *> m_ranges;
     EntryList *m_list;
-    PanelLabel *m_count;
+    PaletteLabel *m_count;
     HintsAndTotals *m_footerLines = nullptr;
     QWidget *m_dim;
     EntryEditCard *m_editCard = nullptr;

@@ -3,7 +3,7 @@
 #include "store/durationtext.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -28,37 +28,37 @@ std::pair<QString, bool> EntryDeleteCard::message(const DayRow &row, Instant now
 
 EntryDeleteCard::EntryDeleteCard(EntriesModel &model, QWidget *parent)
     : HangingCard(520, 18, parent), m_model(model),
-      m_summary(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
-      m_saveError(new PanelLabel(13, QFont::Normal, Palette::warning)),
-      m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
+      m_summary(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_saveError(new PaletteLabel(13, QFont::Normal, Palette::warning)),
+      m_message(new PaletteLabel(13, QFont::Normal, Palette::warning))
 {
     setObjectName(QStringLiteral("deleteCard"));
     // Keys go to the model while the card is open; the card only holds the focus.
     setFocusPolicy(Qt::StrongFocus);
     const QString titleText = QStringLiteral("Tageszeile löschen?");
     setAccessibleName(titleText);
-    auto *title = new PanelLabel(titleText, 18, QFont::Bold, Palette::primaryText);
+    auto *title = new PaletteLabel(titleText, 18, QFont::Bold, Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
     m_summary->setObjectName(QStringLiteral("summary"));
-    m_summary->setLines(PanelLabel::Lines::elided);
+    m_summary->setLines(PaletteLabel::Lines::elided);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
     heading->addWidget(title);
     m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setLines(PanelLabel::Lines::wrapped);
+    m_saveError->setLines(PaletteLabel::Lines::wrapped);
     m_saveError->hide();
     heading->addWidget(m_saveError);
     heading->addWidget(m_summary);
     stack()->addLayout(heading);
 
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setLines(PanelLabel::Lines::wrapped);
+    m_message->setLines(PaletteLabel::Lines::wrapped);
     stack()->addWidget(m_message);
 
     auto *cancel = new DialogButton(QStringLiteral("Abbrechen"), QStringLiteral("esc"), false, Palette::accent,
                                     [&model] { model.closeCard(); });
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, PanelStyle::systemRed,
+    auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, ViewStyle::systemRed,
                                     [&model] { model.confirmDelete(); });
     remove->setObjectName(QStringLiteral("confirm"));
     auto *buttons = new QHBoxLayout;

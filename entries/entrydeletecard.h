@@ -5,7 +5,7 @@
 #include "entries/entriesmodel.h"
 #include "entries/hangingcard.h"
 
-class PanelLabel;
+class PaletteLabel;
 
 class EntryDeleteCard final : public HangingCard
 {
@@ -25,7 +25,7 @@ public:
 
 private:
     EntriesModel &m_model;
-    PanelLabel *m_summary;
-    PanelLabel *m_saveError;
-    PanelLabel *m_message;
+    PaletteLabel *m_summary;
+    PaletteLabel *m_saveError;
+    PaletteLabel *m_message;
 };

@@ -10,7 +10,7 @@
 #include "ui/fieldbox.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/taskformfields.h"
 #include "ui/tasktimefield.h"
 
@@ -32,13 +32,13 @@ TaskFormBinding formBinding(EntriesModel &model)
 }
 
 // A caption over its value; the three share the row's width.
-QWidget *comparisonColumn(const QString &caption, PanelLabel *value)
+QWidget *comparisonColumn(const QString &caption, PaletteLabel *value)
 {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    layout->addWidget(new PanelLabel(caption, 12, QFont::Normal, Palette::secondaryText));
+    layout->addWidget(new PaletteLabel(caption, 12, QFont::Normal, Palette::secondaryText));
     layout->addWidget(value);
     layout->addStretch(1);
     return column;
@@ -57,7 +57,7 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 0, 6, 0);
         layout->setSpacing(8);
-        auto *text = new PanelLabel(QStringLiteral("Löschen"), 13, QFont::Medium, PanelStyle::systemRed);
+        auto *text = new PaletteLabel(QStringLiteral("Löschen"), 13, QFont::Medium, ViewStyle::systemRed);
         layout->addWidget(text, 0, Qt::AlignVCenter);
         auto *cap = new KeyCap(platformKeyGlyph(QStringLiteral("⌘⌫")));
         cap->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,13 +87,13 @@ EntryEditCard::Comparison EntryEditCard::compare(qint64 lineSeconds, std::option
 }
 
 EntryEditCard::EntryEditCard(EntriesModel &model, QWidget *parent)
-    : HangingCard(580, 16, parent), m_model(model), m_saveError(new PanelLabel(13, QFont::Normal, Palette::warning)),
-      m_dateCaption(new PanelLabel(QStringLiteral("Datum"), 12, QFont::Normal, Palette::secondaryText)),
+    : HangingCard(580, 16, parent), m_model(model), m_saveError(new PaletteLabel(13, QFont::Normal, Palette::warning)),
+      m_dateCaption(new PaletteLabel(QStringLiteral("Datum"), 12, QFont::Normal, Palette::secondaryText)),
       m_date(new QLineEdit), m_time(new TaskTimeField(QStringLiteral("Ist-Zeit (h:mm)"), formBinding(model))),
       m_fields(new TaskFormFields(formBinding(model), false, [&model] { return model.knownProjects(); })),
-      m_before(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
-      m_billedBefore(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
-      m_billedAfter(new PanelLabel(13, QFont::DemiBold, Palette::primaryText))
+      m_before(new PaletteLabel(13, QFont::DemiBold, Palette::primaryText)),
+      m_billedBefore(new PaletteLabel(13, QFont::DemiBold, Palette::primaryText)),
+      m_billedAfter(new PaletteLabel(13, QFont::DemiBold, Palette::primaryText))
 {
     setObjectName(QStringLiteral("editCard"));
     const QString titleText = QStringLiteral("Tageszeile bearbeiten");
@@ -101,18 +101,18 @@ EntryEditCard::EntryEditCard(EntriesModel &model, QWidget *parent)
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
-    auto *title = new PanelLabel(titleText, 18, QFont::Bold, Palette::primaryText);
+    auto *title = new PaletteLabel(titleText, 18, QFont::Bold, Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
     heading->addWidget(title);
     m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setLines(PanelLabel::Lines::wrapped);
+    m_saveError->setLines(PaletteLabel::Lines::wrapped);
     m_saveError->hide();
     heading->addWidget(m_saveError);
     auto *subtitle =
-        new PanelLabel(QStringLiteral("Änderungen gelten nur für diesen Tag, die Aufgabe bleibt unverändert."), 13,
-                       QFont::Normal, Palette::secondaryText);
+        new PaletteLabel(QStringLiteral("Änderungen gelten nur für diesen Tag, die Aufgabe bleibt unverändert."), 13,
+                         QFont::Normal, Palette::secondaryText);
     subtitle->setObjectName(QStringLiteral("subtitle"));
-    subtitle->setLines(PanelLabel::Lines::elided);
+    subtitle->setLines(PaletteLabel::Lines::elided);
     heading->addWidget(subtitle);
     stack()->addLayout(heading);
 
@@ -132,11 +132,11 @@ EntryEditCard::EntryEditCard(EntriesModel &model, QWidget *parent)
     m_form->setObjectName(QStringLiteral("form"));
     stack()->addWidget(m_form);
     stack()->addLayout(buttonRow());
-    auto *hint = new PanelLabel(
+    auto *hint = new PaletteLabel(
         QStringLiteral("↑ ↓ ±15 Min im Zeitfeld \u00B7 Datum nicht in der Zukunft \u00B7 ⇧↩ neue Zeile in der Aufgabe"),
         12, QFont::Normal, Palette::tertiaryText);
     hint->setObjectName(QStringLiteral("hint"));
-    hint->setLines(PanelLabel::Lines::elided);
+    hint->setLines(PaletteLabel::Lines::elided);
     stack()->addWidget(hint);
 
     // The arrows step the time only while the time field has the focus; the model reads it from here.
@@ -167,7 +167,7 @@ QWidget *EntryEditCard::dateBlock()
     m_date->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
     m_date->setAccessibleName(QStringLiteral("Datum"));
     m_date->setProperty(taskFormFieldProperty, int(Field::date));
-    PanelStyle::styleTextField(m_date, PanelStyle::font(15, QFont::DemiBold));
+    ViewStyle::styleTextField(m_date, ViewStyle::font(15, QFont::DemiBold));
     m_dateBox = new FieldBox(m_date, QMargins(12, 0, 12, 0), 9, FieldBox::Border::flagOnly);
     m_dateBox->setObjectName(QStringLiteral("dateBox"));
     m_dateBox->setFixedSize(130, 52);

@@ -7,7 +7,7 @@
 
 class CappedScroll;
 class FieldBox;
-class PanelLabel;
+class PaletteLabel;
 class QLineEdit;
 class TaskFormFields;
 class TaskTimeField;
@@ -42,15 +42,15 @@ private:
     QLayout *buttonRow();
 
     EntriesModel &m_model;
-    PanelLabel *m_saveError;
-    PanelLabel *m_dateCaption;
+    PaletteLabel *m_saveError;
+    PaletteLabel *m_dateCaption;
     QLineEdit *m_date;
     FieldBox *m_dateBox = nullptr;
     TaskTimeField *m_time;
     TaskFormFields *m_fields;
     CappedScroll *m_form = nullptr;
-    PanelLabel *m_before;
-    PanelLabel *m_billedBefore;
-    PanelLabel *m_billedAfter;
+    PaletteLabel *m_before;
+    PaletteLabel *m_billedBefore;
+    PaletteLabel *m_billedAfter;
     bool m_updating = false;
 };

@@ -7,7 +7,7 @@
 #include "store/entryquery.h"
 #include "store/saturating.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/rowlist.h"
 
 #include <QScrollBar>
@@ -23,7 +23,7 @@ constexpr int emptyTop = 40;
 } // namespace
 
 EntryList::EntryList(QWidget *parent)
-    : QScrollArea(parent), m_content(new RowList), m_empty(new PanelLabel(13, QFont::Normal, Palette::secondaryText))
+    : QScrollArea(parent), m_content(new RowList), m_empty(new PaletteLabel(13, QFont::Normal, Palette::secondaryText))
 {
     setObjectName(QStringLiteral("entryList"));
     setFrameShape(QFrame::NoFrame);

@@ -11,7 +11,7 @@
 
 class DayHeader;
 class EntryRow;
-class PanelLabel;
+class PaletteLabel;
 class RowList;
 
 class EntryList final : public QScrollArea
@@ -57,7 +57,7 @@ private:
     void scrollToRow(qint64 index);
 
     RowList *m_content;
-    PanelLabel *m_empty;
+    PaletteLabel *m_empty;
     LineList m_rows;
     qint64 m_taktMinuten = 0;
     std::vector<Day> m_days; // by the list's spans

@@ -2,7 +2,7 @@
 
 #include "store/durationtext.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/pencilbutton.h"
 
 #include <QAbstractButton>
@@ -13,7 +13,7 @@
 namespace {
 
 // A value over its caption, right-aligned in a column of fixed width.
-QWidget *timeColumn(int width, PanelLabel *value, const QString &caption)
+QWidget *timeColumn(int width, PaletteLabel *value, const QString &caption)
 {
     auto *column = new QWidget;
     column->setFixedWidth(width);
@@ -22,7 +22,7 @@ QWidget *timeColumn(int width, PanelLabel *value, const QString &caption)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *label = new PanelLabel(caption, 10, QFont::Medium, Palette::tertiaryText);
+    auto *label = new PaletteLabel(caption, 10, QFont::Medium, Palette::tertiaryText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(value);
     layout->addWidget(label);
@@ -37,11 +37,11 @@ bool EntryRow::hasDetail(const Texte &texte)
 }
 
 EntryRow::EntryRow(QWidget *parent)
-    : SelectableRow(parent), m_title(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
-      m_main(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
-      m_detail(new PanelLabel(12.5, QFont::Normal, Palette::tertiaryText)),
-      m_worked(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
-      m_billed(new PanelLabel(13, QFont::DemiBold, Palette::primaryText)),
+    : SelectableRow(parent), m_title(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_main(new PaletteLabel(15, QFont::DemiBold, Palette::primaryText)),
+      m_detail(new PaletteLabel(12.5, QFont::Normal, Palette::tertiaryText)),
+      m_worked(new PaletteLabel(13, QFont::DemiBold, Palette::primaryText)),
+      m_billed(new PaletteLabel(13, QFont::DemiBold, Palette::primaryText)),
       m_pencil(new PencilButton({.side = 28,
                                  .radius = 7,
                                  .symbolSize = 13,
@@ -62,8 +62,8 @@ EntryRow::EntryRow(QWidget *parent)
     auto *textLayout = new QVBoxLayout(texts);
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->setSpacing(2);
-    for (PanelLabel *label : {m_title, m_main, m_detail}) {
-        label->setLines(PanelLabel::Lines::elided);
+    for (PaletteLabel *label : {m_title, m_main, m_detail}) {
+        label->setLines(PaletteLabel::Lines::elided);
         textLayout->addWidget(label);
     }
 

@@ -5,7 +5,7 @@
 #include "store/dayrow.h"
 #include "ui/selectablerow.h"
 
-class PanelLabel;
+class PaletteLabel;
 class PencilButton;
 
 class EntryRow final : public SelectableRow
@@ -31,10 +31,10 @@ protected:
 
 private:
     DayRow m_row;
-    PanelLabel *m_title;
-    PanelLabel *m_main;
-    PanelLabel *m_detail;
-    PanelLabel *m_worked;
-    PanelLabel *m_billed;
+    PaletteLabel *m_title;
+    PaletteLabel *m_main;
+    PaletteLabel *m_detail;
+    PaletteLabel *m_worked;
+    PaletteLabel *m_billed;
     PencilButton *m_pencil;
 };

@@ -10,6 +10,8 @@ class QVBoxLayout;
 class HangingCard : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "Dialog")
     Q_DISABLE_COPY_MOVE(HangingCard)
 
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/appearance.h"
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +29,7 @@ void SegmentButton::setSelected(bool selected)
 
 QFont SegmentButton::titleFont() const
 {
-    return PanelStyle::font(12, m_selected ? QFont::DemiBold : QFont::Medium);
+    return ViewStyle::font(12, m_selected ? QFont::DemiBold : QFont::Medium);
 }
 
 QColor SegmentButton::fillColor() const
@@ -39,13 +39,13 @@ QColor SegmentButton::fillColor() const
 
 QColor SegmentButton::titleColor() const
 {
-    return m_selected ? PanelStyle::white() : Palette::primaryText();
+    return m_selected ? ViewStyle::white() : Palette::primaryText();
 }
 
 QSize SegmentButton::sizeHint() const
 {
     // Measured in the wider weight, so selecting a segment never moves its neighbours.
-    const QFontMetrics metrics(PanelStyle::font(12, QFont::DemiBold));
+    const QFontMetrics metrics(ViewStyle::font(12, QFont::DemiBold));
     return {metrics.horizontalAdvance(text()) + 20, 26};
 }
 

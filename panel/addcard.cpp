@@ -6,8 +6,8 @@
 #include "ui/afterlayout.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 #include "ui/sectionbar.h"
 #include "ui/taskformfields.h"
 
@@ -40,8 +40,8 @@ QString AddCard::highlightedId(const PanelModel::AddTarget &target)
 AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget &target, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
       m_chrome(cardChrome(this, PanelWidths::points(model.settings().panelWidth()))),
-      m_query(new PanelLabel(17, QFont::Normal, Palette::primaryText)),
-      m_count(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_query(new PaletteLabel(17, QFont::Normal, Palette::primaryText)),
+      m_count(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, false, highlightedId(target))), m_fields(formFields(model, true))
 {
     setObjectName(QStringLiteral("addCard"));
@@ -52,7 +52,7 @@ AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget
     stack->setSpacing(0);
 
     m_query->setObjectName(QStringLiteral("query"));
-    m_query->setLines(PanelLabel::Lines::elided);
+    m_query->setLines(PaletteLabel::Lines::elided);
     m_count->setObjectName(QStringLiteral("count"));
     stack->addWidget(searchHeader(m_query, m_count));
 
@@ -63,16 +63,16 @@ AddCard::AddCard(PanelModel &model, DayStore &store, const PanelModel::AddTarget
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(18, 16, 18, 18);
     formLayout->setSpacing(14);
-    auto *heading = new PanelLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
+    auto *heading = new PaletteLabel(title(target), 12, QFont::DemiBold, Palette::tertiaryText);
     heading->setObjectName(QStringLiteral("heading"));
     setAccessibleName(heading->text());
     heading->setSpacedCapitals(0.48);
-    heading->setLines(PanelLabel::Lines::elided);
+    heading->setLines(PaletteLabel::Lines::elided);
     formLayout->addWidget(heading);
     formLayout->addWidget(m_fields);
 
-    auto *hint = new PanelLabel(QStringLiteral("⇥ nächstes Feld \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
-                                Palette::tertiaryText);
+    auto *hint = new PaletteLabel(QStringLiteral("⇥ nächstes Feld \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
+                                  Palette::tertiaryText);
     auto *add = new DialogButton(QStringLiteral("Anlegen"), QStringLiteral("↩"), true, Palette::accent,
                                  [&model] { model.commitAdd(); });
     formLayout->addLayout(dialogButtonRow(hint, cancelButton(model), add));

@@ -7,13 +7,15 @@
 #include <QWidget>
 
 class PanelChrome;
-class PanelLabel;
+class PaletteLabel;
 class SearchResults;
 class TaskFormFields;
 
 class AddCard final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "Dialog")
     Q_DISABLE_COPY_MOVE(AddCard)
 
 public:
@@ -32,8 +34,8 @@ private:
     PanelModel &m_model;
     DayStore &m_store;
     PanelChrome *m_chrome;
-    PanelLabel *m_query;
-    PanelLabel *m_count;
+    PaletteLabel *m_query;
+    PaletteLabel *m_count;
     SearchResults *m_results;
     TaskFormFields *m_fields;
 };

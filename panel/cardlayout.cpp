@@ -3,8 +3,8 @@
 #include "panel/panelmodel.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 #include "ui/sectionbar.h"
 #include "ui/symbolicon.h"
 #include "ui/taskformfields.h"
@@ -21,13 +21,13 @@ PanelChrome *cardChrome(QWidget *card, int width)
     return chrome;
 }
 
-QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle)
+QVBoxLayout *cardHeading(PaletteLabel *title, PaletteLabel *subtitle)
 {
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
     title->setObjectName(QStringLiteral("title"));
     subtitle->setObjectName(QStringLiteral("subtitle"));
-    subtitle->setLines(PanelLabel::Lines::elided);
+    subtitle->setLines(PaletteLabel::Lines::elided);
     heading->addWidget(title);
     heading->addWidget(subtitle);
     return heading;

@@ -6,7 +6,7 @@
 
 class DialogButton;
 class PanelChrome;
-class PanelLabel;
+class PaletteLabel;
 class PanelModel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -17,7 +17,7 @@ class TaskFormFields;
 // The chrome filling `card` at the given width.
 PanelChrome *cardChrome(QWidget *card, int width);
 // The title over its one-line subtitle.
-QVBoxLayout *cardHeading(PanelLabel *title, PanelLabel *subtitle);
+QVBoxLayout *cardHeading(PaletteLabel *title, PaletteLabel *subtitle);
 // The model's form, for the form widgets of a card.
 TaskFormBinding formBinding(PanelModel &model);
 // The text fields of the model's form, completing projects from the model.

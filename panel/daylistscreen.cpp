@@ -1,19 +1,19 @@
 #include "panel/daylistscreen.h"
 
 #include "panel/cardlayout.h"
+#include "panel/dayrowwidget.h"
+#include "panel/listmaxheight.h"
 #include "panel/searchresults.h"
 #include "store/dayformatter.h"
 #include "store/durationtext.h"
 #include "store/settings.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
-#include "ui/dayrowwidget.h"
 #include "ui/hintsandtotals.h"
 #include "ui/keyhint.h"
-#include "ui/listmaxheight.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 #include "ui/rowlist.h"
 #include "ui/sectionbar.h"
 
@@ -25,9 +25,9 @@
 
 namespace {
 
-PanelLabel *columnCaption(const QString &text, int width, Qt::Alignment alignment)
+PaletteLabel *columnCaption(const QString &text, int width, Qt::Alignment alignment)
 {
-    auto *label = new PanelLabel(text, 11, QFont::DemiBold, Palette::tertiaryText);
+    auto *label = new PaletteLabel(text, 11, QFont::DemiBold, Palette::tertiaryText);
     label->setSpacedCapitals(0.44);
     label->setAlignment(alignment | Qt::AlignVCenter);
     if (width > 0)
@@ -36,7 +36,7 @@ PanelLabel *columnCaption(const QString &text, int width, Qt::Alignment alignmen
 }
 
 // A caption and its value in bold; both keep equal-width digits.
-QWidget *total(PanelLabel *caption, PanelLabel *value)
+QWidget *total(PaletteLabel *caption, PaletteLabel *value)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
@@ -67,15 +67,15 @@ QString DayListScreen::missingProjectsText() const
 DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store),
       m_chrome(cardChrome(this, PanelWidths::points(model.settings().panelWidth()))), m_search(new QLineEdit),
-      m_headerText(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_headerText(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)),
       m_results(new SearchResults(model, store, true)),
-      m_emptyText(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
+      m_emptyText(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)), m_columnHeaders(new QWidget),
       m_rowsContent(new RowList), m_rowsLayout(new QVBoxLayout(m_rowsContent)), m_totals(new QWidget),
-      m_viewCaption(new PanelLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
-      m_viewValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
-      m_billedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
-      m_plannedValue(new PanelLabel(12, QFont::Bold, Palette::primaryText)),
-      m_writeError(new PanelLabel(12, QFont::Normal, Palette::warning)), m_focusToken(model.focusToken())
+      m_viewCaption(new PaletteLabel(QStringLiteral("Heute"), 12, QFont::Normal, Palette::secondaryText)),
+      m_viewValue(new PaletteLabel(12, QFont::Bold, Palette::primaryText)),
+      m_billedValue(new PaletteLabel(12, QFont::Bold, Palette::primaryText)),
+      m_plannedValue(new PaletteLabel(12, QFont::Bold, Palette::primaryText)),
+      m_writeError(new PaletteLabel(12, QFont::Normal, Palette::warning)), m_focusToken(model.focusToken())
 {
     setObjectName(QStringLiteral("dayList"));
 
@@ -88,7 +88,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Tippen zum Suchen oder neues Projekt …"));
     m_search->setAccessibleName(m_search->placeholderText());
-    PanelStyle::styleTextField(m_search, PanelStyle::font(17));
+    ViewStyle::styleTextField(m_search, ViewStyle::font(17));
     m_headerText->setObjectName(QStringLiteral("headerText"));
     SectionBar *header = searchHeader(m_search, m_headerText);
     header->setObjectName(QStringLiteral("header"));
@@ -98,7 +98,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     // Body: search results, an empty-state text, or the column captions over the rows.
     stack->addWidget(m_results);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setLines(PanelLabel::Lines::wrapped);
+    m_emptyText->setLines(PaletteLabel::Lines::wrapped);
     m_emptyText->setContentsMargins(18, 22, 18, 22);
     m_emptyText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack->addWidget(m_emptyText);
@@ -127,7 +127,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     footerLayout->setContentsMargins(18, 12, 18, 12);
     footerLayout->setSpacing(10);
     m_writeError->setObjectName(QStringLiteral("writeError"));
-    m_writeError->setLines(PanelLabel::Lines::elided);
+    m_writeError->setLines(PaletteLabel::Lines::elided);
     footerLayout->addWidget(m_writeError);
 
     m_todayHints = {new KeyHint({QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("wählen")),
@@ -147,10 +147,10 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     m_billedValue->setObjectName(QStringLiteral("billedTotal"));
     m_plannedValue->setObjectName(QStringLiteral("plannedTotal"));
     totals->addWidget(total(m_viewCaption, m_viewValue));
-    totals->addWidget(
-        total(new PanelLabel(QStringLiteral("Abrechnung"), 12, QFont::Normal, Palette::secondaryText), m_billedValue));
+    totals->addWidget(total(new PaletteLabel(QStringLiteral("Abrechnung"), 12, QFont::Normal, Palette::secondaryText),
+                            m_billedValue));
     m_plannedTotal =
-        total(new PanelLabel(QStringLiteral("Planung"), 12, QFont::Normal, Palette::secondaryText), m_plannedValue);
+        total(new PaletteLabel(QStringLiteral("Planung"), 12, QFont::Normal, Palette::secondaryText), m_plannedValue);
     totals->addWidget(m_plannedTotal);
 
     m_hintsAndTotals = new HintsAndTotals(m_todayHints + QList<KeyHint *>{m_dayHint}, m_totals,

@@ -4,8 +4,8 @@
 #include "store/durationtext.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 
 #include <QVBoxLayout>
 
@@ -36,9 +36,9 @@ std::pair<QString, bool> DeleteCard::message(const DayStore::Row &row, Instant n
 }
 
 DeleteCard::DeleteCard(PanelModel &model, DayStore &store, const DayStore::Row &row, QWidget *parent)
-    : QWidget(parent), m_store(store), m_row(row), m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
-      m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
-      m_message(new PanelLabel(13, QFont::Normal, Palette::warning))
+    : QWidget(parent), m_store(store), m_row(row), m_title(new PaletteLabel(18, QFont::Bold, Palette::primaryText)),
+      m_subtitle(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_message(new PaletteLabel(13, QFont::Normal, Palette::warning))
 {
     setObjectName(QStringLiteral("deleteCard"));
     PanelChrome *chrome = cardChrome(this, 520);
@@ -51,10 +51,10 @@ DeleteCard::DeleteCard(PanelModel &model, DayStore &store, const DayStore::Row &
     stack->addLayout(cardHeading(m_title, m_subtitle));
 
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setLines(PanelLabel::Lines::wrapped);
+    m_message->setLines(PaletteLabel::Lines::wrapped);
     stack->addWidget(m_message);
 
-    auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, PanelStyle::systemRed,
+    auto *remove = new DialogButton(QStringLiteral("Löschen"), QStringLiteral("↩"), true, ViewStyle::systemRed,
                                     [&model] { model.confirmDelete(); });
     stack->addLayout(dialogButtonRow(nullptr, cancelButton(model), remove));
 

@@ -5,11 +5,13 @@
 
 #include <QWidget>
 
-class PanelLabel;
+class PaletteLabel;
 
 class DeleteCard final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "Dialog")
     Q_DISABLE_COPY_MOVE(DeleteCard)
 
 public:
@@ -27,7 +29,7 @@ public:
 private:
     DayStore &m_store;
     DayStore::Row m_row;
-    PanelLabel *m_title;
-    PanelLabel *m_subtitle;
-    PanelLabel *m_message;
+    PaletteLabel *m_title;
+    PaletteLabel *m_subtitle;
+    PaletteLabel *m_message;
 };

@@ -1,12 +1,12 @@
 #include "panel/floatingpanel.h"
 
+#include "panel/pendingupdates.h"
 #include "platform/activationsync.h"
 #include "platform/compositor.h"
 #include "platform/inputregion.h"
 #include "ui/keymonitor.h"
 #include "ui/painthold.h"
 #include "ui/palette.h"
-#include "ui/pendingupdates.h"
 
 #include <QApplication>
 #include <QPaintEvent>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/keypress.h"
-#include "ui/panelshadow.h"
+#include "panel/panelshadow.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "panel/panelplacement.h"
 #include "panel/panelroot.h"
-#include "ui/pendingupdates.h"
+#include "panel/pendingupdates.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

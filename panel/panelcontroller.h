@@ -27,7 +27,7 @@ public:
     PanelHost *host() const { return m_host; }
     PanelRoot *root() const { return m_root; }
 
-    // Builds the root view over both models in a hosting view that becomes the panel's content; every
+    // Builds the root view over both models in a PanelHost that becomes the panel's content; every
     // change of its natural size schedules a fit.
     void install(PanelModel &model, DayStore &store);
     // One fit per burst of size changes, on a later turn of the event loop.

@@ -1,9 +1,9 @@
 #include "panel/searchresults.h"
 
+#include "panel/dayrowwidget.h"
+#include "panel/listmaxheight.h"
 #include "panel/suggestionrows.h"
 #include "ui/cappedscroll.h"
-#include "ui/dayrowwidget.h"
-#include "ui/listmaxheight.h"
 #include "ui/rowlist.h"
 
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "panel/suggestionrows.h"
 
+#include "panel/highlightedtitle.h"
 #include "platform/keyglyphs.h"
-#include "ui/highlightedtitle.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/symbolicon.h"
 
 #include <QHBoxLayout>
@@ -66,16 +66,16 @@ void BookedMark::paintEvent(QPaintEvent *)
 }
 
 ProjectSuggestionRow::ProjectSuggestionRow(QWidget *parent)
-    : SelectableRow(parent), m_number(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+    : SelectableRow(parent), m_number(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)),
       m_title(new HighlightedTitle(15, QFont::DemiBold)),
-      m_kunde(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
+      m_kunde(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
       m_return(returnCap())
 {
     setObjectName(QStringLiteral("projectSuggestion"));
     m_number->setObjectName(QStringLiteral("number"));
     m_title->setObjectName(QStringLiteral("title"));
     m_kunde->setObjectName(QStringLiteral("second"));
-    m_kunde->setLines(PanelLabel::Lines::elided);
+    m_kunde->setLines(PaletteLabel::Lines::elided);
     QHBoxLayout *layout = frameLayout(this, m_number, textStack(m_title, m_kunde));
     layout->addWidget(m_booked, 0, Qt::AlignVCenter);
     layout->addWidget(m_return, 0, Qt::AlignVCenter);
@@ -95,15 +95,15 @@ void ProjectSuggestionRow::set(const Project &project, const QList<FuzzySearch::
 }
 
 PastFreeRow::PastFreeRow(QWidget *parent)
-    : SelectableRow(parent), m_dash(new PanelLabel(QStringLiteral("–"), 13, QFont::Normal, Palette::tertiaryText)),
+    : SelectableRow(parent), m_dash(new PaletteLabel(QStringLiteral("–"), 13, QFont::Normal, Palette::tertiaryText)),
       m_title(new HighlightedTitle(15, QFont::DemiBold)),
-      m_second(new PanelLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
+      m_second(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)), m_booked(new BookedMark),
       m_return(returnCap())
 {
     setObjectName(QStringLiteral("pastFree"));
     m_title->setObjectName(QStringLiteral("title"));
     m_second->setObjectName(QStringLiteral("second"));
-    m_second->setLines(PanelLabel::Lines::elided);
+    m_second->setLines(PaletteLabel::Lines::elided);
     QHBoxLayout *layout = frameLayout(this, m_dash, textStack(m_title, m_second));
     layout->addWidget(m_booked, 0, Qt::AlignVCenter);
     layout->addWidget(m_return, 0, Qt::AlignVCenter);
@@ -127,16 +127,16 @@ void PastFreeRow::set(const EntryQuery::History &history, const QList<FuzzySearc
 
 FreeLineRow::FreeLineRow(QWidget *parent)
     : SelectableRow(parent), m_plus(new SymbolIcon(Symbol::plus, 13, QFont::DemiBold, Palette::secondaryText)),
-      m_title(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
-      m_subtitle(new PanelLabel(QStringLiteral("Neue Aufgabe ohne Projekt, der Kunde ist Pflicht"), 12, QFont::Normal,
-                                Palette::secondaryText)),
+      m_title(new PaletteLabel(15, QFont::DemiBold, Palette::primaryText)),
+      m_subtitle(new PaletteLabel(QStringLiteral("Neue Aufgabe ohne Projekt, der Kunde ist Pflicht"), 12, QFont::Normal,
+                                  Palette::secondaryText)),
       m_return(returnCap())
 {
     setObjectName(QStringLiteral("freeLine"));
     m_title->setObjectName(QStringLiteral("title"));
     m_subtitle->setObjectName(QStringLiteral("second"));
-    m_title->setLines(PanelLabel::Lines::elided);
-    m_subtitle->setLines(PanelLabel::Lines::wrapped);
+    m_title->setLines(PaletteLabel::Lines::elided);
+    m_subtitle->setLines(PaletteLabel::Lines::wrapped);
     QHBoxLayout *layout = frameLayout(this, m_plus, textStack(m_title, m_subtitle));
     layout->addWidget(m_return, 0, Qt::AlignVCenter);
 }

@@ -11,7 +11,7 @@
 
 class HighlightedTitle;
 class KeyCap;
-class PanelLabel;
+class PaletteLabel;
 class SymbolIcon;
 
 class BookedMark final : public QWidget
@@ -43,9 +43,9 @@ public:
              bool booked);
 
 private:
-    PanelLabel *m_number;
+    PaletteLabel *m_number;
     HighlightedTitle *m_title;
-    PanelLabel *m_kunde;
+    PaletteLabel *m_kunde;
     BookedMark *m_booked;
     KeyCap *m_return;
 };
@@ -60,9 +60,9 @@ public:
     void set(const EntryQuery::History &history, const QList<FuzzySearch::HighlightRange> &titleMatches, bool selected);
 
 private:
-    PanelLabel *m_dash;
+    PaletteLabel *m_dash;
     HighlightedTitle *m_title;
-    PanelLabel *m_second;
+    PaletteLabel *m_second;
     BookedMark *m_booked;
     KeyCap *m_return;
 };
@@ -78,7 +78,7 @@ public:
 
 private:
     SymbolIcon *m_plus;
-    PanelLabel *m_title;
-    PanelLabel *m_subtitle;
+    PaletteLabel *m_title;
+    PaletteLabel *m_subtitle;
     KeyCap *m_return;
 };

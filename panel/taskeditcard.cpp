@@ -8,8 +8,8 @@
 #include "ui/afterlayout.h"
 #include "ui/dialogbutton.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 #include "ui/taskformfields.h"
 #include "ui/tasktimefield.h"
 
@@ -22,13 +22,13 @@ namespace {
 
 const QString totalLabel = QStringLiteral("Ist-Zeit gesamt (h:mm)");
 
-QWidget *pair(const QString &caption, PanelLabel *value)
+QWidget *pair(const QString &caption, PaletteLabel *value)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(new PanelLabel(caption, 13, QFont::Normal, Palette::secondaryText), 0, Qt::AlignVCenter);
+    layout->addWidget(new PaletteLabel(caption, 13, QFont::Normal, Palette::secondaryText), 0, Qt::AlignVCenter);
     layout->addWidget(value, 0, Qt::AlignVCenter);
     return box;
 }
@@ -99,8 +99,8 @@ qint64 TaskEditCard::billingTodaySeconds(const DayStore::Row &row, Kind kind, co
 
 TaskEditCard::TaskEditCard(PanelModel &model, DayStore &store, const DayStore::Row &row, Kind kind, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_row(row), m_kind(kind),
-      m_title(new PanelLabel(18, QFont::Bold, Palette::primaryText)),
-      m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)),
+      m_title(new PaletteLabel(18, QFont::Bold, Palette::primaryText)),
+      m_subtitle(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)),
       m_time(new TaskTimeField(timeFieldLabel(row, kind, store.now()), formBinding(model))),
       m_fields(formFields(model, kind == Kind::edit && !row.datum))
 {
@@ -118,14 +118,14 @@ TaskEditCard::TaskEditCard(PanelModel &model, DayStore &store, const DayStore::R
         auto *time = new QVBoxLayout;
         time->setSpacing(8);
         time->addWidget(m_time);
-        m_planValue = new PanelLabel(13, QFont::DemiBold, Palette::primaryText);
+        m_planValue = new PaletteLabel(13, QFont::DemiBold, Palette::primaryText);
         m_planValue->setObjectName(QStringLiteral("planValue"));
-        m_billedValue = new PanelLabel(13, QFont::DemiBold, Palette::accentStrongText);
+        m_billedValue = new PaletteLabel(13, QFont::DemiBold, Palette::accentStrongText);
         m_billedValue->setObjectName(QStringLiteral("billedToday"));
         auto *summary = new QHBoxLayout;
         summary->setSpacing(6);
         summary->addWidget(pair(QStringLiteral("Plan"), m_planValue), 0, Qt::AlignVCenter);
-        summary->addWidget(new PanelLabel(QStringLiteral("\u00B7"), 13, QFont::Normal, Palette::tertiaryText), 0,
+        summary->addWidget(new PaletteLabel(QStringLiteral("\u00B7"), 13, QFont::Normal, Palette::tertiaryText), 0,
                            Qt::AlignVCenter);
         summary->addWidget(pair(QStringLiteral("Abrechnung heute"), m_billedValue), 0, Qt::AlignVCenter);
         summary->addStretch(1);
@@ -136,8 +136,8 @@ TaskEditCard::TaskEditCard(PanelModel &model, DayStore &store, const DayStore::R
     }
     stack->addWidget(m_fields);
 
-    auto *hint =
-        new PanelLabel(QStringLiteral("↑ ↓ ±15 Min \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal, Palette::tertiaryText);
+    auto *hint = new PaletteLabel(QStringLiteral("↑ ↓ ±15 Min \u00B7 ⇧↩ Zeilenumbruch"), 12, QFont::Normal,
+                                  Palette::tertiaryText);
     auto *confirm = new DialogButton(kind == Kind::close ? QStringLiteral("Schließen") : QStringLiteral("Übernehmen"),
                                      QStringLiteral("↩"), true, Palette::accent, [&model, kind] {
                                          if (kind == Kind::close)

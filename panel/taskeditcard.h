@@ -6,13 +6,15 @@
 
 #include <QWidget>
 
-class PanelLabel;
+class PaletteLabel;
 class TaskFormFields;
 class TaskTimeField;
 
 class TaskEditCard final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "Dialog")
     Q_DISABLE_COPY_MOVE(TaskEditCard)
 
 public:
@@ -43,10 +45,10 @@ private:
     DayStore &m_store;
     DayStore::Row m_row;
     Kind m_kind;
-    PanelLabel *m_title;
-    PanelLabel *m_subtitle;
+    PaletteLabel *m_title;
+    PaletteLabel *m_subtitle;
     TaskTimeField *m_time;
     TaskFormFields *m_fields;
-    PanelLabel *m_planValue = nullptr;
-    PanelLabel *m_billedValue = nullptr;
+    PaletteLabel *m_planValue = nullptr;
+    PaletteLabel *m_billedValue = nullptr;
 };

@@ -5,8 +5,8 @@
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
+#include "ui/palettelabel.h"
 #include "ui/panelchrome.h"
-#include "ui/panellabel.h"
 #include "ui/sectionbar.h"
 #include "ui/selectablerow.h"
 
@@ -27,7 +27,7 @@ QString WelcomeBackScreen::subtitle(const Away &away, const std::optional<QStrin
 
 WelcomeBackScreen::WelcomeBackScreen(PanelModel &model, DayStore &store, const Away &away, QWidget *parent)
     : QWidget(parent), m_model(model), m_store(store), m_away(away),
-      m_subtitle(new PanelLabel(13, QFont::Normal, Palette::secondaryText)), m_listLayout(new QVBoxLayout),
+      m_subtitle(new PaletteLabel(13, QFont::Normal, Palette::secondaryText)), m_listLayout(new QVBoxLayout),
       m_nothing(nullptr)
 {
     setObjectName(QStringLiteral("welcomeBack"));
@@ -41,14 +41,14 @@ WelcomeBackScreen::WelcomeBackScreen(PanelModel &model, DayStore &store, const A
     auto *heading = new QVBoxLayout;
     heading->setContentsMargins(22, 22, 22, 16);
     heading->setSpacing(6);
-    auto *title = new PanelLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
-                                 Palette::primaryText);
+    auto *title = new PaletteLabel(QStringLiteral("Willkommen zurück. Woran arbeitest du weiter?"), 22, QFont::Bold,
+                                   Palette::primaryText);
     title->setObjectName(QStringLiteral("title"));
     setAccessibleName(title->text());
-    title->setLines(PanelLabel::Lines::wrapped);
+    title->setLines(PaletteLabel::Lines::wrapped);
     heading->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setLines(PanelLabel::Lines::wrapped);
+    m_subtitle->setLines(PaletteLabel::Lines::wrapped);
     heading->addWidget(m_subtitle);
     stack->addLayout(heading);
 
@@ -58,8 +58,8 @@ WelcomeBackScreen::WelcomeBackScreen(PanelModel &model, DayStore &store, const A
     nothing->setObjectName(QStringLiteral("nothingRow"));
     connect(nothing, &SelectableRow::clicked, this, [this] { startNothing(); });
     QHBoxLayout *nothingLayout = leadColumnLayout(nothing, new KeyCap(QStringLiteral("0")), 28, 10);
-    nothingLayout->addWidget(new PanelLabel(QStringLiteral("Nichts starten – Timer bleibt pausiert"), 15, QFont::Medium,
-                                            Palette::secondaryText),
+    nothingLayout->addWidget(new PaletteLabel(QStringLiteral("Nichts starten – Timer bleibt pausiert"), 15,
+                                              QFont::Medium, Palette::secondaryText),
                              0, Qt::AlignVCenter);
     nothingLayout->addStretch(1);
     m_nothing = nothing;
@@ -101,16 +101,16 @@ void WelcomeBackScreen::refresh()
         QHBoxLayout *layout = leadColumnLayout(row, new KeyCap(QString::number(index + 1)), 28, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *upper = new PanelLabel(12, QFont::Normal, Palette::secondaryText);
+        auto *upper = new PaletteLabel(12, QFont::Normal, Palette::secondaryText);
         upper->setObjectName(QStringLiteral("upper"));
-        upper->setLines(PanelLabel::Lines::elided);
-        auto *lower = new PanelLabel(15, QFont::DemiBold, Palette::primaryText);
+        upper->setLines(PaletteLabel::Lines::elided);
+        auto *lower = new PaletteLabel(15, QFont::DemiBold, Palette::primaryText);
         lower->setObjectName(QStringLiteral("lower"));
-        lower->setLines(PanelLabel::Lines::elided);
+        lower->setLines(PaletteLabel::Lines::elided);
         texts->addWidget(upper);
         texts->addWidget(lower);
         layout->addLayout(texts, 1);
-        auto *time = new PanelLabel(12, QFont::Normal, Palette::secondaryText);
+        auto *time = new PaletteLabel(12, QFont::Normal, Palette::secondaryText);
         time->setObjectName(QStringLiteral("time"));
         layout->addWidget(time, 0, Qt::AlignVCenter);
         m_listLayout->insertWidget(int(index), row);
@@ -126,10 +126,10 @@ void WelcomeBackScreen::refresh()
         const DayStore::Row &task = rows[i];
         const bool paused = task.id == m_away.entryId;
         const QString time = formatDuration(task.seconds(now));
-        row->findChild<PanelLabel *>(QStringLiteral("upper"))->setPlainText(task.title());
-        row->findChild<PanelLabel *>(QStringLiteral("lower"))
+        row->findChild<PaletteLabel *>(QStringLiteral("upper"))->setPlainText(task.title());
+        row->findChild<PaletteLabel *>(QStringLiteral("lower"))
             ->setPlainText(task.texte.projekt.isEmpty() ? task.texte.aufgabe : task.texte.projekt);
-        auto *timeLabel = row->findChild<PanelLabel *>(QStringLiteral("time"));
+        auto *timeLabel = row->findChild<PaletteLabel *>(QStringLiteral("time"));
         timeLabel->setPlainText(paused ? QStringLiteral("zuletzt aktiv \u00B7 ") + time : time);
         timeLabel->setRole(paused                 ? Palette::accentStrongText
                            : task.isOverPlan(now) ? Palette::warning

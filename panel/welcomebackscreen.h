@@ -6,13 +6,15 @@
 
 #include <QWidget>
 
-class PanelLabel;
+class PaletteLabel;
 class QVBoxLayout;
 class SelectableRow;
 
 class WelcomeBackScreen final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "Dialog")
     Q_DISABLE_COPY_MOVE(WelcomeBackScreen)
 
 public:
@@ -30,7 +32,7 @@ private:
     PanelModel &m_model;
     DayStore &m_store;
     Away m_away;
-    PanelLabel *m_subtitle;
+    PaletteLabel *m_subtitle;
     QVBoxLayout *m_listLayout;
     QList<SelectableRow *> m_rows;
     SelectableRow *m_nothing;

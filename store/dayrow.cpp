@@ -31,3 +31,10 @@ QString DayRow::title() const
         return QStringLiteral("Freie Zeile");
     return texte.kunde;
 }
+
+QString DayRow::rowID(const QString &datum, const QString &taskId, const Texte &texte)
+{
+    const QChar separator(0x1F);
+    return datum + separator + taskId + separator + texte.auftragsNr.value_or(QString()) + separator + texte.kunde +
+           separator + texte.projekt + separator + texte.aufgabe;
+}

@@ -29,5 +29,9 @@ struct DayRow
     // "Kunde · P12345678", the number or the customer alone, or "Freie Zeile".
     QString title() const;
 
+    // The id of the day line of the task on `datum` with these texts: the six values joined with U+001F, an
+    // absent order number as the empty text.
+    static QString rowID(const QString &datum, const QString &taskId, const Texte &texte);
+
     bool operator==(const DayRow &other) const = default;
 };

@@ -65,13 +65,6 @@ QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, con
     return readLines(db, {from, to, {}, false, std::nullopt}).toList();
 }
 
-QString rowID(const QString &datum, const QString &taskId, const Texte &texte)
-{
-    const QChar separator(0x1F);
-    return datum + separator + taskId + separator + texte.auftragsNr.value_or(QString()) + separator + texte.kunde +
-           separator + texte.projekt + separator + texte.aufgabe;
-}
-
 bool Filter::isUnrestricted() const
 {
     if (from || to)

@@ -43,7 +43,6 @@ struct Filter
 // The day lines of an inclusive range of day keys (absent = open), ordered by day and first start.
 QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
                    Instant now);
-QString rowID(const QString &datum, const QString &taskId, const Texte &texte);
 QList<History> history(SQLite::Database &db);
 QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
 // The lines of the filter: days newest first, within a day by first start.

@@ -75,7 +75,7 @@ DayRow LineList::at(qsizetype i) const
     const Line &l = part.day->lines[place];
     const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
     const TaskFields fields = m_tasks.value(l.taskId);
-    return {.id = EntryQuery::rowID(part.day->datum, l.taskId, texte),
+    return {.id = DayRow::rowID(part.day->datum, l.taskId, texte),
             .taskId = l.taskId,
             .datum = part.day->datum,
             .texte = texte,
@@ -103,7 +103,7 @@ qsizetype LineList::indexOf(const QString &id) const
         for (qsizetype i = part.begin; i < partEnd(k); ++i) {
             const quint32 place = m_places[size_t(i)];
             const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
-            if (EntryQuery::rowID(part.day->datum, part.day->lines[place].taskId, texte) == id)
+            if (DayRow::rowID(part.day->datum, part.day->lines[place].taskId, texte) == id)
                 return i;
         }
     }

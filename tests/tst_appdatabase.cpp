@@ -230,7 +230,7 @@ void TestAppDatabase::defaultDirectoryFollowsEnvironment()
     QCOMPARE(AppDatabase::defaultDirectory(), QStringLiteral("/somewhere/else"));
     // An empty value must not put the database into whatever folder the program was started in.
     qputenv("ZEITFALTER_DATA_DIR", "");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, AppDatabase(std::nullopt));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, AppDatabase{std::nullopt});
     qunsetenv("ZEITFALTER_DATA_DIR");
     QVERIFY(AppDatabase::defaultDirectory().endsWith("/Zeitfalter"));
     QVERIFY(AppDatabase::defaultDirectory().startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));

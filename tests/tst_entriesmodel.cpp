@@ -616,7 +616,7 @@ void TestEntriesModel::textsAreStoredInNfc()
         std::find_if(entries.begin(), entries.end(), [&](const TimeEntry &e) { return e.taskId == moved; });
     QCOMPARE(entry->texte(), stored);
     QCOMPARE(model.selection(), 2); // on the tenth, after the line that started earlier
-    QCOMPARE(model.selectedRow()->id, EntryQuery::rowID(u"2025-03-10"_s, moved, stored));
+    QCOMPARE(model.selectedRow()->id, DayRow::rowID(u"2025-03-10"_s, moved, stored));
 }
 
 void TestEntriesModel::invalidFormWritesNothing_data()

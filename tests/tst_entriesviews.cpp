@@ -18,7 +18,7 @@
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/taskformbinding.h"
 #include "ui/tasktimefield.h"
 
@@ -255,11 +255,11 @@ void TestEntriesViews::footerShowsTotalsWhole()
     QList<QRect> hints;
     for (KeyHint *hint : footer->findChildren<KeyHint *>()) {
         const QRect at(hint->mapTo(footer, QPoint()), hint->size());
-        QVERIFY2(inside.contains(at), qPrintable(hint->findChild<PanelLabel *>()->text()));
+        QVERIFY2(inside.contains(at), qPrintable(hint->findChild<PaletteLabel *>()->text()));
         QCOMPARE(hint->width(), hint->sizeHint().width());
-        QVERIFY2(!at.intersects(countAt), qPrintable(hint->findChild<PanelLabel *>()->text()));
+        QVERIFY2(!at.intersects(countAt), qPrintable(hint->findChild<PaletteLabel *>()->text()));
         for (const QRect &other : std::as_const(hints))
-            QVERIFY2(!other.intersects(at), qPrintable(hint->findChild<PanelLabel *>()->text()));
+            QVERIFY2(!other.intersects(at), qPrintable(hint->findChild<PaletteLabel *>()->text()));
         hints << at;
     }
     QCOMPARE(hints.size(), 4);
@@ -513,12 +513,12 @@ void TestEntriesViews::editCardFollowsTheTypedTime()
     card->findChild<QLineEdit *>(u"date"_s)->setText(u"1.1.2030"_s);
     f.model->saveForm();
     f.settle();
-    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
+    QCOMPARE(card->findChild<PaletteLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
              Palette::warning());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::warning());
     QTest::keyClick(card->findChild<QLineEdit *>(u"date"_s), Qt::Key_Backspace);
     f.settle();
-    QCOMPARE(card->findChild<PanelLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
+    QCOMPARE(card->findChild<PaletteLabel *>(u"dateCaption"_s)->palette().color(QPalette::WindowText),
              Palette::secondaryText());
     QCOMPARE(card->findChild<FieldBox *>(u"dateBox"_s)->borderColor(), Palette::fieldBorder());
     QVERIFY(!card->findChild<QLabel *>(u"saveError"_s)->isVisibleTo(card));
@@ -553,7 +553,7 @@ void TestEntriesViews::deleteMessage()
     f.settle();
     auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
     QVERIFY(card);
-    auto *label = card->findChild<PanelLabel *>(u"message"_s);
+    auto *label = card->findChild<PaletteLabel *>(u"message"_s);
     QCOMPARE(label->text(), message);
     QCOMPARE(label->palette().color(QPalette::WindowText), warns ? Palette::warning() : Palette::secondaryText());
 }
@@ -1010,7 +1010,7 @@ void TestEntriesViews::failedDeleteIsSaid()
     f.model->setMode(EntriesModel::Delete{id});
     f.settle();
     auto *card = f.find<EntryDeleteCard>(u"deleteCard"_s);
-    auto *error = card->findChild<PanelLabel *>(u"saveError"_s);
+    auto *error = card->findChild<PaletteLabel *>(u"saveError"_s);
     QVERIFY(error);
     QVERIFY(!error->isVisibleTo(card));
 

@@ -126,11 +126,11 @@ QList<DayRow> sortedWalk(SQLite::Database &db, const std::optional<QString> &fro
             const QString taskId = Sql::readText(row, 1);
             const Texte t = texte(Sql::readText(row, 3), Sql::readText(row, 4), Sql::readText(row, 5),
                                   Sql::readOptionalText(row, 2));
-            const QString key = EntryQuery::rowID(datum, taskId, t) + (t.auftragsNr ? u'1' : u'0');
+            const QString key = DayRow::rowID(datum, taskId, t) + (t.auftragsNr ? u'1' : u'0');
             const Instant start = Sql::readInstant(row, 6);
             if (!lineOf.contains(key)) {
                 DayRow line;
-                line.id = EntryQuery::rowID(datum, taskId, t);
+                line.id = DayRow::rowID(datum, taskId, t);
                 line.taskId = taskId;
                 line.datum = datum;
                 line.texte = t;
@@ -349,9 +349,9 @@ void TestEntryQuery::ranges()
 void TestEntryQuery::rowID()
 {
     const QChar us(0x1F);
-    QCOMPARE(EntryQuery::rowID("2025-03-05", taskA, texte("K", "P", "A", QStringLiteral("P1"))),
+    QCOMPARE(DayRow::rowID("2025-03-05", taskA, texte("K", "P", "A", QStringLiteral("P1"))),
              QStringLiteral("2025-03-05") + us + taskA + us + "P1" + us + "K" + us + "P" + us + "A");
-    QCOMPARE(EntryQuery::rowID("2025-03-05", taskA, texte("K", "P", "A")),
+    QCOMPARE(DayRow::rowID("2025-03-05", taskA, texte("K", "P", "A")),
              QStringLiteral("2025-03-05") + us + taskA + us + us + "K" + us + "P" + us + "A");
 }
 

@@ -2,7 +2,9 @@
 #include "panelviewfixture.h"
 
 #include "panel/addcard.h"
+#include "panel/dayrowwidget.h"
 #include "panel/deletecard.h"
+#include "panel/highlightedtitle.h"
 #include "panel/searchresults.h"
 #include "panel/suggestionrows.h"
 #include "panel/taskeditcard.h"
@@ -12,15 +14,13 @@
 #include "store/highlightmatches.h"
 #include "store/preferences.h"
 #include "store/searchfolding.h"
-#include "ui/dayrowwidget.h"
 #include "ui/dialogbutton.h"
 #include "ui/fieldbox.h"
 #include "ui/growingtextedit.h"
-#include "ui/highlightedtitle.h"
 #include "ui/keycap.h"
 #include "ui/keyhint.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/selectablerow.h"
 #include "ui/statuspill.h"
 #include "ui/taskformfields.h"
@@ -52,7 +52,7 @@ QString textOf(const QWidget *parent, const QString &name)
 // The caption a key hint shows beside its keys.
 QString captionOf(const KeyHint *hint)
 {
-    return hint->findChild<PanelLabel *>()->text();
+    return hint->findChild<PaletteLabel *>()->text();
 }
 
 // "↑ ↓ wählen" for each hint of a footer that is shown.
@@ -77,7 +77,7 @@ QString captionOf(const TaskFormFields *fields, TaskForm::Field field)
 {
     const QWidget *column = columnOf(fields, field);
     QString caption;
-    for (const PanelLabel *label : column->findChildren<PanelLabel *>(Qt::FindDirectChildrenOnly)) {
+    for (const PaletteLabel *label : column->findChildren<PaletteLabel *>(Qt::FindDirectChildrenOnly)) {
         if (label->isVisibleTo(column))
             caption += label->text();
     }
@@ -86,7 +86,7 @@ QString captionOf(const TaskFormFields *fields, TaskForm::Field field)
 
 QColor captionColorOf(const TaskFormFields *fields, TaskForm::Field field)
 {
-    return columnOf(fields, field)->findChild<PanelLabel *>()->palette().color(QPalette::WindowText);
+    return columnOf(fields, field)->findChild<PaletteLabel *>()->palette().color(QPalette::WindowText);
 }
 
 QColor borderColorOf(const TaskFormFields *fields, TaskForm::Field field)
@@ -250,7 +250,7 @@ void TestPanelViews::dayListPastDay()
     f.model->shiftViewDay(-1);
     f.settle();
     QWidget *list = f.root()->dayList();
-    auto *header = f.find<PanelLabel>(u"headerText"_s);
+    auto *header = f.find<PaletteLabel>(u"headerText"_s);
     QCOMPARE(header->text(), u"Di, 4. Mär"_s);
     QCOMPARE(header->palette().color(QPalette::WindowText), Palette::warning());
     QCOMPARE(header->font().weight(), QFont::DemiBold);
@@ -427,7 +427,7 @@ void TestPanelViews::rowTexts()
 
     DayRowWidget view(true);
     view.setRow(row, 1, false, now, past);
-    auto *workedLabel = view.findChild<PanelLabel *>(u"worked"_s);
+    auto *workedLabel = view.findChild<PaletteLabel *>(u"worked"_s);
     QCOMPARE(workedLabel->text(), worked);
     const QColor expected = overPlan ? Palette::warning() : running ? Palette::accentText() : Palette::primaryText();
     QCOMPARE(workedLabel->palette().color(QPalette::WindowText), expected);
@@ -722,12 +722,12 @@ void TestPanelViews::dialogButtons()
     useAppearance(false);
     int clicked = 0;
     DialogButton cancel(u"Abbrechen"_s, u"esc"_s, false, Palette::accent, [&] { ++clicked; });
-    DialogButton remove(u"Löschen"_s, u"↩"_s, true, PanelStyle::systemRed, [&] { ++clicked; });
+    DialogButton remove(u"Löschen"_s, u"↩"_s, true, ViewStyle::systemRed, [&] { ++clicked; });
     // A secondary button ignores its fill.
     QCOMPARE(cancel.fillColor(), Palette::keyCapBackground());
-    QCOMPARE(cancel.findChild<PanelLabel *>()->palette().color(QPalette::WindowText), Palette::primaryText());
+    QCOMPARE(cancel.findChild<PaletteLabel *>()->palette().color(QPalette::WindowText), Palette::primaryText());
     QCOMPARE(remove.fillColor(), QColor(255, 59, 48));
-    QCOMPARE(remove.findChild<PanelLabel *>()->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QCOMPARE(remove.findChild<PaletteLabel *>()->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     QCOMPARE(remove.findChild<KeyCap *>()->label(), u"↩"_s);
     QCOMPARE(cancel.sizeHint().height(), 36);
     QCOMPARE(cancel.focusPolicy(), Qt::NoFocus);
@@ -773,7 +773,7 @@ void TestPanelViews::deleteCard()
     QCOMPARE(textOf(card, u"title"_s), title);
     QCOMPARE(textOf(card, u"subtitle"_s), subtitle);
     QCOMPARE(textOf(card, u"message"_s), message);
-    QCOMPARE(card->findChild<PanelLabel *>(u"message"_s)->palette().color(QPalette::WindowText),
+    QCOMPARE(card->findChild<PaletteLabel *>(u"message"_s)->palette().color(QPalette::WindowText),
              withTime ? Palette::warning() : Palette::secondaryText());
     QCOMPARE(f.root()->sizeHint().width(), 520);
 
@@ -905,7 +905,7 @@ void TestPanelViews::timeSteps()
     form.invalid.insert(TaskForm::Field::time);
     TaskTimeField field(u"Ist-Zeit gesamt (h:mm)"_s,
                         {[&] { return form; }, [&](const TaskForm &changed) { form = changed; }});
-    QCOMPARE(field.findChild<PanelLabel *>(u"timeCaption"_s)->palette().color(QPalette::WindowText),
+    QCOMPARE(field.findChild<PaletteLabel *>(u"timeCaption"_s)->palette().color(QPalette::WindowText),
              Palette::warning());
     auto *minus = field.findChild<QAbstractButton *>(u"timeMinus"_s);
     click(step < 0 ? minus : field.findChild<QAbstractButton *>(u"timePlus"_s));
@@ -930,7 +930,7 @@ void TestPanelViews::editCards()
     QVERIFY(close);
     QCOMPARE(textOf(close, u"title"_s), u"Aufgabe schließen"_s);
     QCOMPARE(textOf(close, u"subtitle"_s), u"Die Aufgabe ist danach erledigt und lässt sich nicht mehr starten."_s);
-    QCOMPARE(close->findChild<PanelLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit gesamt (h:mm)"_s);
+    QCOMPARE(close->findChild<PaletteLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit gesamt (h:mm)"_s);
     QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
     QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
@@ -988,7 +988,7 @@ void TestPanelViews::editCards()
     QVERIFY(line);
     QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
     QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
-    QCOMPARE(line->findChild<PanelLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
+    QCOMPARE(line->findChild<PaletteLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
     QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
@@ -1067,7 +1067,7 @@ void TestPanelViews::welcomeBack()
     const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(textOf(rows[1], u"time"_s), u"zuletzt aktiv · 1:00"_s);
-    QCOMPARE(rows[1]->findChild<PanelLabel *>(u"time"_s)->palette().color(QPalette::WindowText),
+    QCOMPARE(rows[1]->findChild<PaletteLabel *>(u"time"_s)->palette().color(QPalette::WindowText),
              Palette::accentStrongText());
     QVERIFY(rows[1]->isSelected());
     QCOMPARE(textOf(rows[0], u"time"_s), u"1:00"_s);
@@ -1097,7 +1097,7 @@ void TestPanelViews::unsavedChangeIsSaid()
     QVERIFY(f.showPanel());
     f.settle();
     auto *footer = f.find<QWidget>(u"footer"_s);
-    auto *line = f.find<PanelLabel>(u"writeError"_s);
+    auto *line = f.find<PaletteLabel>(u"writeError"_s);
     QVERIFY(line);
     QVERIFY(!line->isVisibleTo(footer));
     const QStringList hints = hintsOf(footer);
@@ -1223,7 +1223,7 @@ void TestPanelViews::appearanceRepaints()
     useAppearance(false);
     PanelViewFixture f;
     f.settle();
-    auto *header = f.find<PanelLabel>(u"headerText"_s);
+    auto *header = f.find<PaletteLabel>(u"headerText"_s);
     QCOMPARE(header->palette().color(QPalette::WindowText), QColor(110, 110, 115));
     useAppearance(true);
     QCOMPARE(header->palette().color(QPalette::WindowText), QColor(161, 161, 166));

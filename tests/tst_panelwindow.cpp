@@ -1,6 +1,6 @@
 #include "panel/floatingpanel.h"
 #include "panelviewfixture.h"
-#include "ui/panelshadow.h"
+#include "panel/panelshadow.h"
 #include "uploadcounter.h"
 #include "windowmanager.h"
 

@@ -9,7 +9,7 @@
 #include "settingsfile.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/segmentedcontrol.h"
 #include "ui/toggleswitch.h"
 
@@ -63,7 +63,7 @@ private:
         return widget;
     }
     QAbstractButton *segment(const QString &control, const QString &label) const;
-    QString text(const QString &label) const { return find<PanelLabel>(label)->text(); }
+    QString text(const QString &label) const { return find<PaletteLabel>(label)->text(); }
 
     QTemporaryDir m_folder;
     std::unique_ptr<SettingsFile> m_preferences;
@@ -162,12 +162,12 @@ void TestSettingsWindow::oneWindowKeepsItsPlace()
 void TestSettingsWindow::sectionsInOrder()
 {
     QVERIFY(showWindow());
-    QList<PanelLabel *> titles = m_window->findChildren<PanelLabel *>(QStringLiteral("sectionTitle"));
+    QList<PaletteLabel *> titles = m_window->findChildren<PaletteLabel *>(QStringLiteral("sectionTitle"));
     std::sort(titles.begin(), titles.end(), [this](const QWidget *a, const QWidget *b) {
         return a->mapTo(m_window, QPoint()).y() < b->mapTo(m_window, QPoint()).y();
     });
     QStringList texts;
-    for (const PanelLabel *title : titles) {
+    for (const PaletteLabel *title : titles) {
         texts << title->text();
         QCOMPARE(title->width(), 170);
         QCOMPARE(title->mapTo(m_window, QPoint()).x(), 22);
@@ -337,14 +337,14 @@ void TestSettingsWindow::recording()
     QVERIFY(m_model->recording());
     QCOMPARE(m_rebinds, (QList<std::optional<HotKeyCombo>>{std::nullopt}));
     QCOMPARE(caps(), QStringList());
-    QCOMPARE(find<PanelLabel>(QStringLiteral("recordingPrompt"))->text(), QStringLiteral("Kombination drücken …"));
+    QCOMPARE(find<PaletteLabel>(QStringLiteral("recordingPrompt"))->text(), QStringLiteral("Kombination drücken …"));
     QCOMPARE(text(QStringLiteral("shortcutHint")), QStringLiteral("esc bricht ab · mindestens Strg, Alt oder Super"));
     QVERIFY(borderIs(Palette::accent()));
 
     QTest::keyClick(m_window, Qt::Key_Escape);
     QVERIFY(!m_model->recording());
     QCOMPARE(caps(), (QStringList{"Strg", "⇧", "T"}));
-    QVERIFY(!m_window->findChild<PanelLabel *>(QStringLiteral("recordingPrompt")));
+    QVERIFY(!m_window->findChild<PaletteLabel *>(QStringLiteral("recordingPrompt")));
     QCOMPARE(text(QStringLiteral("shortcutHint")), QStringLiteral("Klicken und neue Kombination drücken"));
     QVERIFY(!borderIs(Palette::accent()));
     QCOMPARE(m_rebinds.size(), 2);
@@ -407,7 +407,7 @@ void TestSettingsWindow::reminderSwitch()
 
     m_model->applyNotificationPermission(granted);
     QCOMPARE(toggle->isChecked(), granted);
-    const PanelLabel *hint = find<PanelLabel>(QStringLiteral("reminderHint"));
+    const PaletteLabel *hint = find<PaletteLabel>(QStringLiteral("reminderHint"));
     QCOMPARE(hint->text(), note);
     QCOMPARE(hint->palette().color(QPalette::WindowText), granted ? Palette::secondaryText() : Palette::warning());
 
@@ -425,7 +425,7 @@ void TestSettingsWindow::failedLaunchAtLogin()
     auto *toggle = find<ToggleSwitch>(QStringLiteral("launchAtLogin"));
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(!toggle->isChecked());
-    const PanelLabel *hint = find<PanelLabel>(QStringLiteral("launchAtLoginHint"));
+    const PaletteLabel *hint = find<PaletteLabel>(QStringLiteral("launchAtLoginHint"));
     QCOMPARE(hint->text(), *m_loginItem.failure);
     QCOMPARE(hint->palette().color(QPalette::WindowText), Palette::warning());
 
@@ -498,7 +498,7 @@ void TestSettingsWindow::followsTheAppearance()
     useAppearance(dark);
     const QImage image = m_window->grab().toImage();
     QCOMPARE(image.pixelColor(2, 2), Palette::panelBackground());
-    QCOMPARE(find<PanelLabel>(QStringLiteral("sortHint"))->palette().color(QPalette::WindowText),
+    QCOMPARE(find<PaletteLabel>(QStringLiteral("sortHint"))->palette().color(QPalette::WindowText),
              Palette::secondaryText());
 }
 

@@ -1,22 +1,11 @@
 #include "ui/accessibility.h"
 
-#include "ui/dayrowwidget.h"
-#include "ui/selectablerow.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QMetaEnum>
 
 namespace {
-
-bool rowSelected(const QWidget *row)
-{
-    if (const auto *day = qobject_cast<const DayRowWidget *>(row))
-        return day->isSelected();
-    if (const auto *selectable = qobject_cast<const SelectableRow *>(row))
-        return selectable->isSelected();
-    return false;
-}
 
 // The texts of the row's visible parts in reading order, for rows that do not name themselves.
 QStringList spokenParts(const QWidget *widget)
@@ -54,27 +43,29 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
-        state.selected = rowSelected(widget());
+        state.selected = widget()->property("selected").toBool();
         return state;
     }
 };
 
-QAccessibleInterface *panelInterface(const QString &className, QObject *object)
+// The role a widget states with Q_CLASSINFO("AccessibleRole", "<QAccessible::Role>"); list items are rows
+// with a "selected" property.
+QAccessibleInterface *statedInterface(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    if (className == u"DayRowWidget" || className == u"SelectableRow")
+    const QMetaObject *meta = object->metaObject();
+    const int info = meta->indexOfClassInfo("AccessibleRole");
+    if (info < 0)
+        return nullptr;
+    bool known = false;
+    const int role = QMetaEnum::fromType<QAccessible::Role>().keyToValue(meta->classInfo(info).value(), &known);
+    if (!known)
+        return nullptr;
+    if (role == QAccessible::ListItem)
         return new RowAccessible(widget);
-    if (className == u"RowList")
-        return new QAccessibleWidget(widget, QAccessible::List);
-    if (className == u"StatusPill" || className == u"KeyHint" || className == u"KeyCap" ||
-        className == u"HighlightedTitle")
-        return new QAccessibleWidget(widget, QAccessible::StaticText);
-    if (className == u"AddCard" || className == u"DeleteCard" || className == u"TaskEditCard" ||
-        className == u"WelcomeBackScreen" || className == u"HangingCard")
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
-    return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Role(role));
 }
 
 } // namespace
@@ -82,7 +73,7 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
 void installAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(panelInterface);
+        QAccessible::installFactory(statedInterface);
         return true;
     }();
     Q_UNUSED(installed)

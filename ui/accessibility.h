@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// Installs the roles of the panel's widgets, before the first panel widget is made: rows are list items,
-// their containers lists, pills, hints and titles static texts, cards dialogs.
+// Installs the roles the widgets state with Q_CLASSINFO("AccessibleRole", …), before the first such widget is
+// made: rows are list items with their selected state, their containers lists, pills, hints and titles static
+// texts, cards dialogs.
 void installAccessibility();
 
 // Tells assistive technology that `row` became selected or lost the selection; a newly selected row in the

@@ -4,7 +4,7 @@
 #include "platform/keyglyphs.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,11 +28,11 @@ QColor secondaryCapFill()
 
 } // namespace
 
-DialogButton::DialogButton(const QString &title, const QString &key, bool primary, PanelStyle::ColorRole fill,
+DialogButton::DialogButton(const QString &title, const QString &key, bool primary, ViewStyle::ColorRole fill,
                            std::function<void()> action, QWidget *parent)
     : QAbstractButton(parent), m_primary(primary), m_fill(fill),
-      m_title(new PanelLabel(title, 13, primary ? QFont::DemiBold : QFont::Medium,
-                             primary ? PanelStyle::white : Palette::primaryText)),
+      m_title(new PaletteLabel(title, 13, primary ? QFont::DemiBold : QFont::Medium,
+                               primary ? ViewStyle::white : Palette::primaryText)),
       m_key(new KeyCap(platformKeyGlyph(key)))
 {
     setText(title);
@@ -46,7 +46,7 @@ DialogButton::DialogButton(const QString &title, const QString &key, bool primar
     layout->addWidget(m_key, 0, Qt::AlignVCenter);
     m_key->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (primary) {
-        m_key->setColors(whiteCapFill(), PanelStyle::white());
+        m_key->setColors(whiteCapFill(), ViewStyle::white());
     } else {
         const auto applyCapColors = [this] { m_key->setColors(secondaryCapFill(), Palette::keyCapForeground()); };
         applyCapColors();

@@ -2,14 +2,14 @@
 // handled by the card's model, never by the button.
 #pragma once
 
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QAbstractButton>
 
 #include <functional>
 
 class KeyCap;
-class PanelLabel;
+class PaletteLabel;
 
 class DialogButton final : public QAbstractButton
 {
@@ -18,7 +18,7 @@ class DialogButton final : public QAbstractButton
 
 public:
     // `fill` colours a primary button only.
-    DialogButton(const QString &title, const QString &key, bool primary, PanelStyle::ColorRole fill,
+    DialogButton(const QString &title, const QString &key, bool primary, ViewStyle::ColorRole fill,
                  std::function<void()> action, QWidget *parent = nullptr);
 
     QColor fillColor() const;
@@ -31,7 +31,7 @@ protected:
 
 private:
     bool m_primary;
-    PanelStyle::ColorRole m_fill;
-    PanelLabel *m_title;
+    ViewStyle::ColorRole m_fill;
+    PaletteLabel *m_title;
     KeyCap *m_key;
 };

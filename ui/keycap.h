@@ -9,6 +9,8 @@
 class KeyCap final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "StaticText")
     Q_DISABLE_COPY_MOVE(KeyCap)
 
 public:

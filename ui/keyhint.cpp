@@ -3,12 +3,12 @@
 #include "platform/keyglyphs.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QHBoxLayout>
 
 KeyHint::KeyHint(const QStringList &keys, const QString &caption, QWidget *parent)
-    : QWidget(parent), m_caption(new PanelLabel(caption, 12, QFont::Normal, Palette::secondaryText))
+    : QWidget(parent), m_caption(new PaletteLabel(caption, 12, QFont::Normal, Palette::secondaryText))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <QWidget>
 
-class PanelLabel;
+class PaletteLabel;
 
 class KeyHint final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "StaticText")
     Q_DISABLE_COPY_MOVE(KeyHint)
 
 public:
@@ -18,5 +20,5 @@ public:
     QStringList keys() const;
 
 private:
-    PanelLabel *m_caption;
+    PaletteLabel *m_caption;
 };

@@ -6,6 +6,8 @@
 class RowList final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "List")
     Q_DISABLE_COPY_MOVE(RowList)
 
 public:

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-SectionBar::SectionBar(Line line, PanelStyle::ColorRole background, QWidget *parent)
+SectionBar::SectionBar(Line line, ViewStyle::ColorRole background, QWidget *parent)
     : QWidget(parent), m_line(line), m_background(background)
 {}
 

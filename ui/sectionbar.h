@@ -2,7 +2,7 @@
 // a separator line above; the line spans the full width.
 #pragma once
 
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QWidget>
 
@@ -19,12 +19,12 @@ public:
     };
 
     // `background` may be null for no fill.
-    SectionBar(Line line, PanelStyle::ColorRole background, QWidget *parent = nullptr);
+    SectionBar(Line line, ViewStyle::ColorRole background, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Line m_line;
-    PanelStyle::ColorRole m_background;
+    ViewStyle::ColorRole m_background;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/appearance.h"
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ protected:
     // A selected label is bolder and so wider.
     void checkStateSet() override
     {
-        setFont(PanelStyle::font(m_metrics.fontSize, isChecked() ? QFont::DemiBold : QFont::Medium));
+        setFont(ViewStyle::font(m_metrics.fontSize, isChecked() ? QFont::DemiBold : QFont::Medium));
         updateGeometry();
     }
 
@@ -50,7 +50,7 @@ protected:
             shape.addRoundedRect(QRectF(rect()), 6, 6);
             painter.fillPath(shape, Palette::accent());
         }
-        painter.setPen(isChecked() ? PanelStyle::white() : Palette::primaryText());
+        painter.setPen(isChecked() ? ViewStyle::white() : Palette::primaryText());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 

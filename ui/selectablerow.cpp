@@ -23,7 +23,7 @@ void SelectableRow::setSelected(bool selected)
     update();
 }
 
-void SelectableRow::setSelectedFill(PanelStyle::ColorRole fill)
+void SelectableRow::setSelectedFill(ViewStyle::ColorRole fill)
 {
     m_selectedFill = fill;
     update();

@@ -1,7 +1,7 @@
 // A list row that draws the selection frame when selected and reports a left click anywhere inside it.
 #pragma once
 
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QWidget>
 
@@ -10,6 +10,9 @@ class QHBoxLayout;
 class SelectableRow : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "ListItem")
+    Q_PROPERTY(bool selected READ isSelected)
     Q_DISABLE_COPY_MOVE(SelectableRow)
 
 public:
@@ -18,7 +21,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     // The fill of the selected row; the selection fill unless set.
-    void setSelectedFill(PanelStyle::ColorRole fill);
+    void setSelectedFill(ViewStyle::ColorRole fill);
 
 Q_SIGNALS:
     void clicked();
@@ -30,7 +33,7 @@ protected:
 
 private:
     bool m_selected = false;
-    PanelStyle::ColorRole m_selectedFill;
+    ViewStyle::ColorRole m_selectedFill;
 };
 
 // The row's layout, opened by a fixed-width lead column (a number, a symbol or a key cap) at its left.

@@ -1,7 +1,7 @@
 #include "ui/statuspill.h"
 
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,7 +17,7 @@ constexpr int paddingY = 4;
 
 StatusPill::StatusPill(QWidget *parent) : QWidget(parent)
 {
-    setFont(PanelStyle::font(12, QFont::DemiBold));
+    setFont(ViewStyle::font(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text());

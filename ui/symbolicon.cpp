@@ -83,7 +83,7 @@ void paintSymbol(QPainter &painter, Symbol symbol, const QRectF &box, qreal size
     painter.restore();
 }
 
-SymbolIcon::SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame,
+SymbolIcon::SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, ViewStyle::ColorRole role, int frame,
                        QWidget *parent)
     : QWidget(parent), m_symbol(symbol), m_size(size), m_weight(weight), m_role(role), m_frame(frame)
 {
@@ -91,7 +91,7 @@ SymbolIcon::SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelSty
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SymbolIcon::setRole(PanelStyle::ColorRole role)
+void SymbolIcon::setRole(ViewStyle::ColorRole role)
 {
     if (role == m_role)
         return;

@@ -2,7 +2,7 @@
 // text size and the palette colour.
 #pragma once
 
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QWidget>
 
@@ -27,10 +27,10 @@ class SymbolIcon final : public QWidget
 
 public:
     // `size` is the symbol's text size; `frame` the widget's square (0: the size itself).
-    SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, PanelStyle::ColorRole role, int frame = 0,
+    SymbolIcon(Symbol symbol, qreal size, QFont::Weight weight, ViewStyle::ColorRole role, int frame = 0,
                QWidget *parent = nullptr);
 
-    void setRole(PanelStyle::ColorRole role);
+    void setRole(ViewStyle::ColorRole role);
 
     QSize sizeHint() const override;
 
@@ -41,6 +41,6 @@ private:
     Symbol m_symbol;
     qreal m_size;
     QFont::Weight m_weight;
-    PanelStyle::ColorRole m_role;
+    ViewStyle::ColorRole m_role;
     int m_frame;
 };

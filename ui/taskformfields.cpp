@@ -3,7 +3,7 @@
 #include "ui/fieldbox.h"
 #include "ui/growingtextedit.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -85,13 +85,13 @@ QWidget *TaskFormFields::makeColumn(Field field, const QString &title, QWidget *
     Column column;
     column.field = field;
     column.title = title;
-    column.caption = new PanelLabel(title, 12, QFont::Normal, Palette::secondaryText);
-    column.suffix = new PanelLabel(pflichtfeld, 12, QFont::Normal, Palette::warning);
+    column.caption = new PaletteLabel(title, 12, QFont::Normal, Palette::secondaryText);
+    column.suffix = new PaletteLabel(pflichtfeld, 12, QFont::Normal, Palette::warning);
     column.suffix->setVisible(false);
 
     input->setProperty(taskFormFieldProperty, int(field));
     const bool semibold = field == Field::plan;
-    PanelStyle::styleTextField(input, PanelStyle::font(14, semibold ? QFont::DemiBold : QFont::Normal));
+    ViewStyle::styleTextField(input, ViewStyle::font(14, semibold ? QFont::DemiBold : QFont::Normal));
     QMargins padding(10, 0, 10, 0);
     if (auto *line = qobject_cast<QLineEdit *>(input)) {
         line->setPlaceholderText(placeholder);

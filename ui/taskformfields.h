@@ -11,7 +11,7 @@
 #include <functional>
 
 class FieldBox;
-class PanelLabel;
+class PaletteLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -40,8 +40,8 @@ private:
     {
         Field field;
         QString title;
-        PanelLabel *caption = nullptr;
-        PanelLabel *suffix = nullptr;
+        PaletteLabel *caption = nullptr;
+        PaletteLabel *suffix = nullptr;
         FieldBox *box = nullptr;
     };
 

@@ -2,7 +2,7 @@
 
 #include "ui/fieldbox.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ public:
         setToolTip(accessible);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
-        setFont(PanelStyle::font(13, QFont::DemiBold));
+        setFont(ViewStyle::font(13, QFont::DemiBold));
         setFixedSize(44, 52);
     }
 
@@ -44,7 +44,7 @@ protected:
 
 TaskTimeField::TaskTimeField(const QString &label, TaskFormBinding binding, QWidget *parent)
     : QWidget(parent), m_binding(std::move(binding)),
-      m_caption(new PanelLabel(label, 12, QFont::Normal, Palette::secondaryText)), m_time(new QLineEdit),
+      m_caption(new PaletteLabel(label, 12, QFont::Normal, Palette::secondaryText)), m_time(new QLineEdit),
       m_box(nullptr), m_minus(new StepButton(QStringLiteral("\u221215"), QStringLiteral("15 Minuten weniger"))),
       m_plus(new StepButton(QStringLiteral("+15"), QStringLiteral("15 Minuten mehr")))
 {
@@ -54,7 +54,7 @@ TaskTimeField::TaskTimeField(const QString &label, TaskFormBinding binding, QWid
     m_minus->setObjectName(QStringLiteral("timeMinus"));
     m_plus->setObjectName(QStringLiteral("timePlus"));
     m_time->setProperty(taskFormFieldProperty, int(TaskForm::Field::time));
-    PanelStyle::styleTextField(m_time, PanelStyle::font(26, QFont::Bold));
+    ViewStyle::styleTextField(m_time, ViewStyle::font(26, QFont::Bold));
     m_time->setAlignment(Qt::AlignCenter);
     m_box = new FieldBox(m_time, QMargins(14, 0, 14, 0), 9, FieldBox::Border::alwaysAccent);
     m_box->setFixedHeight(52);

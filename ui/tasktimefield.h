@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class FieldBox;
-class PanelLabel;
+class PaletteLabel;
 class QAbstractButton;
 class QLineEdit;
 
@@ -27,7 +27,7 @@ public:
 
 private:
     TaskFormBinding m_binding;
-    PanelLabel *m_caption;
+    PaletteLabel *m_caption;
     QLineEdit *m_time;
     FieldBox *m_box;
     QAbstractButton *m_minus;

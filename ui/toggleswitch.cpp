@@ -2,7 +2,7 @@
 
 #include "platform/appearance.h"
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QPainter>
 
@@ -32,6 +32,6 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal knob = track.height() - 3;
     const qreal x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
     painter.setPen(QPen(Palette::panelBorder(), 0.5));
-    painter.setBrush(PanelStyle::white());
+    painter.setBrush(ViewStyle::white());
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
 }

@@ -1,4 +1,4 @@
-#include "ui/panelshadow.h"
+#include "panel/panelshadow.h"
 
 #include <QPainter>
 #include <QPainterPath>

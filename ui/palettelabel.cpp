@@ -1,4 +1,4 @@
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 
 #include "platform/appearance.h"
 
@@ -6,32 +6,32 @@
 #include <QPainter>
 #include <QStyle>
 
-PanelLabel::PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role, QWidget *parent)
+PaletteLabel::PaletteLabel(qreal pixelSize, QFont::Weight weight, ViewStyle::ColorRole role, QWidget *parent)
     : QLabel(parent), m_role(role)
 {
     setTextFormat(Qt::PlainText);
     // Inside a button the inherited role would be the button text; the palette role decides here.
     setForegroundRole(QPalette::WindowText);
-    setFont(PanelStyle::font(pixelSize, weight));
+    setFont(ViewStyle::font(pixelSize, weight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     applyRole();
-    connect(&Appearance::instance(), &Appearance::changed, this, &PanelLabel::applyRole);
+    connect(&Appearance::instance(), &Appearance::changed, this, &PaletteLabel::applyRole);
 }
 
-PanelLabel::PanelLabel(const QString &text, qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role,
-                       QWidget *parent)
-    : PanelLabel(pixelSize, weight, role, parent)
+PaletteLabel::PaletteLabel(const QString &text, qreal pixelSize, QFont::Weight weight, ViewStyle::ColorRole role,
+                           QWidget *parent)
+    : PaletteLabel(pixelSize, weight, role, parent)
 {
     setText(text);
 }
 
-void PanelLabel::setPlainText(const QString &text)
+void PaletteLabel::setPlainText(const QString &text)
 {
     if (text != this->text())
         setText(text);
 }
 
-void PanelLabel::setRole(PanelStyle::ColorRole role)
+void PaletteLabel::setRole(ViewStyle::ColorRole role)
 {
     if (role == m_role)
         return;
@@ -39,7 +39,7 @@ void PanelLabel::setRole(PanelStyle::ColorRole role)
     applyRole();
 }
 
-void PanelLabel::setWeight(QFont::Weight weight)
+void PaletteLabel::setWeight(QFont::Weight weight)
 {
     if (font().weight() == weight)
         return;
@@ -48,7 +48,7 @@ void PanelLabel::setWeight(QFont::Weight weight)
     setFont(f);
 }
 
-void PanelLabel::applyRole()
+void PaletteLabel::applyRole()
 {
     const QColor color = m_role();
     QPalette p = palette();
@@ -59,7 +59,7 @@ void PanelLabel::applyRole()
     setPalette(p);
 }
 
-void PanelLabel::setLines(Lines lines)
+void PaletteLabel::setLines(Lines lines)
 {
     m_lines = lines;
     m_shownWidth = -1;
@@ -84,7 +84,7 @@ QString singleLine(QString text)
 
 } // namespace
 
-void PanelLabel::setSpacedCapitals(qreal letterSpacing)
+void PaletteLabel::setSpacedCapitals(qreal letterSpacing)
 {
     QFont f = font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -92,7 +92,7 @@ void PanelLabel::setSpacedCapitals(qreal letterSpacing)
     setFont(f);
 }
 
-QSize PanelLabel::sizeHint() const
+QSize PaletteLabel::sizeHint() const
 {
     if (m_lines != Lines::elided)
         return QLabel::sizeHint();
@@ -101,14 +101,14 @@ QSize PanelLabel::sizeHint() const
             fontMetrics().height() + m.top() + m.bottom()};
 }
 
-QSize PanelLabel::minimumSizeHint() const
+QSize PaletteLabel::minimumSizeHint() const
 {
     if (m_lines != Lines::elided)
         return QLabel::minimumSizeHint();
     return {0, sizeHint().height()};
 }
 
-void PanelLabel::paintEvent(QPaintEvent *event)
+void PaletteLabel::paintEvent(QPaintEvent *event)
 {
     if (m_lines == Lines::wrapped || (m_lines == Lines::natural && text().contains(u'\n'))) {
         QLabel::paintEvent(event);
@@ -140,14 +140,14 @@ void PanelLabel::paintEvent(QPaintEvent *event)
     painter.drawStaticText(QPointF(x, y), line);
 }
 
-void PanelLabel::changeEvent(QEvent *event)
+void PaletteLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
         m_shownWidth = -1;
     QLabel::changeEvent(event);
 }
 
-const QStaticText &PanelLabel::shownLine(int width)
+const QStaticText &PaletteLabel::shownLine(int width)
 {
     const int key = m_lines == Lines::elided ? width : 0;
     if (key == m_shownWidth && m_shownText == text())

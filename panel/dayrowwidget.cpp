@@ -1,4 +1,4 @@
-#include "ui/dayrowwidget.h"
+#include "panel/dayrowwidget.h"
 
 #include "ui/outlinedbox.h"
 
@@ -7,7 +7,7 @@
 #include "ui/accessibility.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
-#include "ui/panellabel.h"
+#include "ui/palettelabel.h"
 #include "ui/pencilbutton.h"
 #include "ui/statuspill.h"
 #include "ui/symbolicon.h"
@@ -34,11 +34,11 @@ QWidget *fixedWidthCell(int width, QLayout *content)
 
 DayRowWidget::DayRowWidget(bool editable, QWidget *parent)
     : QWidget(parent), m_numberCap(new KeyCap(QString())),
-      m_title(new PanelLabel(12, QFont::Normal, Palette::secondaryText)),
-      m_main(new PanelLabel(15, QFont::DemiBold, Palette::primaryText)),
-      m_detail(new PanelLabel(12.5, QFont::Normal, Palette::tertiaryText)),
-      m_worked(new PanelLabel(17, QFont::DemiBold, Palette::primaryText)),
-      m_plan(new PanelLabel(12, QFont::Normal, Palette::tertiaryText)), m_pill(new StatusPill)
+      m_title(new PaletteLabel(12, QFont::Normal, Palette::secondaryText)),
+      m_main(new PaletteLabel(15, QFont::DemiBold, Palette::primaryText)),
+      m_detail(new PaletteLabel(12.5, QFont::Normal, Palette::tertiaryText)),
+      m_worked(new PaletteLabel(17, QFont::DemiBold, Palette::primaryText)),
+      m_plan(new PaletteLabel(12, QFont::Normal, Palette::tertiaryText)), m_pill(new StatusPill)
 {
     setObjectName(QStringLiteral("dayRow"));
     m_numberCap->setObjectName(QStringLiteral("number"));
@@ -48,8 +48,8 @@ DayRowWidget::DayRowWidget(bool editable, QWidget *parent)
     m_worked->setObjectName(QStringLiteral("worked"));
     m_plan->setObjectName(QStringLiteral("plan"));
     m_pill->setObjectName(QStringLiteral("statusPill"));
-    for (PanelLabel *line : {m_title, m_main, m_detail})
-        line->setLines(PanelLabel::Lines::elided);
+    for (PaletteLabel *line : {m_title, m_main, m_detail})
+        line->setLines(PaletteLabel::Lines::elided);
     m_worked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_plan->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

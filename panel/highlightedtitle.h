@@ -8,6 +8,8 @@
 class HighlightedTitle final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "StaticText")
     Q_DISABLE_COPY_MOVE(HighlightedTitle)
 
 public:

@@ -1,4 +1,4 @@
-#include "ui/listmaxheight.h"
+#include "panel/listmaxheight.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ui/fittedscrollwindow.h"
+#include "app/fittedscrollwindow.h"
 
 #include "ui/panelscrollbar.h"
 #include "ui/windowfit.h"

@@ -1,16 +1,16 @@
-// A label of the panel: plain text at a fixed size and weight in a palette colour that follows the
+// A label of every window: plain text at a fixed size and weight in a palette colour that follows the
 // appearance; optionally one line cut at its end, or wrapped onto as many lines as it needs.
 #pragma once
 
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QLabel>
 #include <QStaticText>
 
-class PanelLabel final : public QLabel
+class PaletteLabel final : public QLabel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PanelLabel)
+    Q_DISABLE_COPY_MOVE(PaletteLabel)
 
 public:
     enum class Lines
@@ -20,13 +20,13 @@ public:
         wrapped  // as many lines as the width needs
     };
 
-    PanelLabel(qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role, QWidget *parent = nullptr);
-    PanelLabel(const QString &text, qreal pixelSize, QFont::Weight weight, PanelStyle::ColorRole role,
-               QWidget *parent = nullptr);
+    PaletteLabel(qreal pixelSize, QFont::Weight weight, ViewStyle::ColorRole role, QWidget *parent = nullptr);
+    PaletteLabel(const QString &text, qreal pixelSize, QFont::Weight weight, ViewStyle::ColorRole role,
+                 QWidget *parent = nullptr);
 
     // Sets the text only when it differs, so an unchanged label is not laid out again.
     void setPlainText(const QString &text);
-    void setRole(PanelStyle::ColorRole role);
+    void setRole(ViewStyle::ColorRole role);
     void setLines(Lines lines);
     void setWeight(QFont::Weight weight);
     // Capitals with the given extra room between letters, for small captions.
@@ -48,6 +48,6 @@ private:
     QString m_shownText;
     int m_shownWidth = -1;
 
-    PanelStyle::ColorRole m_role;
+    ViewStyle::ColorRole m_role;
     Lines m_lines = Lines::natural;
 };

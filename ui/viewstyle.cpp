@@ -1,4 +1,4 @@
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include "platform/appearance.h"
 #include "ui/palette.h"
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace PanelStyle {
+namespace ViewStyle {
 
 QFont font(qreal pixelSize, QFont::Weight weight)
 {
@@ -64,4 +64,4 @@ void styleTextField(QWidget *field, const QFont &font)
     QObject::connect(&Appearance::instance(), &Appearance::changed, field, [field] { applyFieldColors(field); });
 }
 
-} // namespace PanelStyle
+} // namespace ViewStyle

@@ -9,13 +9,16 @@
 #include <optional>
 
 class KeyCap;
-class PanelLabel;
+class PaletteLabel;
 class StatusPill;
 class PencilButton;
 
 class DayRowWidget final : public QWidget
 {
     Q_OBJECT
+    // Its role for screen readers (ui/accessibility).
+    Q_CLASSINFO("AccessibleRole", "ListItem")
+    Q_PROPERTY(bool selected READ isSelected)
     Q_DISABLE_COPY_MOVE(DayRowWidget)
 
 public:
@@ -58,11 +61,11 @@ private:
     bool m_hasRow = false;
 
     KeyCap *m_numberCap;
-    PanelLabel *m_title;
-    PanelLabel *m_main;
-    PanelLabel *m_detail;
-    PanelLabel *m_worked;
-    PanelLabel *m_plan;
+    PaletteLabel *m_title;
+    PaletteLabel *m_main;
+    PaletteLabel *m_detail;
+    PaletteLabel *m_worked;
+    PaletteLabel *m_plan;
     StatusPill *m_pill;
     PencilButton *m_pencil = nullptr;
 };

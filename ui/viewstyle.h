@@ -1,4 +1,4 @@
-// Fonts and the few colours of the panel's views that are not palette roles.
+// Fonts and the few colours of the views of every window that are not palette roles.
 #pragma once
 
 #include <QColor>
@@ -6,12 +6,12 @@
 
 class QWidget;
 
-namespace PanelStyle {
+namespace ViewStyle {
 
 // A palette role, read when drawing so the current appearance applies.
 using ColorRole = QColor (*)();
 
-// The system font at a size in logical pixels (points on the Mac).
+// The system font at a size in logical pixels.
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 // The buttons that delete.
@@ -21,4 +21,4 @@ QColor white();
 // Removes every platform decoration from a text field and colours its text and placeholder.
 void styleTextField(QWidget *field, const QFont &font);
 
-} // namespace PanelStyle
+} // namespace ViewStyle

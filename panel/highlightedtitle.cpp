@@ -1,14 +1,14 @@
-#include "ui/highlightedtitle.h"
+#include "panel/highlightedtitle.h"
 
 #include "ui/palette.h"
-#include "ui/panelstyle.h"
+#include "ui/viewstyle.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
 HighlightedTitle::HighlightedTitle(qreal pixelSize, QFont::Weight weight, QWidget *parent) : QWidget(parent)
 {
-    setFont(PanelStyle::font(pixelSize, weight));
+    setFont(ViewStyle::font(pixelSize, weight));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
