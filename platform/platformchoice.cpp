@@ -30,7 +30,7 @@ void choosePlatformPlugin()
         return;
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (wayland)
-        qCInfo(lcPlatform).noquote() << "QT_QPA_PLATFORM=" + QString::fromLocal8Bit(asked)
-                                     << "ignored: Zeitfalter runs on X11 (XWayland), which keeps its panel above "
-                                        "the other windows and gives it the global hot key";
+        qCWarning(lcPlatform).noquote() << "QT_QPA_PLATFORM=" + QString::fromLocal8Bit(asked)
+                                        << "ignored: Zeitfalter runs on X11 (XWayland), which keeps its panel above "
+                                           "the other windows and gives it the global hot key";
 }

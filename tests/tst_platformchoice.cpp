@@ -46,8 +46,6 @@ private:
 
 void TestPlatformChoice::initTestCase()
 {
-    // A note, quiet unless asked for.
-    QLoggingCategory::setFilterRules(QStringLiteral("zeitfalter.platform.info=true"));
     // An X server resets when its last client leaves, and refuses connections meanwhile; on a desktop other
     // clients stay.
     m_client = xcb_connect(nullptr, nullptr);
