@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "platform/platformchoice.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 #include "ui/accessibility.h"
@@ -34,9 +35,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    // The global hot key and the idle time need X11 (XWayland on Wayland sessions).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    choosePlatformPlugin();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zeitfalter"));

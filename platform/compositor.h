@@ -1,5 +1,34 @@
-// Whether a compositing manager draws the desktop, so translucent window corners are shown as such.
+// Whether a compositing manager draws the desktop, so translucent window corners are shown as such, and when
+// that changes: on X11 the _NET_WM_CM_S<screen> selection has an owner, watched through XFixes; on Wayland a
+// compositor always runs; on any other platform none does.
 #pragma once
 
-// X11: the _NET_WM_CM_S<screen> selection has an owner; Wayland: always; any other platform: no.
-bool compositingManagerRunning();
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+class Compositor final : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Compositor)
+
+public:
+    explicit Compositor(QObject *parent = nullptr);
+    ~Compositor() override;
+
+    // Asks the X server; no watch needed.
+    static bool isRunning();
+
+Q_SIGNALS:
+    // A compositing manager started or stopped.
+    void runningChanged(bool running);
+
+protected:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    void watch();
+
+    int m_selectionNotify = -1; // the XFixes event type of a new selection owner; -1 without the watch
+    quint32 m_selection = 0;
+    bool m_running = false;
+};
