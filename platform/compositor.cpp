@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
@@ -141,7 +142,7 @@ void Compositor::watchKWin()
         kwinService, kwinPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kwinInterface << QStringLiteral("active");
     get.setAutoStartService(false);
-    bus.callWithCallback(get, this, SLOT(kwinActiveRead(QDBusVariant)));
+    bus.callWithCallback(get, this, SLOT(kwinActiveRead(QDBusMessage)));
 }
 
 void Compositor::kwinCompositingToggled(bool active)
@@ -150,9 +151,11 @@ void Compositor::kwinCompositingToggled(bool active)
     update();
 }
 
-void Compositor::kwinActiveRead(const QDBusVariant &active)
+void Compositor::kwinActiveRead(const QDBusMessage &reply)
 {
-    kwinCompositingToggled(active.variant().toBool());
+    const QVariant active = reply.arguments().value(0).value<QDBusVariant>().variant();
+    if (active.typeId() == qMetaTypeId<bool>())
+        kwinCompositingToggled(active.toBool());
 }
 
 // Asked anew: a compositor that quit is told of while its window is still the owner.

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
-#include <QDBusVariant>
 #include <QObject>
+
+class QDBusMessage;
 
 class Compositor final : public QObject, public QAbstractNativeEventFilter
 {
@@ -29,7 +30,7 @@ protected:
 
 private Q_SLOTS:
     void kwinCompositingToggled(bool active);
-    void kwinActiveRead(const QDBusVariant &active);
+    void kwinActiveRead(const QDBusMessage &reply);
 
 private:
     static bool selectionOwned();

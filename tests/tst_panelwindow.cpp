@@ -191,6 +191,7 @@ private slots:
     void compositorChangesWhileShown_data();
     void compositorChangesWhileShown();
     void kwinSuspendsCompositing();
+    void kwinSuspendedBeforeThePanel();
     void shadowAroundThePanel();
     void activeOnlyWithTheInputFocus();
     void activeAgainWhenShownAtOnce();
@@ -345,6 +346,21 @@ void TestPanelWindow::kwinSuspendsCompositing()
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     QCOMPARE(windowDepth(panel), 24);
     QVERIFY(!panel.mask().isEmpty());
+}
+
+// KWin suspended before the program started: the panel asks it once, and is masked.
+void TestPanelWindow::kwinSuspendedBeforeThePanel()
+{
+    const FakeCompositor compositor;
+    FakeKWin kwin(false);
+    QVERIFY2(kwin.registered(), "the test needs a session bus");
+    FloatingPanel panel;
+    panel.setContentView(new QLineEdit);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTRY_VERIFY(!panel.mask().isEmpty());
+    QVERIFY(panel.isVisible());
 }
 
 // With a compositor the panel casts a soft shadow into a clear margin around it, which neither moves the
