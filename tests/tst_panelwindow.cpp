@@ -1,7 +1,7 @@
-#include "panel/floatingpanel.h"
 #include "fakekwin.h"
-#include "panelviewfixture.h"
+#include "panel/floatingpanel.h"
 #include "panel/panelshadow.h"
+#include "panelviewfixture.h"
 #include "uploadcounter.h"
 #include "windowmanager.h"
 
