@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zeitfalter"));
     QApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
+    // The installed icon, for window managers that take a window's icon from the window itself.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.zeitfalter.Zeitfalter")));
     QApplication::setQuitOnLastWindowClosed(false);
     installGermanTranslations(app);
     // Before any widget exists: an accessible interface is made once per widget, at its first event.

@@ -24,7 +24,7 @@ constexpr int cornerRadius = 14;
 
 FloatingPanel::FloatingPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_paintHold(new PaintHold(this)),
-      m_shadow(cornerRadius)
+      m_compositor(new Compositor(this)), m_shadow(cornerRadius)
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -37,7 +37,7 @@ FloatingPanel::FloatingPanel()
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
-    connect(new Compositor(this), &Compositor::runningChanged, this, &FloatingPanel::compositorChanged);
+    connect(m_compositor, &Compositor::runningChanged, this, &FloatingPanel::compositorChanged);
     // The panel hides when it stops being active: Qt must count it active exactly while it has the keyboard.
     new ActivationSync(this);
     new KeyMonitor(
@@ -125,7 +125,7 @@ void FloatingPanel::resizeEvent(QResizeEvent *event)
 
 void FloatingPanel::checkCompositor()
 {
-    const bool running = Compositor::isRunning();
+    const bool running = m_compositor->isRunning();
     if (!isVisible())
         useTranslucency(running);
     // A window already shown opaque keeps its mask until it is shown anew.

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class Compositor;
 class PaintHold;
 
 class FloatingPanel final : public QWidget
@@ -50,6 +51,7 @@ private:
 
     QWidget *m_content = nullptr;
     PaintHold *m_paintHold;
+    Compositor *m_compositor;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
     QMargins m_margins;

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
@@ -45,12 +48,18 @@ struct SelectionNotifyEvent
 };
 static_assert(sizeof(SelectionNotifyEvent) == 16);
 
+const QString kwinService = QStringLiteral("org.kde.KWin");
+const QString kwinPath = QStringLiteral("/Compositor");
+const QString kwinInterface = QStringLiteral("org.kde.kwin.Compositing");
+
 } // namespace
 
 Compositor::Compositor(QObject *parent) : QObject(parent)
 {
-    m_running = isRunning();
+    m_running = selectionOwned();
     watch();
+    if (m_selectionNotify >= 0)
+        watchKWin();
 }
 
 Compositor::~Compositor()
@@ -59,7 +68,12 @@ Compositor::~Compositor()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool Compositor::isRunning()
+bool Compositor::isRunning() const
+{
+    return m_kwinCompositing && selectionOwned();
+}
+
+bool Compositor::selectionOwned()
 {
     if (!qGuiApp)
         return false;
@@ -110,12 +124,46 @@ bool Compositor::nativeEventFilter(const QByteArray &eventType, void *message, q
     const auto *event = static_cast<const SelectionNotifyEvent *>(message);
     if ((event->responseType & ~0x80) != m_selectionNotify || event->selection != m_selection)
         return false;
-    // Asked anew: a compositor that quit is told of while its window is still the owner.
+    update();
+    // Qt's clipboard looks at these events too.
+    return false;
+}
+
+// Only KWin's own signal counts: Qt matches the sender against the owner of KWin's name. Nothing is started
+// for the question where KWin does not run.
+void Compositor::watchKWin()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(kwinService, kwinPath, kwinInterface, QStringLiteral("compositingToggled"), this,
+                SLOT(kwinCompositingToggled(bool)));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kwinService, kwinPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kwinInterface << QStringLiteral("active");
+    get.setAutoStartService(false);
+    bus.callWithCallback(get, this, SLOT(kwinActiveRead(QDBusMessage)));
+}
+
+void Compositor::kwinCompositingToggled(bool active)
+{
+    m_kwinCompositing = active;
+    update();
+}
+
+void Compositor::kwinActiveRead(const QDBusMessage &reply)
+{
+    const QVariant active = reply.arguments().value(0).value<QDBusVariant>().variant();
+    if (active.typeId() == qMetaTypeId<bool>())
+        kwinCompositingToggled(active.toBool());
+}
+
+// Asked anew: a compositor that quit is told of while its window is still the owner.
+void Compositor::update()
+{
     const bool running = isRunning();
     if (running != m_running) {
         m_running = running;
         Q_EMIT runningChanged(running);
     }
-    // Qt's clipboard looks at these events too.
-    return false;
 }

@@ -1,10 +1,12 @@
+#include "fakekwin.h"
 #include "panel/floatingpanel.h"
-#include "panelviewfixture.h"
 #include "panel/panelshadow.h"
+#include "panelviewfixture.h"
 #include "uploadcounter.h"
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -188,6 +190,8 @@ private slots:
     void resizesWithOnePaint();
     void compositorChangesWhileShown_data();
     void compositorChangesWhileShown();
+    void kwinSuspendsCompositing();
+    void kwinSuspendedBeforeThePanel();
     void shadowAroundThePanel();
     void activeOnlyWithTheInputFocus();
     void activeAgainWhenShownAtOnce();
@@ -299,6 +303,64 @@ void TestPanelWindow::compositorChangesWhileShown()
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.geometry(), QRect(300, 200, 520, 200));
     QVERIFY(typeInto(*field, QStringLiteral("cd")));
+}
+
+// KWin suspends its compositing (Alt+Shift+F12) and keeps the compositor selection for seconds after: its own
+// signal masks the panel at once, and resuming makes it translucent again. The same signal from any other
+// program changes nothing; a panel shown while KWin is suspended is masked from the start.
+void TestPanelWindow::kwinSuspendsCompositing()
+{
+    const FakeCompositor compositor;
+    FakeKWin kwin;
+    QVERIFY2(kwin.registered(), "the test needs a session bus");
+    FloatingPanel panel;
+    auto *field = new QLineEdit;
+    panel.setContentView(field);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QCOMPARE(windowDepth(panel), 32);
+
+    QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    FakeKWin::send(stranger, false);
+    QTest::qWait(200);
+    QVERIFY2(panel.mask().isEmpty(), "a stranger's signal is not KWin's");
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+
+    kwin.toggle(false);
+    QTRY_VERIFY(!panel.mask().isEmpty());
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.geometry(), QRect(300, 200, 520, 200));
+    QVERIFY(typeInto(*field, QStringLiteral("ab")));
+
+    kwin.toggle(true);
+    QTRY_VERIFY(panel.mask().isEmpty());
+    QTRY_COMPARE(windowDepth(panel), 32);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(typeInto(*field, QStringLiteral("cd")));
+
+    kwin.toggle(false);
+    QTRY_VERIFY(!panel.mask().isEmpty());
+    panel.hide();
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QCOMPARE(windowDepth(panel), 24);
+    QVERIFY(!panel.mask().isEmpty());
+}
+
+// KWin suspended before the program started: the panel asks it once, and is masked.
+void TestPanelWindow::kwinSuspendedBeforeThePanel()
+{
+    const FakeCompositor compositor;
+    FakeKWin kwin(false);
+    QVERIFY2(kwin.registered(), "the test needs a session bus");
+    FloatingPanel panel;
+    panel.setContentView(new QLineEdit);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    panel.present();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTRY_VERIFY(!panel.mask().isEmpty());
+    QVERIFY(panel.isVisible());
 }
 
 // With a compositor the panel casts a soft shadow into a clear margin around it, which neither moves the
