@@ -432,10 +432,11 @@ void TestEndToEnd::hotKeyOverTheOtherWindows()
         }
     }
     const auto stopLoad = qScopeGuard([&] {
-        for (auto &busy : load) {
-            busy->kill();
+        // `timeout` passes SIGTERM on to its loop; killed outright, it would leave the loop running.
+        for (auto &busy : load)
+            busy->terminate();
+        for (auto &busy : load)
             busy->waitForFinished(5000);
-        }
     });
 
     const LaunchedProgram program;
