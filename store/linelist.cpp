@@ -110,20 +110,14 @@ qsizetype LineList::indexOf(const QString &id) const
     return -1;
 }
 
-qint64 LineList::workedSeconds(Instant at) const
+LineList::Totals LineList::totals(Instant at, qint64 taktMinuten) const
 {
-    qint64 sum = 0;
+    // One walk for both: the footer asks for them together after every key.
+    Totals sum;
     forEach([&](qsizetype, const Line &l, const Texte &) {
-        sum = Saturating::add(sum, DayRow::secondsAt(l.doneSeconds, l.runningSince, at));
-    });
-    return sum;
-}
-
-qint64 LineList::billedSeconds(Instant at, qint64 taktMinuten) const
-{
-    qint64 sum = 0;
-    forEach([&](qsizetype, const Line &l, const Texte &) {
-        sum = Saturating::add(sum, roundUpToTakt(DayRow::secondsAt(l.doneSeconds, l.runningSince, at), taktMinuten));
+        const qint64 seconds = DayRow::secondsAt(l.doneSeconds, l.runningSince, at);
+        sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
+        sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
     });
     return sum;
 }

@@ -110,9 +110,13 @@ public:
     // The place of the first line whose id is `id`, or -1.
     qsizetype indexOf(const QString &id) const;
 
-    // The sum of the lines' seconds at `at`; each raised to the billing increment first.
-    qint64 workedSeconds(Instant at) const;
-    qint64 billedSeconds(Instant at, qint64 taktMinuten) const;
+    // The sums of the lines' seconds at `at`: as worked, and each raised to the billing increment first.
+    struct Totals
+    {
+        qint64 totalSeconds = 0;
+        qint64 billedSeconds = 0;
+    };
+    Totals totals(Instant at, qint64 taktMinuten) const;
 
     QList<DayRow> toList() const;
 

@@ -591,8 +591,9 @@ void TestEntryQuery::searchOverAGeneratedHistory()
             qint64 worked = 0;
             for (const DayRow &row : expected)
                 worked += row.seconds(now);
-            QCOMPARE(kept.workedSeconds(now), worked);
-            QCOMPARE(kept.billedSeconds(now, 15), billedSeconds(expected, now, 15));
+            const LineList::Totals totals = kept.totals(now, 15);
+            QCOMPARE(totals.totalSeconds, worked);
+            QCOMPARE(totals.billedSeconds, billedSeconds(expected, now, 15));
             QCOMPARE(spans(kept), daySections(expected));
             for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
                 if (i >= 0 && i < expected.size())
