@@ -88,18 +88,17 @@ void EntryList::layoutItems()
 {
     m_days.clear();
     m_days.reserve(size_t(m_rows.spanCount()));
+    // A day's height follows from how many of its rows show a detail line.
+    const std::vector<qsizetype> details = m_rows.countPerSpan(&EntryRow::hasDetail);
     int y = 0;
-    qsizetype dayEnd = 0;
-    m_rows.forEach([&](qsizetype i, const LineList::Line &, const Texte &texte) {
-        if (i == dayEnd) {
-            dayEnd = m_rows.span(qsizetype(m_days.size())).end;
-            m_days.push_back({y, headerHeight()});
-            y += headerHeight();
-        }
-        const int height = rowHeight(EntryRow::hasDetail(texte));
-        m_days.back().height += height;
+    for (qsizetype k = 0; k < m_rows.spanCount(); ++k) {
+        const LineList::Span span = m_rows.span(k);
+        const qsizetype detail = details[size_t(k)];
+        const int height =
+            headerHeight() + int(detail) * rowHeight(true) + int(span.end - span.begin - detail) * rowHeight(false);
+        m_days.push_back({y, height});
         y += height;
-    });
+    }
     const int contentHeight = m_rows.isEmpty() ? emptyTop + m_empty->sizeHint().height() : y + bottomPadding;
     m_content->resize(viewport()->width(), contentHeight);
     m_empty->setGeometry(sidePadding, emptyTop, std::max(0, viewport()->width() - 2 * sidePadding),

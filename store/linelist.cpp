@@ -92,6 +92,25 @@ LineList::Span LineList::span(qsizetype k) const
     return {m_parts[size_t(k)].day->datum, m_parts[size_t(k)].begin, partEnd(k)};
 }
 
+std::vector<qsizetype> LineList::countPerSpan(const std::function<bool(const Texte &)> &test) const
+{
+    std::vector<qsizetype> counts(size_t(spanCount()), 0);
+    if (!m_texts)
+        return counts;
+    std::vector<signed char> passes(m_texts->size(), -1); // by group; -1: not asked yet
+    for (qsizetype k = 0; k < spanCount(); ++k) {
+        const Day &day = *m_parts[size_t(k)].day;
+        const qsizetype end = partEnd(k);
+        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
+            const size_t group = size_t(day.groups[m_places[size_t(i)]]);
+            if (passes[group] < 0)
+                passes[group] = test((*m_texts)[group]) ? 1 : 0;
+            counts[size_t(k)] += passes[group];
+        }
+    }
+    return counts;
+}
+
 qsizetype LineList::indexOf(const QString &id) const
 {
     // An id begins with its line's day: only the lines of that day are asked for theirs.

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -106,6 +107,9 @@ public:
     Span span(qsizetype k) const;
     // The span of the line at `i`.
     qsizetype spanOf(qsizetype i) const { return partOf(i); }
+
+    // For each span, how many of its lines have texts that pass `test`; asked once per set of texts.
+    std::vector<qsizetype> countPerSpan(const std::function<bool(const Texte &)> &test) const;
 
     // The place of the first line whose id is `id`, or -1.
     qsizetype indexOf(const QString &id) const;

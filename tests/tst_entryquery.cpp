@@ -595,6 +595,13 @@ void TestEntryQuery::searchOverAGeneratedHistory()
             QCOMPARE(totals.totalSeconds, worked);
             QCOMPARE(totals.billedSeconds, billedSeconds(expected, now, 15));
             QCOMPARE(spans(kept), daySections(expected));
+            const auto withProjectAndTask = [](const Texte &t) { return !t.projekt.isEmpty() && !t.aufgabe.isEmpty(); };
+            const std::vector<qsizetype> counted = kept.countPerSpan(withProjectAndTask);
+            for (qsizetype k = 0; k < kept.spanCount(); ++k) {
+                const auto first = expected.begin() + kept.span(k).begin, last = expected.begin() + kept.span(k).end;
+                QCOMPARE(counted[size_t(k)],
+                         std::count_if(first, last, [&](const DayRow &row) { return withProjectAndTask(row.texte); }));
+            }
             for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
                 if (i >= 0 && i < expected.size())
                     QCOMPARE(expected[kept.indexOf(expected[i].id)].id, expected[i].id);
