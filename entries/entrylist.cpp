@@ -89,13 +89,10 @@ void EntryList::layoutItems()
     m_days.clear();
     m_days.reserve(size_t(m_rows.spanCount()));
     // A day's height follows from how many of its rows show a detail line.
-    const std::vector<qsizetype> details = m_rows.countPerSpan(&EntryRow::hasDetail);
     int y = 0;
-    for (qsizetype k = 0; k < m_rows.spanCount(); ++k) {
-        const LineList::Span span = m_rows.span(k);
-        const qsizetype detail = details[size_t(k)];
+    for (const LineList::Count &count : m_rows.countPerSpan(&EntryRow::hasDetail)) {
         const int height =
-            headerHeight() + int(detail) * rowHeight(true) + int(span.end - span.begin - detail) * rowHeight(false);
+            headerHeight() + int(count.passing) * rowHeight(true) + int(count.lines - count.passing) * rowHeight(false);
         m_days.push_back({y, height});
         y += height;
     }

@@ -92,20 +92,22 @@ LineList::Span LineList::span(qsizetype k) const
     return {m_parts[size_t(k)].day->datum, m_parts[size_t(k)].begin, partEnd(k)};
 }
 
-std::vector<qsizetype> LineList::countPerSpan(const std::function<bool(const Texte &)> &test) const
+std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(const Texte &)> &test) const
 {
-    std::vector<qsizetype> counts(size_t(spanCount()), 0);
+    std::vector<Count> counts(static_cast<size_t>(spanCount()));
     if (!m_texts)
         return counts;
     std::vector<signed char> passes(m_texts->size(), -1); // by group; -1: not asked yet
     for (qsizetype k = 0; k < spanCount(); ++k) {
         const Day &day = *m_parts[size_t(k)].day;
-        const qsizetype end = partEnd(k);
-        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
+        const qsizetype begin = m_parts[size_t(k)].begin, end = partEnd(k);
+        Count &count = counts[size_t(k)];
+        count.lines = end - begin;
+        for (qsizetype i = begin; i < end; ++i) {
             const size_t group = size_t(day.groups[m_places[size_t(i)]]);
             if (passes[group] < 0)
                 passes[group] = test((*m_texts)[group]) ? 1 : 0;
-            counts[size_t(k)] += passes[group];
+            count.passing += passes[group];
         }
     }
     return counts;

@@ -108,8 +108,14 @@ public:
     // The span of the line at `i`.
     qsizetype spanOf(qsizetype i) const { return partOf(i); }
 
-    // For each span, how many of its lines have texts that pass `test`; asked once per set of texts.
-    std::vector<qsizetype> countPerSpan(const std::function<bool(const Texte &)> &test) const;
+    // For each span, how many lines it has and how many of them have texts that pass `test`; asked once per set
+    // of texts.
+    struct Count
+    {
+        qsizetype lines = 0;
+        qsizetype passing = 0;
+    };
+    std::vector<Count> countPerSpan(const std::function<bool(const Texte &)> &test) const;
 
     // The place of the first line whose id is `id`, or -1.
     qsizetype indexOf(const QString &id) const;
