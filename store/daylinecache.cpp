@@ -555,6 +555,9 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
                                   : days.end();
     std::vector<quint32> places;
     Matching *matching = selection.words.isEmpty() ? nullptr : &d->matching(selection.words);
+    // Every group of the days has its place: the walk looks each line's up without a bounds check.
+    if (matching && matching->matched.size() < d->texts->size())
+        matching->matched.resize(d->texts->size(), -1);
     // False once the list holds enough lines.
     const auto take = [&](const std::shared_ptr<const LineList::Day> &day) {
         if (!matching) {
@@ -564,8 +567,8 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
             const std::vector<qsizetype> &groups = day->groups;
             for (size_t i = 0; i < groups.size(); ++i) {
                 const size_t group = size_t(groups[i]);
-                const bool known = group < matching->matched.size() && matching->matched[group] >= 0;
-                if (known ? matching->matched[group] == 1 : d->matches(*matching, qsizetype(group)))
+                const signed char known = matching->matched[group];
+                if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(group))))
                     places.push_back(quint32(i));
             }
             result.append(day, places);
