@@ -1,9 +1,11 @@
 #include "app/appdelegate.h"
+#include "platform/platformchoice.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 #include "ui/accessibility.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -34,13 +36,13 @@ int main(int argc, char *argv[])
         break;
     }
 
-    // The global hot key and the idle time need X11 (XWayland on Wayland sessions).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    choosePlatformPlugin();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zeitfalter"));
     QApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter"));
+    // The installed icon, for window managers that take a window's icon from the window itself.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.zeitfalter.Zeitfalter")));
     QApplication::setQuitOnLastWindowClosed(false);
     installGermanTranslations(app);
     // Before any widget exists: an accessible interface is made once per widget, at its first event.

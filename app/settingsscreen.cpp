@@ -40,7 +40,7 @@ template <typename T, std::size_t N> std::optional<qsizetype> indexOf(const T (&
 
 SettingsScreen::SettingsScreen(SettingsModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setObjectName(QStringLiteral("settingsWindow"));
+    setObjectName(QStringLiteral("settingsScreen"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(sidePadding, 8, sidePadding, 22);
     stack->setSpacing(0);

@@ -2,8 +2,9 @@
 
 #include "app/mainmenu.h"
 #include "app/settingsscreen.h"
+#include "app/fittedscrollwindow.h"
+#include "ui/windowfit.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 SettingsWindowController::SettingsWindowController(SettingsModel &model, const MainMenu &menu)
@@ -16,6 +17,8 @@ void SettingsWindowController::show()
 {
     if (!m_window)
         createWindow();
+    // The screen may have changed its size or scale since the window was last shown.
+    m_window->fitToScreen();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -23,15 +26,14 @@ void SettingsWindowController::show()
 
 void SettingsWindowController::createWindow()
 {
-    m_window = std::make_unique<SettingsScreen>(m_model);
+    // On a small screen, or a large scale, the sections scroll inside a window that fits the screen.
+    m_window = std::make_unique<FittedScrollWindow>(new SettingsScreen(m_model));
+    m_window->setObjectName(QStringLiteral("settingsWindow"));
     m_window->setWindowTitle(QStringLiteral("Einstellungen"));
-    // Titled and closable only; the fixed-size layout keeps it from being resized.
+    // Titled and closable only; the window keeps the size of its content.
     m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_menu.attachTo(m_window.get());
-    m_window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), m_window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
+    m_window->fitToScreen();
+    if (const QScreen *screen = WindowFit::screenOf(*m_window))
+        m_window->move(WindowFit::centred(*m_window, m_window->size(), screen->availableGeometry()));
 }

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+class FittedScrollWindow;
 class MainMenu;
 class SettingsModel;
-class SettingsScreen;
 
 class SettingsWindowController final
 {
@@ -23,5 +23,5 @@ private:
 
     SettingsModel &m_model;
     const MainMenu &m_menu;
-    std::unique_ptr<SettingsScreen> m_window;
+    std::unique_ptr<FittedScrollWindow> m_window;
 };

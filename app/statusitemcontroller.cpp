@@ -6,11 +6,14 @@
 #include "store/durationtext.h"
 #include "store/settings.h"
 #include "store/typedtext.h"
+#include "ui/windowfit.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
 
@@ -24,6 +27,15 @@ QStringList cardLines(const MenuCard::Texts &texts)
     QStringList lines =
         texts.running ? QStringList{texts.status, texts.customer, texts.time} : QStringList{MenuCard::idleText};
     return lines << texts.total << texts.billed;
+}
+
+// The name of each card line, which keeps its item id for hosts across the menu's rebuilds.
+QStringList cardLineNames(bool running)
+{
+    QStringList names =
+        running ? QStringList{QStringLiteral("cardStatus"), QStringLiteral("cardCustomer"), QStringLiteral("cardTime")}
+                : QStringList{QStringLiteral("cardIdle")};
+    return names << QStringLiteral("cardTotal") << QStringLiteral("cardBilled");
 }
 
 // Menu texts treat "&" as a mnemonic; customer names must show as typed.
@@ -91,7 +103,10 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
 
     m_menu->setObjectName(QStringLiteral("statusMenu"));
     m_hostMenu->setObjectName(QStringLiteral("statusHostMenu"));
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { fillMenu(*m_menu, false); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (m_menu->isEmpty())
+            fillMenu(*m_menu, false);
+    });
     connect(m_hostMenu.get(), &QMenu::aboutToShow, this, [this] {
         fillMenu(*m_hostMenu, true);
         m_hostMenuOpen = true;
@@ -175,12 +190,20 @@ void StatusItemController::popup(const QPoint &pos)
 {
     if (m_menu->isVisible())
         return;
-    m_menu->popup(pos);
+    // Filled before it opens, so that it is placed by its real size: Qt would keep it inside the whole screen
+    // only, over a panel at the screen's edge.
+    fillMenu(*m_menu, false);
+    QScreen *screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_menu->popup(screen ? WindowFit::popupAt(pos, m_menu->sizeHint(), screen->availableGeometry()) : pos);
 }
 
-QAction *StatusItemController::addCommand(QMenu &menu, const QString &title, std::function<void()> Commands::*command)
+QAction *StatusItemController::addCommand(QMenu &menu, const QString &name, const QString &title,
+                                          std::function<void()> Commands::*command)
 {
     QAction *action = menu.addAction(title);
+    action->setObjectName(name);
     // Read when chosen, so a command set while the menu is open is the one that runs.
     connect(action, &QAction::triggered, this, [this, command] {
         if (const auto &run = m_commands.*command)
@@ -202,26 +225,30 @@ void StatusItemController::fillMenu(QMenu &menu, bool forHost)
         card->setDefaultWidget(new MenuCard(m_store));
         menu.addAction(card);
     }
-    menu.addSeparator();
+    menu.addSeparator()->setObjectName(QStringLiteral("cardSeparator"));
 
     // The shortcuts are shown, and work only inside the open menu.
     const auto shortcut = [](QAction *action, const QKeySequence &keys) {
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WidgetShortcut);
     };
-    shortcut(addCommand(menu, QStringLiteral("Liste öffnen"), &Commands::togglePanel),
+    shortcut(addCommand(menu, QStringLiteral("togglePanel"), QStringLiteral("Liste öffnen"), &Commands::togglePanel),
              hotKeySequence(m_settings.hotKey()));
-    shortcut(addCommand(menu, QStringLiteral("Export heute"), &Commands::exportToday),
+    shortcut(addCommand(menu, QStringLiteral("exportToday"), QStringLiteral("Export heute"), &Commands::exportToday),
              QKeySequence(Qt::CTRL | Qt::Key_E));
-    shortcut(addCommand(menu, QStringLiteral("Export Zeitraum …"), &Commands::exportRange),
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    shortcut(addCommand(menu, QStringLiteral("Einträge …"), &Commands::showEntries),
+    shortcut(
+        addCommand(menu, QStringLiteral("exportRange"), QStringLiteral("Export Zeitraum …"), &Commands::exportRange),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    shortcut(addCommand(menu, QStringLiteral("showEntries"), QStringLiteral("Einträge …"), &Commands::showEntries),
              QKeySequence(Qt::CTRL | Qt::Key_L));
-    menu.addSeparator();
-    addCommand(menu, QStringLiteral("Projektliste neu einlesen"), &Commands::reimportProjects);
-    shortcut(addCommand(menu, QStringLiteral("Einstellungen …"), &Commands::showSettings),
-             QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu.addSeparator()->setObjectName(QStringLiteral("commandSeparator"));
+    addCommand(menu, QStringLiteral("reimportProjects"), QStringLiteral("Projektliste neu einlesen"),
+               &Commands::reimportProjects);
+    shortcut(
+        addCommand(menu, QStringLiteral("showSettings"), QStringLiteral("Einstellungen …"), &Commands::showSettings),
+        QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QAction *quit = menu.addAction(QStringLiteral("Beenden"));
+    quit->setObjectName(QStringLiteral("quit"));
     shortcut(quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] {
         if (m_commands.quit)
@@ -236,22 +263,25 @@ void StatusItemController::addCardLines(QMenu &menu)
     const MenuCard::Texts texts = MenuCard::texts(m_store);
     m_hostCardRunning = texts.running;
     m_hostCardLines.clear();
-    const auto line = [&](const QString &text) {
-        QAction *action = menu.addAction(menuText(text));
+    const QStringList lines = cardLines(texts);
+    const QStringList names = cardLineNames(texts.running);
+    const auto line = [&](qsizetype i) {
+        QAction *action = menu.addAction(menuText(lines[i]));
+        action->setObjectName(names[i]);
         action->setEnabled(false);
         m_hostCardLines.append(action);
     };
-    const QStringList lines = cardLines(texts);
     const qsizetype totals = lines.size() - 2;
     for (qsizetype i = 0; i < totals; ++i)
-        line(lines[i]);
+        line(i);
     // As on the card, the pause command stands between the running task and the day's totals.
     if (texts.running) {
         QAction *pause = menu.addAction(QStringLiteral("Pausieren"));
+        pause->setObjectName(QStringLiteral("cardPause"));
         connect(pause, &QAction::triggered, this, [this] { m_store.stop(); });
     }
     for (qsizetype i = totals; i < lines.size(); ++i)
-        line(lines[i]);
+        line(i);
 }
 
 void StatusItemController::updateHostCard()

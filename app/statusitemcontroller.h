@@ -59,7 +59,8 @@ private:
     void fillMenu(QMenu &menu, bool forHost);
     void addCardLines(QMenu &menu);
     void updateHostCard();
-    QAction *addCommand(QMenu &menu, const QString &title, std::function<void()> Commands::*command);
+    QAction *addCommand(QMenu &menu, const QString &name, const QString &title,
+                        std::function<void()> Commands::*command);
 
     DayStore &m_store;
     const Settings &m_settings;

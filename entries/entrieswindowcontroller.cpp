@@ -4,6 +4,7 @@
 #include "store/settings.h"
 #include "ui/keymonitor.h"
 #include "ui/painthold.h"
+#include "ui/windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,16 +17,6 @@
 namespace {
 
 const QString frameKey = QStringLiteral("Einträge");
-
-// Centred on the primary screen.
-void centre(QWidget &window)
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(0, 0), window.size());
-        centred.moveCenter(screen->availableGeometry().center());
-        window.move(centred.topLeft());
-    }
-}
 
 // A frame as QWidget::saveGeometry() writes it (format 3: frame, normal geometry, screen, states, screen width,
 // geometry) with the window's size changed; nothing for a frame of another format.
@@ -84,14 +75,18 @@ void EntriesWindowController::createWindow()
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new EntriesScreen(m_model));
-    window->setMinimumSize(680, 420);
-    window->resize(760, 560);
     if (m_prepareWindow)
         m_prepareWindow(window);
 
     const QByteArray frame = m_settings.windowFrame(frameKey);
-    if (frame.isEmpty() || !window->restoreGeometry(frame))
-        centre(*window);
+    const bool restored = !frame.isEmpty() && window->restoreGeometry(frame);
+    // No larger than the screen, also where a large scale leaves it few device-independent pixels.
+    const QScreen *screen = WindowFit::screenOf(*window);
+    const QSize largest = screen ? WindowFit::largestContent(*window, screen->availableGeometry()) : QSize(760, 560);
+    window->setMinimumSize(QSize(680, 420).boundedTo(largest));
+    window->resize((restored ? window->size() : QSize(760, 560)).boundedTo(largest));
+    if (screen && (!restored || !screen->availableGeometry().contains(window->geometry())))
+        window->move(WindowFit::centred(*window, window->size(), screen->availableGeometry()));
     window->installEventFilter(this);
     m_paintHold = new PaintHold(window);
 }

@@ -1,7 +1,9 @@
 #include "panel/floatingpanel.h"
 
 #include "panel/pendingupdates.h"
+#include "platform/activationsync.h"
 #include "platform/compositor.h"
+#include "platform/inputregion.h"
 #include "ui/keymonitor.h"
 #include "ui/painthold.h"
 #include "ui/palette.h"
@@ -21,7 +23,8 @@ constexpr int cornerRadius = 14;
 } // namespace
 
 FloatingPanel::FloatingPanel()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_paintHold(new PaintHold(this))
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_paintHold(new PaintHold(this)),
+      m_compositor(new Compositor(this)), m_shadow(cornerRadius)
 {
     setObjectName(QStringLiteral("floatingPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -34,6 +37,9 @@ FloatingPanel::FloatingPanel()
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     keepColoursWhenInactive();
+    connect(m_compositor, &Compositor::runningChanged, this, &FloatingPanel::compositorChanged);
+    // The panel hides when it stops being active: Qt must count it active exactly while it has the keyboard.
+    new ActivationSync(this);
     new KeyMonitor(
         this,
         [this](const KeyPress &key) {
@@ -69,6 +75,16 @@ void FloatingPanel::present()
     // A tool window on X11 is only given the keyboard when it asks for it itself.
     if (QWindow *handle = windowHandle())
         handle->requestActivate();
+}
+
+QRect FloatingPanel::panelGeometry() const
+{
+    return geometry().marginsRemoved(m_margins);
+}
+
+void FloatingPanel::setPanelGeometry(const QRect &frame)
+{
+    setGeometry(frame.marginsAdded(m_margins));
 }
 
 // The panel is only ever seen active (it hides when it stops being the active window): with the same colours in
@@ -109,10 +125,30 @@ void FloatingPanel::resizeEvent(QResizeEvent *event)
 
 void FloatingPanel::checkCompositor()
 {
-    // A compositor may start or stop while the application runs; look each time the panel is shown.
-    m_useMask = !compositingManagerRunning();
-    useTranslucency(!m_useMask);
+    const bool running = m_compositor->isRunning();
+    if (!isVisible())
+        useTranslucency(running);
+    // A window already shown opaque keeps its mask until it is shown anew.
+    m_useMask = !(running && testAttribute(Qt::WA_TranslucentBackground));
+    useShadow(!m_useMask);
     applyShape();
+}
+
+// A compositor that starts or stops while the panel shows: without one, the clear corners of a translucent window
+// would show black, so the mask cuts them at once; with one, a translucent window takes the panel's place.
+void FloatingPanel::compositorChanged(bool running)
+{
+    if (!isVisible())
+        return; // looked at again when shown
+    if (running && !testAttribute(Qt::WA_TranslucentBackground)) {
+        hide();
+        present();
+        return;
+    }
+    m_useMask = !running;
+    useShadow(running);
+    applyShape();
+    update();
 }
 
 // Without a compositor the X server would blend a translucent window itself on every paint and resize, and
@@ -126,18 +162,34 @@ void FloatingPanel::useTranslucency(bool translucent)
     setAttribute(Qt::WA_TranslucentBackground, translucent);
 }
 
-// An opaque window paints the edge pixels its mask keeps in the panel's own colour, in either appearance; a
-// translucent one leaves them clear.
+// The shadow takes a margin around the panel, which keeps its place on the screen.
+void FloatingPanel::useShadow(bool shadow)
+{
+    const QMargins margins = shadow ? PanelShadow::margins() : QMargins();
+    if (margins == m_margins)
+        return;
+    const QRect panel = panelGeometry();
+    m_margins = margins;
+    layout()->setContentsMargins(margins);
+    setGeometry(panel.marginsAdded(margins));
+}
+
+// A masked window paints the edge pixels its mask keeps in the panel's own colour, in either appearance; a
+// translucent one draws the shadow in its margin and leaves the rest clear.
 void FloatingPanel::paintEvent(QPaintEvent *event)
 {
-    if (testAttribute(Qt::WA_TranslucentBackground))
-        return;
     QPainter painter(this);
-    painter.fillRect(event->rect(), Palette::panelBackground());
+    if (m_useMask)
+        painter.fillRect(event->rect(), Palette::panelBackground());
+    else if (!m_margins.isNull())
+        m_shadow.paint(painter, rect().marginsRemoved(m_margins), event->rect());
 }
 
 void FloatingPanel::applyShape()
 {
+    // Clicks on the shadow go to the windows below, so that a click just beside the panel hides it.
+    if (testAttribute(Qt::WA_WState_Created) && windowHandle())
+        setInputRegion(*windowHandle(), rect().marginsRemoved(m_margins));
     if (!m_useMask) {
         clearMask();
         return;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/keypress.h"
+#include "panel/panelshadow.h"
 
 #include <QWidget>
 
+class Compositor;
 class PaintHold;
 
 class FloatingPanel final : public QWidget
@@ -24,6 +26,11 @@ public:
     void present();
     void setVisible(bool visible) override;
 
+    // The panel as the user sees it, in screen coordinates: the window without the margin of its shadow.
+    QRect panelGeometry() const;
+    // Places the visible panel; the window takes the shadow's margin around it.
+    void setPanelGeometry(const QRect &frame);
+
 Q_SIGNALS:
     // A key press, before the focused field sees it. A receiver that consumes it sets `consumed`; the press then
     // goes no further. Connect directly: the answer is read when the signal returns.
@@ -37,11 +44,16 @@ protected:
 private:
     void keepColoursWhenInactive();
     void checkCompositor();
+    void compositorChanged(bool running);
     void useTranslucency(bool translucent);
+    void useShadow(bool shadow);
     void applyShape();
 
     QWidget *m_content = nullptr;
     PaintHold *m_paintHold;
+    Compositor *m_compositor;
     // Rounded corners come from a translucent window while a compositor runs, else from a window mask.
     bool m_useMask = true;
+    QMargins m_margins;
+    PanelShadow m_shadow;
 };

@@ -48,13 +48,13 @@ void PanelController::fit(bool recenter)
 
     PanelPlacement placement;
     placement.fitting = m_host->fittingSize();
-    placement.current = m_panel->geometry();
+    placement.current = m_panel->panelGeometry();
     placement.visible = m_panel->isVisible();
     placement.recenter = recenter;
     if (screen)
         placement.available = screen->availableGeometry();
     const std::optional<QRect> frame = placement.frame();
-    if (frame && *frame != m_panel->geometry())
-        m_panel->setGeometry(*frame);
+    if (frame && *frame != m_panel->panelGeometry())
+        m_panel->setPanelGeometry(*frame);
     deliverPendingUpdates();
 }

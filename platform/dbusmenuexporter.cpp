@@ -203,18 +203,31 @@ DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence)
     return result;
 }
 
-int DBusMenuExporter::idOf(QAction *action)
+int DBusMenuExporter::idOf(QAction *action, int parentId)
 {
     if (const auto found = m_ids.constFind(action); found != m_ids.cend())
         return *found;
-    const int id = m_nextId++;
+    const QString name =
+        action->objectName().isEmpty() ? QString() : QString::number(parentId) + u'/' + action->objectName();
+    int id = name.isEmpty() ? 0 : m_namedIds.value(name);
+    // A second live action of the same name in the same menu cannot share the id; it gets one of its own.
+    if (id != 0 && actionOf(id))
+        id = 0;
+    const bool named = !name.isEmpty() && (id != 0 || !m_namedIds.contains(name));
+    if (id == 0)
+        id = m_nextId++;
+    if (named)
+        m_namedIds.insert(name, id);
     m_ids.insert(action, id);
     m_actions.insert(id, action);
-    connect(action, &QObject::destroyed, this, [this, action, id] {
+    connect(action, &QObject::destroyed, this, [this, action, id, named] {
         m_ids.remove(action);
         m_actions.remove(id);
-        m_sent.remove(id);
-        m_changed.remove(id);
+        // The host keeps what it was sent under a named id, and a new action of that name takes the id over.
+        if (!named) {
+            m_sent.remove(id);
+            m_changed.remove(id);
+        }
     });
     return id;
 }
@@ -277,10 +290,13 @@ DBusMenuLayoutItem DBusMenuExporter::build(int id, QMenu *menu, int depth, const
         return item;
     watch(menu);
     const QList<QAction *> actions = menu->actions();
+    QList<int> childIds;
     for (QAction *action : actions) {
-        const int childId = idOf(action);
+        const int childId = idOf(action, id);
+        childIds.append(childId);
         item.children.append(build(childId, action->menu(), depth < 0 ? -1 : depth - 1, names));
     }
+    m_sentChildren.insert(id, childIds);
     return item;
 }
 
@@ -315,8 +331,10 @@ bool DBusMenuExporter::handleEvent(int id, const QString &eventId)
             QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
     } else if (eventId == QLatin1String("opened")) {
         if (!m_announced.remove(id)) {
-            if (QMenu *menu = menuOf(id))
+            if (QMenu *menu = menuOf(id)) {
                 Q_EMIT menu->aboutToShow();
+                flush();
+            }
         }
     } else if (eventId == QLatin1String("closed")) {
         m_announced.remove(id);
@@ -335,12 +353,9 @@ bool DBusMenuExporter::aboutToShow(int id, bool *known)
         return false;
     m_announced.insert(id);
     Q_EMIT menu->aboutToShow();
-    if (!m_layoutDirty)
-        return false;
-    // The caller fetches the layout anyway, so no LayoutUpdated signal is needed for this change.
-    m_layoutDirty = false;
-    ++m_revision;
-    return true;
+    // Some hosts (Xfce's) send this without waiting for the answer and never fetch the layout on their own:
+    // what the opening changed reaches them only as signals, which go out before the answer.
+    return flush();
 }
 
 void DBusMenuExporter::watch(QMenu *menu)
@@ -380,18 +395,59 @@ void DBusMenuExporter::scheduleFlush()
         m_flushTimer->start();
 }
 
-void DBusMenuExporter::flush()
+// Walks the menus as they are now; actions new since the last walk get their ids here.
+void DBusMenuExporter::collectStructure(int id, QMenu *menu, QHash<int, QList<int>> &structure)
 {
+    if (!menu)
+        return;
+    watch(menu);
+    QList<int> children;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const int childId = idOf(action, id);
+        children.append(childId);
+        collectStructure(childId, action->menu(), structure);
+    }
+    structure.insert(id, children);
+}
+
+// Whether a menu the host fetched now holds other items, or items in another order.
+bool DBusMenuExporter::structureSentDiffers()
+{
+    QHash<int, QList<int>> now;
+    collectStructure(0, m_menu, now);
+    if (m_sentChildren.isEmpty())
+        return true;
+    // A menu that is gone shows as a change of its parent's items.
+    for (auto it = m_sentChildren.cbegin(); it != m_sentChildren.cend(); ++it) {
+        if (const auto found = now.constFind(it.key()); found != now.cend() && *found != it.value())
+            return true;
+    }
+    return false;
+}
+
+// Tells the host what changed since it last fetched the menu; true when anything did.
+bool DBusMenuExporter::flush()
+{
+    m_flushTimer->stop();
+    QSet<int> candidates = m_changed;
+    m_changed.clear();
     if (m_layoutDirty) {
         m_layoutDirty = false;
-        m_changed.clear();
-        ++m_revision;
-        Q_EMIT m_adaptor->LayoutUpdated(m_revision, 0);
-        return;
+        if (structureSentDiffers()) {
+            ++m_revision;
+            Q_EMIT m_adaptor->LayoutUpdated(m_revision, 0);
+            return true;
+        }
+        // Rebuilt with the same items: only their properties can differ.
+        for (auto it = m_sentChildren.cbegin(); it != m_sentChildren.cend(); ++it) {
+            for (const int id : it.value())
+                candidates.insert(id);
+        }
     }
     DBusMenuItemList updated;
     DBusMenuItemKeysList removed;
-    for (const int id : std::as_const(m_changed)) {
+    for (const int id : std::as_const(candidates)) {
         QAction *action = actionOf(id);
         if (!action)
             continue;
@@ -415,9 +471,10 @@ void DBusMenuExporter::flush()
             removed.append({id, gone});
         m_sent.insert(id, now);
     }
-    m_changed.clear();
-    if (!updated.isEmpty() || !removed.isEmpty())
-        Q_EMIT m_adaptor->ItemsPropertiesUpdated(updated, removed);
+    if (updated.isEmpty() && removed.isEmpty())
+        return false;
+    Q_EMIT m_adaptor->ItemsPropertiesUpdated(updated, removed);
+    return true;
 }
 
 #include "dbusmenuexporter.moc"

@@ -26,7 +26,9 @@ class DBusMenuExporter final : public QObject, protected QDBusContext
 
 public:
     // Exports `menu` (not owned) at `objectPath`. The menu's aboutToShow and aboutToHide fire when a host
-    // opens and closes it; items the menu gains or changes reach the host on the next event-loop turn.
+    // opens and closes it; items the menu gains or changes reach the host on the next event-loop turn, and at
+    // once when a host opens the menu. An action with an object name keeps its id when the menu is rebuilt
+    // with a new action of the same name, so a host may click an id it got before the rebuild.
     DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus = QDBusConnection::sessionBus(),
                      QObject *parent = nullptr);
     ~DBusMenuExporter() override;
@@ -50,14 +52,16 @@ protected:
 private:
     friend class DBusMenuAdaptor;
 
-    int idOf(QAction *action);
+    int idOf(QAction *action, int parentId);
     QAction *actionOf(int id) const;
     QMenu *menuOf(int id) const;
     QVariantMap properties(QAction *action, const QStringList &names) const;
     DBusMenuLayoutItem build(int id, QMenu *menu, int depth, const QStringList &names);
     void watch(QMenu *menu);
+    void collectStructure(int id, QMenu *menu, QHash<int, QList<int>> &structure);
+    bool structureSentDiffers();
     void scheduleFlush();
-    void flush();
+    bool flush();
 
     QPointer<QMenu> m_menu;
     QString m_objectPath;
@@ -70,7 +74,9 @@ private:
     int m_nextId = 1;
     QHash<QAction *, int> m_ids;
     QHash<int, QPointer<QAction>> m_actions;
+    QHash<QString, int> m_namedIds; // "parent id/object name" to the id every action of that name gets
     QHash<int, QVariantMap> m_sent;
+    QHash<int, QList<int>> m_sentChildren; // the children of each menu as the host last fetched them
     QSet<int> m_changed;
     QSet<QMenu *> m_watched;
     QSet<int> m_announced; // menus opened through AboutToShow whose "opened" event is still to come

@@ -12,8 +12,10 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QTimer>
@@ -31,6 +33,20 @@ const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
 // A host that dropped the item gets a moment before the item comes back.
 constexpr int registerAgainDelayMs = 1000;
+
+// Hosts give positions in the screen's device pixels, Qt places windows in device-independent ones; they differ
+// under a scale factor. A screen's top left is the same in both.
+QPoint fromDevicePixels(QPoint pos)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect geometry = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        if (QRect(geometry.topLeft(), geometry.size() * ratio).contains(pos))
+            return geometry.topLeft() + (pos - geometry.topLeft()) / ratio;
+    }
+    return pos;
+}
 
 } // namespace
 
@@ -111,8 +127,7 @@ private:
     void queue(void (StatusNotifierItem::*signal)(const QPoint &), QPoint pos)
     {
         // Wayland hosts send 0,0; the pointer is the better guess there.
-        if (pos.isNull())
-            pos = QCursor::pos();
+        pos = pos.isNull() ? QCursor::pos() : fromDevicePixels(pos);
         QMetaObject::invokeMethod(
             m_item,
             [item = m_item, signal, pos] {

@@ -16,12 +16,13 @@ inline QStringList visibleWindows(const QStringList &criteria)
     return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The application's mapped windows apart from the entries window: the panel.
+// The application's mapped windows apart from the entries and the settings window: the panel.
 inline int visiblePanels()
 {
     QStringList windows = visibleWindows({QStringLiteral("--class"), QStringLiteral("zeitfalter")});
-    for (const QString &entries : visibleWindows({QStringLiteral("--name"), QStringLiteral("^Einträge$")}))
-        windows.removeAll(entries);
+    for (const QString &other :
+         visibleWindows({QStringLiteral("--name"), QStringLiteral("^(Einträge|Einstellungen)$")}))
+        windows.removeAll(other);
     return int(windows.size());
 }
 

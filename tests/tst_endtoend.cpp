@@ -4,6 +4,7 @@
 #include "notificationdaemon.h"
 #include "store/appdatabase.h"
 #include "store/instant.h"
+#include "windowmanager.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,12 +18,15 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -64,13 +68,16 @@ int taskCount(const QString &database)
 
 // Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
 // the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches; none when the program did not come up. Its output goes to the test's own unless `channels` says
-// otherwise.
+// launches, with `extra` added; none when the program did not come up. Its output goes to the test's own unless
+// `channels` says otherwise.
 std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
-                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+                                                 const QList<std::pair<QString, QString>> &extra = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
     QProcessEnvironment launch = environment;
     launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
     app.setProcessEnvironment(launch);
@@ -282,11 +289,14 @@ private Q_SLOTS:
     void hotKeyAddAndStartATask();
     void hotKeyTogglesThePanel_data();
     void hotKeyTogglesThePanel();
+    void hotKeyOverTheOtherWindows_data();
+    void hotKeyOverTheOtherWindows();
     void entriesWindowCorrectsALine();
     void movedDatabaseKeepsTheRunningTask();
     void desktopActivationAndSecondLaunch();
     void busStartsTheProgramForTheDesktop();
     void normalUseWritesNoLog();
+    void waylandAskedRunsOnX11();
 };
 
 void TestEndToEnd::hotKeyAddAndStartATask()
@@ -366,15 +376,9 @@ void TestEndToEnd::hotKeyTogglesThePanel()
     QFETCH(QList<int>, shown);
 
     QProcess openbox;
-    if (windowManager) {
-        openbox.start(QStringLiteral("openbox"), {});
-        QVERIFY2(openbox.waitForStarted(), "openbox is needed (scripts/setup --tests)");
-        QTest::qWait(500);
-    }
-    const auto stopOpenbox = qScopeGuard([&] {
-        openbox.terminate();
-        openbox.waitForFinished(5000);
-    });
+    bool started = false;
+    const auto stopOpenbox = WindowManager::start(openbox, windowManager, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
 
     const LaunchedProgram program;
     QVERIFY(program.environment);
@@ -386,6 +390,70 @@ void TestEndToEnd::hotKeyTogglesThePanel()
             xdotool({QStringLiteral("key"), keys[i]});
         }
         QVERIFY2(panelSettles(shown[i]), qPrintable(QStringLiteral("after key %1 (%2)").arg(i + 1).arg(keys[i])));
+    }
+}
+
+void TestEndToEnd::hotKeyOverTheOtherWindows_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QString>("opener"); // the panel's key that opens the other window
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("loaded");
+    const QString entries = QStringLiteral("ctrl+l");
+    const QString settings = QStringLiteral("ctrl+comma");
+    QTest::newRow("entries window, no window manager") << false << entries << QStringLiteral("Einträge") << false;
+    QTest::newRow("entries window, openbox") << true << entries << QStringLiteral("Einträge") << false;
+    QTest::newRow("entries window, openbox, loaded") << true << entries << QStringLiteral("Einträge") << true;
+    QTest::newRow("settings window, openbox") << true << settings << QStringLiteral("Einstellungen") << false;
+    QTest::newRow("settings window, openbox, loaded") << true << settings << QStringLiteral("Einstellungen") << true;
+}
+
+// The hot key over the application's own windows, pressed again and again: each press shows or hides the panel
+// as the user sees it, also when the machine is busy and the window managers' and our answers come late.
+void TestEndToEnd::hotKeyOverTheOtherWindows()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, opener);
+    QFETCH(QString, title);
+    QFETCH(bool, loaded);
+
+    QProcess openbox;
+    bool started = false;
+    const auto stopOpenbox = WindowManager::start(openbox, windowManager, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
+    // Busy loops on every core, bounded in time should the test end early.
+    std::vector<std::unique_ptr<QProcess>> load;
+    if (loaded) {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            load.push_back(std::make_unique<QProcess>());
+            load.back()->start(QStringLiteral("timeout"),
+                               {QStringLiteral("120"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("while :; do :; done")});
+        }
+    }
+    const auto stopLoad = qScopeGuard([&] {
+        for (auto &busy : load) {
+            busy->kill();
+            busy->waitForFinished(5000);
+        }
+    });
+
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    const QString hotKey = QStringLiteral("ctrl+shift+t");
+    xdotool({QStringLiteral("key"), hotKey});
+    QVERIFY(panelSettles(1));
+    xdotool({QStringLiteral("key"), opener});
+    QVERIFY(panelSettles(0));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !visibleWindows({QStringLiteral("--name"), u'^' + title + u'$'}).isEmpty();
+        },
+        10000));
+
+    for (int press = 1; press <= 12; ++press) {
+        xdotool({QStringLiteral("key"), hotKey});
+        QVERIFY2(panelSettles(press % 2), qPrintable(QStringLiteral("after press %1").arg(press)));
     }
 }
 
@@ -567,6 +635,22 @@ void TestEndToEnd::normalUseWritesNoLog()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     const QByteArray log = app.readAllStandardError();
     QVERIFY2(log.isEmpty(), log.constData());
+}
+
+// A Qt set to Wayland for all programs: where an X server answers, the program runs on it all the same, so its
+// panel is an X window that the hot key shows.
+void TestEndToEnd::waylandAskedRunsOnX11()
+{
+    QTemporaryDir data;
+    QProcess app;
+    const auto stopApp = qScopeGuard([&] {
+        app.terminate();
+        app.waitForFinished(10000);
+    });
+    QVERIFY(startLaunched(app, data.path(), QProcess::ForwardedChannels,
+                          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}}));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
+    QVERIFY(panelSettles(1));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -609,15 +609,27 @@ void TestEntriesViews::restoredFrame()
     WindowFixture f;
     f.start();
     QVERIFY(f.show());
-    f.window()->setGeometry(QRect(40, 50, 820, 640));
+    f.window()->setGeometry(QRect(40, 50, 720, 500));
     f.window()->close();
 
     EntriesWindowController second(*f.model, f.preferences.settings);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(second.window()));
-    QCOMPARE(second.window()->size(), QSize(820, 640));
+    QCOMPARE(second.window()->size(), QSize(720, 500));
     QCOMPARE(second.window()->pos(), f.window()->pos());
     second.window()->close();
+
+    // A frame kept from a larger screen, or a smaller scale, comes back no larger than this screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+    second.window()->setGeometry(QRect(screen.topLeft(), screen.size() + QSize(20, 40)));
+    second.window()->close();
+    EntriesWindowController third(*f.model, f.preferences.settings);
+    third.show();
+    QVERIFY(QTest::qWaitForWindowExposed(third.window()));
+    QVERIFY(screen.contains(third.window()->frameGeometry()));
+    third.window()->close();
 }
 
 void TestEntriesViews::frameWherePositionsAreUnknown_data()
@@ -637,7 +649,7 @@ void TestEntriesViews::frameWherePositionsAreUnknown()
     QPoint placed;
     if (storedBefore) {
         QVERIFY(f.show());
-        f.window()->setGeometry(QRect(40, 50, 820, 640));
+        f.window()->setGeometry(QRect(40, 50, 720, 500));
         placed = f.window()->pos();
         f.window()->close();
     }
@@ -645,14 +657,14 @@ void TestEntriesViews::frameWherePositionsAreUnknown()
         EntriesWindowController wayland(*f.model, f.preferences.settings, {}, [] { return false; });
         wayland.show();
         QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
-        wayland.window()->setGeometry(QRect(0, 0, 900, 700));
+        wayland.window()->setGeometry(QRect(0, 0, 700, 480));
         wayland.window()->close();
     }
 
     EntriesWindowController next(*f.model, f.preferences.settings);
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(next.window()));
-    QCOMPARE(next.window()->size(), storedBefore ? QSize(900, 700) : QSize(760, 560));
+    QCOMPARE(next.window()->size(), storedBefore ? QSize(700, 480) : QSize(760, 560));
     if (storedBefore) {
         QCOMPARE(next.window()->pos(), placed);
     } else {

@@ -7,6 +7,7 @@
 #include "store/daystore.h"
 #include "store/daywrites.h"
 
+#include "fakemenuhost.h"
 #include "fakestatusnotifierwatcher.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<DayRow>)
+Q_DECLARE_METATYPE(FakeMenuHost::Kind)
 
 // The bus name of this program's tray item: the one a test has at a time.
 QString itemService()
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void hotKeyShortcut();
     void pauseFromTheHostMenu();
     void hostCardRunsWhileOpen();
+    void hostMenuStaysCurrent_data();
+    void hostMenuStaysCurrent();
     void popupCardIsLive();
 
 private:
@@ -551,6 +555,45 @@ void TestStatusItem::hostCardRunsWhileOpen()
     advance(2s);
     QTest::qWait(50);
     QCOMPARE(signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).size(), before);
+}
+
+void TestStatusItem::hostMenuStaysCurrent_data()
+{
+    QTest::addColumn<FakeMenuHost::Kind>("kind");
+    QTest::newRow("Xfce") << FakeMenuHost::Kind::Xfce;
+    QTest::newRow("Plasma and GNOME") << FakeMenuHost::Kind::Plasma;
+}
+
+// Whatever the host does after its first fetch, the menu it shows is current and its items work by the ids it
+// holds: the card follows the running task and its time, and the commands run.
+void TestStatusItem::hostMenuStaysCurrent()
+{
+    QFETCH(FakeMenuHost::Kind, kind);
+    QStringList ran;
+    m_controller->commands().showEntries = [&] { ran << QStringLiteral("showEntries"); };
+    FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
+    host.fetch();
+    QCOMPARE(host.labels().first(), QStringLiteral("Kein Timer aktiv"));
+
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), QStringLiteral("Projekt"), {}}));
+    host.open();
+    QTRY_COMPARE(host.labels().mid(0, 4), (QStringList{QStringLiteral("läuft"), QStringLiteral("Kunde A · Projekt"),
+                                                       QStringLiteral("0:00:00"), QStringLiteral("Pausieren")}));
+    advance(61s);
+    QTRY_COMPARE(host.labels().at(2), QStringLiteral("0:01:01"));
+
+    QCOMPARE(host.click(QStringLiteral("Pausieren")), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!m_store->runningRow());
+    QTRY_COMPARE(host.labels().first(), QStringLiteral("Kein Timer aktiv"));
+    host.close();
+
+    // Opened again, a command chosen by the id the host held before this opening runs.
+    const int entries = host.idOf(QStringLiteral("Einträge …"));
+    QVERIFY(entries > 0);
+    host.open();
+    QCOMPARE(host.click(QStringLiteral("Einträge …")), QDBusMessage::ReplyMessage);
+    QCOMPARE(host.idOf(QStringLiteral("Einträge …")), entries);
+    QTRY_COMPARE(ran, QStringList{QStringLiteral("showEntries")});
 }
 
 void TestStatusItem::popupCardIsLive()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void layoutCarriesTheMenu();
     void clickedRunsTheActionAfterTheReply();
     void aboutToShowRebuildsTheMenu();
+    void rebuiltItemsKeepTheirIds();
     void changesReachTheHost();
     void unknownItemIsAnError();
 
@@ -388,10 +389,20 @@ void TestStatusNotifierItem::aboutToShowRebuildsTheMenu()
     });
     connect(&menu, &QMenu::aboutToHide, this, [&] { ++closings; });
     item.setMenu(&menu);
+    QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
+                                     QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"), this,
+                                     SLOT(recordSignal(QDBusMessage))));
+    const uint fetched =
+        menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}).arguments().at(0).toUInt();
+    QTest::qWait(20);
+    m_signals.clear();
 
     const QDBusMessage show = menuCall(itemService(), QStringLiteral("AboutToShow"), {0});
     QCOMPARE(show.arguments().value(0).toBool(), true);
     QCOMPARE(openings, 1);
+    // Hosts that do not wait for the answer learn of the new layout from the signal, sent before the answer.
+    QTRY_COMPARE(signalsNamed(QStringLiteral("LayoutUpdated")).size(), 1);
+    QVERIFY(signalsNamed(QStringLiteral("LayoutUpdated")).first().arguments().at(0).toUInt() > fetched);
     // The "opened" event that follows AboutToShow does not build the menu a second time.
     menuCall(itemService(), QStringLiteral("Event"),
              {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u});
@@ -409,6 +420,68 @@ void TestStatusNotifierItem::aboutToShowRebuildsTheMenu()
     QCOMPARE(openings, 2);
     root = layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
     QCOMPARE(root.children.first().properties.value(QStringLiteral("label")).toString(), QStringLiteral("Öffnung 2"));
+}
+
+// A menu rebuilt at each opening with actions of the same names keeps its ids: a host that fetched the layout
+// once clicks the new actions by the old ids, and learns of new labels as property changes.
+void TestStatusNotifierItem::rebuiltItemsKeepTheirIds()
+{
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    QMenu menu;
+    int openings = 0;
+    QStringList ran;
+    const auto fill = [&] {
+        menu.clear();
+        QAction *time = menu.addAction(QStringLiteral("Öffnung %1").arg(openings));
+        time->setObjectName(QStringLiteral("time"));
+        time->setEnabled(false);
+        menu.addSeparator()->setObjectName(QStringLiteral("separator"));
+        QAction *entries = menu.addAction(QStringLiteral("Einträge …"));
+        entries->setObjectName(QStringLiteral("entries"));
+        connect(entries, &QAction::triggered, this, [&ran, openings] { ran << QString::number(openings); });
+    };
+    connect(&menu, &QMenu::aboutToShow, this, [&] {
+        ++openings;
+        fill();
+    });
+    fill();
+    item.setMenu(&menu);
+    for (const char *name : {"LayoutUpdated", "ItemsPropertiesUpdated"}) {
+        QVERIFY(m_watcher->bus().connect(itemService(), QStringLiteral("/MenuBar"),
+                                         QStringLiteral("com.canonical.dbusmenu"), QString::fromLatin1(name), this,
+                                         SLOT(recordSignal(QDBusMessage))));
+    }
+    const DBusMenuLayoutItem root =
+        layoutOf(menuCall(itemService(), QStringLiteral("GetLayout"), {0, -1, QStringList()}));
+    QCOMPARE(root.children.size(), 3);
+    const int timeId = root.children.at(0).id;
+    const int entriesId = root.children.at(2).id;
+    QTest::qWait(20);
+    m_signals.clear();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        // As xfce4-panel does it: no answer awaited, and no layout fetched afterwards.
+        QDBusMessage show =
+            QDBusMessage::createMethodCall(itemService(), QStringLiteral("/MenuBar"),
+                                           QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
+        show << 0;
+        QVERIFY(m_watcher->bus().send(show));
+        QTRY_COMPARE(signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).size(), opening);
+        const auto updated = qdbus_cast<DBusMenuItemList>(
+            signalsNamed(QStringLiteral("ItemsPropertiesUpdated")).last().arguments().at(0).value<QDBusArgument>());
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated.first().id, timeId);
+        QCOMPARE(updated.first().properties.value(QStringLiteral("label")).toString(),
+                 QStringLiteral("Öffnung %1").arg(opening));
+
+        const QDBusMessage click =
+            menuCall(itemService(), QStringLiteral("Event"),
+                     {entriesId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+        QCOMPARE(click.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(ran.size(), opening);
+        QCOMPARE(ran.last(), QString::number(opening));
+    }
+    QVERIFY(signalsNamed(QStringLiteral("LayoutUpdated")).isEmpty());
 }
 
 void TestStatusNotifierItem::changesReachTheHost()
