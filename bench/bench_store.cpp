@@ -347,8 +347,7 @@ int main(int argc, char **argv)
     EntriesModel entries(store, settings);
     // After each change the window reads the totals, the flags and the marked quick range.
     const auto readEntries = [&] {
-        entries.totalSeconds();
-        entries.billedSeconds();
+        entries.totals();
         entries.fromInvalid();
         entries.toInvalid();
         entries.currentQuickRange();

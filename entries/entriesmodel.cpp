@@ -166,14 +166,9 @@ std::optional<QuickRange> EntriesModel::currentQuickRange() const
     return std::nullopt;
 }
 
-qint64 EntriesModel::totalSeconds() const
+LineList::Totals EntriesModel::totals() const
 {
-    return m_rows.workedSeconds(m_store.now());
-}
-
-qint64 EntriesModel::billedSeconds() const
-{
-    return m_rows.billedSeconds(m_store.now(), m_settings.taktMinuten());
+    return m_rows.totals(m_store.now(), m_settings.taktMinuten());
 }
 
 bool EntriesModel::handleKey(const KeyPress &key)

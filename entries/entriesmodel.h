@@ -93,8 +93,8 @@ public:
     bool toInvalid() const;
     EntryQuery::Filter filter() const;
     std::optional<QuickRange> currentQuickRange() const;
-    qint64 totalSeconds() const;
-    qint64 billedSeconds() const;
+    // The worked and billed seconds of all rows.
+    LineList::Totals totals() const;
     std::optional<Row> selectedRow() const;
     std::optional<Row> editingRow() const;
     std::optional<Row> deletingRow() const;

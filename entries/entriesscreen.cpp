@@ -252,7 +252,8 @@ void EntriesScreen::showRows()
 
 void EntriesScreen::showFooter()
 {
-    const QString count = countText(m_model.rows().size(), m_model.totalSeconds(), m_model.billedSeconds());
+    const LineList::Totals totals = m_model.totals();
+    const QString count = countText(m_model.rows().size(), totals.totalSeconds, totals.billedSeconds);
     if (count == m_count->text())
         return;
     m_count->setPlainText(count);

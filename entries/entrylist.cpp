@@ -88,18 +88,14 @@ void EntryList::layoutItems()
 {
     m_days.clear();
     m_days.reserve(size_t(m_rows.spanCount()));
+    // A day's height follows from how many of its rows show a detail line.
     int y = 0;
-    qsizetype dayEnd = 0;
-    m_rows.forEach([&](qsizetype i, const LineList::Line &, const Texte &texte) {
-        if (i == dayEnd) {
-            dayEnd = m_rows.span(qsizetype(m_days.size())).end;
-            m_days.push_back({y, headerHeight()});
-            y += headerHeight();
-        }
-        const int height = rowHeight(EntryRow::hasDetail(texte));
-        m_days.back().height += height;
+    for (const LineList::Count &count : m_rows.countPerSpan(&EntryRow::hasDetail)) {
+        const int height =
+            headerHeight() + int(count.passing) * rowHeight(true) + int(count.lines - count.passing) * rowHeight(false);
+        m_days.push_back({y, height});
         y += height;
-    });
+    }
     const int contentHeight = m_rows.isEmpty() ? emptyTop + m_empty->sizeHint().height() : y + bottomPadding;
     m_content->resize(viewport()->width(), contentHeight);
     m_empty->setGeometry(sidePadding, emptyTop, std::max(0, viewport()->width() - 2 * sidePadding),

@@ -34,6 +34,13 @@ struct StoredDay
     std::vector<qint64> entries;
 };
 
+// A day with lines as the walks over the days read it.
+struct IndexedDay
+{
+    QByteArray datum;
+    std::shared_ptr<const LineList::Day> lines;
+};
+
 // The caches by the connection they watch; connections are used from one thread only.
 QHash<const sqlite3 *, DayLineCache *> &caches()
 {
@@ -112,6 +119,10 @@ struct DayLineCache::State
     qint64 hookCalls = 0;
 
     std::map<QByteArray, StoredDay> days; // by the day as stored
+    // The days that have lines, by day, side by side for the walks over years of days; made again after any
+    // change to `days`.
+    std::vector<IndexedDay> index;
+    bool indexed = false;
     QHash<qint64, QByteArray> dayOfEntry;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
@@ -127,6 +138,7 @@ struct DayLineCache::State
     std::deque<Matching> matchings;
 
     void clear();
+    const std::vector<IndexedDay> &dayIndex();
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
@@ -137,6 +149,7 @@ struct DayLineCache::State
 
 void DayLineCache::State::keep(LineReader::Lines &&read)
 {
+    indexed = false;
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
     StoredDay *stored = nullptr;
     QByteArray datum;
@@ -180,6 +193,7 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
 void DayLineCache::State::clear()
 {
     days.clear();
+    indexed = false;
     dayOfEntry.clear();
     openEntries.clear();
     // Lists made before keep the texts they number.
@@ -188,6 +202,20 @@ void DayLineCache::State::clear()
     history.clear();
     folded.clear();
     matchings.clear();
+}
+
+const std::vector<IndexedDay> &DayLineCache::State::dayIndex()
+{
+    if (!indexed) {
+        index.clear();
+        index.reserve(days.size());
+        for (const auto &[datum, stored] : days) {
+            if (stored.lines)
+                index.push_back({datum, stored.lines});
+        }
+        indexed = true;
+    }
+    return index;
 }
 
 void DayLineCache::State::readAll(SQLite::Database &db)
@@ -238,6 +266,7 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
             }
         }
         days.erase(found);
+        indexed = false;
     }
     for (const QByteArray &day : changedDays) {
         const QString key = QString::fromUtf8(day);
@@ -412,6 +441,7 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
     }
     // What the first reload and the first search would otherwise do on the program's thread.
     state->history.history();
+    state->dayIndex();
     state->folded.reserve(state->texts->size());
     for (const Texte &texte : std::as_const(*state->texts))
         state->folded.push_back(FuzzySearch::foldedTexts(texte));
@@ -516,37 +546,43 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
     const QByteArray last = selection.to ? selection.to->toUtf8() : QByteArray();
     if (selection.from && selection.to && last < first)
         return result;
-    const auto begin = selection.from ? d->days.lower_bound(first) : d->days.begin();
-    const auto end = selection.to ? d->days.upper_bound(last) : d->days.end();
+    const std::vector<IndexedDay> &days = d->dayIndex();
+    const auto begin = selection.from ? std::partition_point(days.begin(), days.end(),
+                                                             [&](const IndexedDay &day) { return day.datum < first; })
+                                      : days.begin();
+    const auto end = selection.to ? std::partition_point(begin, days.end(),
+                                                         [&](const IndexedDay &day) { return !(last < day.datum); })
+                                  : days.end();
     std::vector<quint32> places;
     Matching *matching = selection.words.isEmpty() ? nullptr : &d->matching(selection.words);
+    // Every group of the days has its place: the walk looks each line's up without a bounds check.
+    if (matching && matching->matched.size() < d->texts->size())
+        matching->matched.resize(d->texts->size(), -1);
     // False once the list holds enough lines.
-    const auto take = [&](const StoredDay &stored) {
-        if (!stored.lines)
-            return true;
+    const auto take = [&](const std::shared_ptr<const LineList::Day> &day) {
         if (!matching) {
-            result.appendAll(stored.lines);
+            result.appendAll(day);
         } else {
             places.clear();
-            const std::vector<qsizetype> &groups = stored.lines->groups;
+            const std::vector<qsizetype> &groups = day->groups;
             for (size_t i = 0; i < groups.size(); ++i) {
                 const size_t group = size_t(groups[i]);
-                const bool known = group < matching->matched.size() && matching->matched[group] >= 0;
-                if (known ? matching->matched[group] == 1 : d->matches(*matching, qsizetype(group)))
+                const signed char known = matching->matched[group];
+                if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(group))))
                     places.push_back(quint32(i));
             }
-            result.append(stored.lines, places);
+            result.append(day, places);
         }
         return !selection.limit || result.size() < *selection.limit;
     };
     if (selection.newestDaysFirst) {
         for (auto day = std::make_reverse_iterator(end); day != std::make_reverse_iterator(begin); ++day) {
-            if (!take(day->second))
+            if (!take(day->lines))
                 break;
         }
     } else {
         for (auto day = begin; day != end; ++day) {
-            if (!take(day->second))
+            if (!take(day->lines))
                 break;
         }
     }

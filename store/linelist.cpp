@@ -92,6 +92,27 @@ LineList::Span LineList::span(qsizetype k) const
     return {m_parts[size_t(k)].day->datum, m_parts[size_t(k)].begin, partEnd(k)};
 }
 
+std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(const Texte &)> &test) const
+{
+    std::vector<Count> counts(static_cast<size_t>(spanCount()));
+    if (!m_texts)
+        return counts;
+    std::vector<signed char> passes(m_texts->size(), -1); // by group; -1: not asked yet
+    for (qsizetype k = 0; k < spanCount(); ++k) {
+        const Day &day = *m_parts[size_t(k)].day;
+        const qsizetype begin = m_parts[size_t(k)].begin, end = partEnd(k);
+        Count &count = counts[size_t(k)];
+        count.lines = end - begin;
+        for (qsizetype i = begin; i < end; ++i) {
+            const size_t group = size_t(day.groups[m_places[size_t(i)]]);
+            if (passes[group] < 0)
+                passes[group] = test((*m_texts)[group]) ? 1 : 0;
+            count.passing += passes[group];
+        }
+    }
+    return counts;
+}
+
 qsizetype LineList::indexOf(const QString &id) const
 {
     // An id begins with its line's day: only the lines of that day are asked for theirs.
@@ -110,20 +131,14 @@ qsizetype LineList::indexOf(const QString &id) const
     return -1;
 }
 
-qint64 LineList::workedSeconds(Instant at) const
+LineList::Totals LineList::totals(Instant at, qint64 taktMinuten) const
 {
-    qint64 sum = 0;
+    // One walk for both: the footer asks for them together after every key.
+    Totals sum;
     forEach([&](qsizetype, const Line &l, const Texte &) {
-        sum = Saturating::add(sum, DayRow::secondsAt(l.doneSeconds, l.runningSince, at));
-    });
-    return sum;
-}
-
-qint64 LineList::billedSeconds(Instant at, qint64 taktMinuten) const
-{
-    qint64 sum = 0;
-    forEach([&](qsizetype, const Line &l, const Texte &) {
-        sum = Saturating::add(sum, roundUpToTakt(DayRow::secondsAt(l.doneSeconds, l.runningSince, at), taktMinuten));
+        const qint64 seconds = DayRow::secondsAt(l.doneSeconds, l.runningSince, at);
+        sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
+        sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
     });
     return sum;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -107,12 +108,25 @@ public:
     // The span of the line at `i`.
     qsizetype spanOf(qsizetype i) const { return partOf(i); }
 
+    // For each span, how many lines it has and how many of them have texts that pass `test`; asked once per set
+    // of texts.
+    struct Count
+    {
+        qsizetype lines = 0;
+        qsizetype passing = 0;
+    };
+    std::vector<Count> countPerSpan(const std::function<bool(const Texte &)> &test) const;
+
     // The place of the first line whose id is `id`, or -1.
     qsizetype indexOf(const QString &id) const;
 
-    // The sum of the lines' seconds at `at`; each raised to the billing increment first.
-    qint64 workedSeconds(Instant at) const;
-    qint64 billedSeconds(Instant at, qint64 taktMinuten) const;
+    // The sums of the lines' seconds at `at`: as worked, and each raised to the billing increment first.
+    struct Totals
+    {
+        qint64 totalSeconds = 0;
+        qint64 billedSeconds = 0;
+    };
+    Totals totals(Instant at, qint64 taktMinuten) const;
 
     QList<DayRow> toList() const;
 

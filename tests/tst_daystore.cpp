@@ -77,6 +77,7 @@ private Q_SLOTS:
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
     void linesAfterManyChanges();
+    void searchRangesFollowAddedAndErasedDays();
     void patchedListsEqualAFreshReload();
     void todayReadingThenEverything();
     void writesWhileEveryDayIsReadApart();
@@ -592,6 +593,58 @@ void TestDayStore::patchedListsEqualAFreshReload()
         // Every open entry was found and stopped before the next one started.
         QVERIFY(*Sql::fetchInt(f.appDatabase.connection(), "SELECT COUNT(*) FROM timeEntry WHERE ende IS NULL") <= 1);
     }
+}
+
+// The entries search over ranges that begin or end on the first or last day with lines, or just beyond, gives
+// what a model opened afresh gives, while days are added before the first, changed, and erased at the end.
+void TestDayStore::searchRangesFollowAddedAndErasedDays()
+{
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("Müller", "Neubau", "Planung"), 1);
+    f.addTask(taskB, texte("Bau GmbH", "Halle", "Aufmaß"), 2);
+    for (int day = 0; day < 5; ++day) {
+        const Instant morning = local("2025-02-24 08:00:00") + hours(24 * day);
+        f.addEntry(taskA, morning, morning + minutes(50));
+        if (day != 4)
+            f.addEntry(taskB, morning + hours(1), morning + hours(2));
+    }
+    DayStore &store = f.open();
+    const auto lineOf = [&](const QString &datum) { return store.dayLines(datum).first(); };
+    const auto compareWithAFreshModel = [&](const char *step) {
+        QTemporaryDir copy;
+        QVERIFY(QFile::copy(store.filePath(), copy.filePath(QFileInfo(store.filePath()).fileName())));
+        DayStore fresh(std::make_unique<AppDatabase>(copy.path()), f.preferences.settings, [&] { return f.clock; });
+        const QStringList days{u"2025-02-19"_s, u"2025-02-20"_s, u"2025-02-24"_s, u"2025-02-25"_s,
+                               u"2025-02-27"_s, u"2025-02-28"_s, u"2025-03-01"_s};
+        for (const QString &text : {QString(), u"bau"_s, u"müller"_s}) {
+            QList<EntryQuery::Filter> filters{{text, {}, {}, 10}};
+            for (const QString &from : days) {
+                filters.append({text, from, {}, 10});
+                filters.append({text, {}, from, 10});
+                for (const QString &to : days)
+                    filters.append({text, from, to, 10});
+            }
+            for (const EntryQuery::Filter &filter : filters) {
+                const QList<DayRow> kept = store.searchEntries(filter).toList();
+                if (kept != fresh.searchEntries(filter).toList())
+                    QFAIL(qPrintable(u"%1: \"%2\" from %3 to %4"_s.arg(
+                        QLatin1StringView(step), text, filter.from.value_or(u"-"_s), filter.to.value_or(u"-"_s))));
+            }
+        }
+    };
+    compareWithAFreshModel("as read");
+    // A day before the first.
+    QVERIFY(store.editLine(lineOf(u"2025-02-26"_s), texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-20"_s));
+    compareWithAFreshModel("a day added before the first");
+    QVERIFY(store.editLine(lineOf(u"2025-02-20"_s), texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-19"_s));
+    compareWithAFreshModel("the first day moved earlier");
+    // The last day loses its only line.
+    QVERIFY(store.remove(lineOf(u"2025-02-28"_s)));
+    compareWithAFreshModel("the last day erased");
+    QVERIFY(store.setSeconds(lineOf(u"2025-02-27"_s), 60));
+    compareWithAFreshModel("the new last day changed");
+    QVERIFY(store.remove(lineOf(u"2025-02-19"_s)));
+    compareWithAFreshModel("the first day erased");
 }
 
 // Reading today's lists first gives what a full reading gives of them; the rest follows with readEverything().

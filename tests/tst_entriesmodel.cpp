@@ -412,8 +412,8 @@ void TestEntriesModel::totals()
         f.line(f.task(i + 1), yesterday, seconds[i]);
     EntriesModel &model = f.openModel();
     QCOMPARE(model.rows().size(), seconds.size());
-    QCOMPARE(model.totalSeconds(), total);
-    QCOMPARE(model.billedSeconds(), billed);
+    QCOMPARE(model.totals().totalSeconds, total);
+    QCOMPARE(model.totals().billedSeconds, billed);
 }
 
 void TestEntriesModel::runningLineCountsToNow()
@@ -423,8 +423,8 @@ void TestEntriesModel::runningLineCountsToNow()
     f.addEntry(id, local(u"2025-03-12 09:30:00"_s), std::nullopt);
     f.line(id, yesterday, 60);
     EntriesModel &model = f.openModel();
-    QCOMPARE(model.totalSeconds(), 1800 + 60);
-    QCOMPARE(model.billedSeconds(), 1800 + 1800);
+    QCOMPARE(model.totals().totalSeconds, 1800 + 60);
+    QCOMPARE(model.totals().billedSeconds, 1800 + 1800);
 }
 
 void TestEntriesModel::beginEditFillsTheForm()

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void failedDeleteIsSaid();
     void quickRangeButtons();
     void scrollRule();
+    void rowsAndHeadersTile();
     void keyCapsAndPalette();
 };
 
@@ -1079,6 +1080,49 @@ void TestEntriesViews::scrollRule()
     EntryRow *first = f.placed<EntryRow>().first();
     QVERIFY(first->isSelected());
     QCOMPARE(first->mapTo(list->viewport(), QPoint(0, 0)).y(), 0);
+}
+
+// Rows with and without a detail line, over several days: wherever the list is scrolled, each day's header sits
+// right below the previous day's last row, and the list ends below the last row.
+void TestEntriesViews::rowsAndHeadersTile()
+{
+    WindowFixture f;
+    const QList<Texte> texts{texte(u"Kunde"_s, u"Umbau"_s, u"Statik"_s), texte(u"Kunde"_s, QString(), u"Mails"_s),
+                             texte(u"Kunde"_s, u"Umbau"_s)};
+    int n = 0;
+    for (int day = 1; day <= 11; ++day) {
+        for (int line = 0; line < 1 + day % 3; ++line, ++n) {
+            f.addTask(u"T%1"_s.arg(n), texts[(day + line) % texts.size()], n);
+            f.line(u"T%1"_s.arg(n), u"2025-03-%1"_s.arg(day, 2, 10, QChar(u'0')), 600);
+        }
+    }
+    f.start();
+    QVERIFY(f.show());
+    auto *list = f.find<QScrollArea>(u"entryList"_s);
+    QTest::keyClicks(f.find<QLineEdit>(u"search"_s), u"Kunde"_s);
+    QCOMPARE(f.model->rows().size(), n);
+    // The placed headers and rows top to bottom, each where the one above ends; the end of the last.
+    const auto tiledEnd = [&]() -> std::optional<int> {
+        QList<QWidget *> placed;
+        for (DayHeader *header : f.placed<DayHeader>())
+            placed << header;
+        for (EntryRow *row : f.placed<EntryRow>())
+            placed << row;
+        std::sort(placed.begin(), placed.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        for (qsizetype i = 1; i < placed.size(); ++i) {
+            if (placed[i]->y() != placed[i - 1]->geometry().bottom() + 1)
+                return std::nullopt;
+        }
+        return placed.size() > 3 ? std::optional(placed.last()->geometry().bottom() + 1) : std::nullopt;
+    };
+    QVERIFY(tiledEnd());
+    QVERIFY(f.placed<EntryRow>().size() < n);
+    f.model->setSelection(n / 2);
+    QVERIFY(tiledEnd());
+    f.model->setSelection(n - 1);
+    const std::optional<int> end = tiledEnd();
+    QVERIFY(end);
+    QCOMPARE(list->widget()->height(), *end + 8);
 }
 
 void TestEntriesViews::keyCapsAndPalette()

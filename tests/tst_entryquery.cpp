@@ -591,9 +591,19 @@ void TestEntryQuery::searchOverAGeneratedHistory()
             qint64 worked = 0;
             for (const DayRow &row : expected)
                 worked += row.seconds(now);
-            QCOMPARE(kept.workedSeconds(now), worked);
-            QCOMPARE(kept.billedSeconds(now, 15), billedSeconds(expected, now, 15));
+            const LineList::Totals totals = kept.totals(now, 15);
+            QCOMPARE(totals.totalSeconds, worked);
+            QCOMPARE(totals.billedSeconds, billedSeconds(expected, now, 15));
             QCOMPARE(spans(kept), daySections(expected));
+            const auto withProjectAndTask = [](const Texte &t) { return !t.projekt.isEmpty() && !t.aufgabe.isEmpty(); };
+            const std::vector<LineList::Count> counted = kept.countPerSpan(withProjectAndTask);
+            QCOMPARE(qsizetype(counted.size()), kept.spanCount());
+            for (qsizetype k = 0; k < kept.spanCount(); ++k) {
+                const auto first = expected.begin() + kept.span(k).begin, last = expected.begin() + kept.span(k).end;
+                QCOMPARE(counted[size_t(k)].lines, last - first);
+                QCOMPARE(counted[size_t(k)].passing,
+                         std::count_if(first, last, [&](const DayRow &row) { return withProjectAndTask(row.texte); }));
+            }
             for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
                 if (i >= 0 && i < expected.size())
                     QCOMPARE(expected[kept.indexOf(expected[i].id)].id, expected[i].id);
