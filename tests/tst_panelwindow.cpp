@@ -143,6 +143,24 @@ private:
     xcb_connection_t *m_connection;
 };
 
+// A window of the test's own that another client gives the input focus, as a window manager would.
+struct FocusedWindow
+{
+    QWidget window;
+    FocusMover mover;
+
+    xcb_window_t id() { return xcb_window_t(window.winId()); }
+    bool takeFocus()
+    {
+        window.setGeometry(100, 100, 300, 200);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        mover.focus(id());
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 bool typeInto(QLineEdit &field, const QString &text)
 {
     field.clear();
@@ -393,13 +411,9 @@ void TestPanelWindow::shadowAroundThePanel()
 // window for a moment) must not make it hide itself before the window manager has given it the keyboard.
 void TestPanelWindow::activeOnlyWithTheInputFocus()
 {
-    QWidget other;
-    other.setGeometry(100, 100, 300, 200);
-    other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
-    FocusMover mover;
-    mover.focus(xcb_window_t(other.winId()));
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    FocusedWindow other;
+    QVERIFY(other.takeFocus());
+    FocusMover &mover = other.mover;
 
     FloatingPanel panel;
     panel.setContentView(new QLineEdit);
@@ -411,14 +425,14 @@ void TestPanelWindow::activeOnlyWithTheInputFocus()
     QVERIFY(!panel.isActiveWindow());
     // The other window gets the focus back for a moment, as at the end of the hot key's grab.
     mover.focus(XCB_WINDOW_NONE);
-    mover.focus(xcb_window_t(other.winId()));
+    mover.focus(other.id());
     QTest::qWait(100);
     QVERIFY2(panel.isVisible(), "a panel never given the keyboard does not hide");
 
     // Once it has had the keyboard, losing it hides the panel.
     mover.focus(xcb_window_t(panel.winId()));
     QVERIFY(QTest::qWaitForWindowActive(&panel));
-    mover.focus(xcb_window_t(other.winId()));
+    mover.focus(other.id());
     QTRY_VERIFY(!panel.isVisible());
 }
 
@@ -427,13 +441,9 @@ void TestPanelWindow::activeOnlyWithTheInputFocus()
 // still hides when it loses it.
 void TestPanelWindow::activeAgainWhenShownAtOnce()
 {
-    QWidget other;
-    other.setGeometry(100, 100, 300, 200);
-    other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
-    FocusMover mover;
-    mover.focus(xcb_window_t(other.winId()));
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    FocusedWindow other;
+    QVERIFY(other.takeFocus());
+    FocusMover &mover = other.mover;
 
     FloatingPanel panel;
     panel.setContentView(new QLineEdit);
@@ -445,7 +455,7 @@ void TestPanelWindow::activeAgainWhenShownAtOnce()
     panel.present();
     QTRY_VERIFY(panel.isActiveWindow());
 
-    mover.focus(xcb_window_t(other.winId()));
+    mover.focus(other.id());
     QTRY_VERIFY(!panel.isVisible());
 }
 
