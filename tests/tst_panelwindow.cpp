@@ -161,6 +161,15 @@ struct FocusedWindow
     }
 };
 
+// A search field as the panel's content, the panel placed on the screen; not yet shown.
+QLineEdit *placeWithField(FloatingPanel &panel)
+{
+    auto *field = new QLineEdit;
+    panel.setContentView(field);
+    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    return field;
+}
+
 bool typeInto(QLineEdit &field, const QString &text)
 {
     field.clear();
@@ -301,9 +310,7 @@ void TestPanelWindow::compositorChangesWhileShown()
     const auto stop = WindowManager::start(process, openbox, &started);
     QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     FloatingPanel panel;
-    auto *field = new QLineEdit;
-    panel.setContentView(field);
-    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    QLineEdit *field = placeWithField(panel);
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     QCOMPARE(windowDepth(panel), 24);
@@ -332,9 +339,7 @@ void TestPanelWindow::kwinSuspendsCompositing()
     FakeKWin kwin;
     QVERIFY2(kwin.registered(), "the test needs a session bus");
     FloatingPanel panel;
-    auto *field = new QLineEdit;
-    panel.setContentView(field);
-    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    QLineEdit *field = placeWithField(panel);
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     QCOMPARE(windowDepth(panel), 32);
@@ -373,8 +378,7 @@ void TestPanelWindow::kwinSuspendedBeforeThePanel()
     FakeKWin kwin(false);
     QVERIFY2(kwin.registered(), "the test needs a session bus");
     FloatingPanel panel;
-    panel.setContentView(new QLineEdit);
-    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    placeWithField(panel);
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     QTRY_VERIFY(!panel.mask().isEmpty());
@@ -416,8 +420,7 @@ void TestPanelWindow::activeOnlyWithTheInputFocus()
     FocusMover &mover = other.mover;
 
     FloatingPanel panel;
-    panel.setContentView(new QLineEdit);
-    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    placeWithField(panel);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     mover.requestActivation(xcb_window_t(panel.winId()));
@@ -446,8 +449,7 @@ void TestPanelWindow::activeAgainWhenShownAtOnce()
     FocusMover &mover = other.mover;
 
     FloatingPanel panel;
-    panel.setContentView(new QLineEdit);
-    panel.setPanelGeometry(QRect(300, 200, 520, 200));
+    placeWithField(panel);
     panel.present();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     panel.hide();

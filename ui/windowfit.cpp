@@ -29,6 +29,16 @@ QMargins expectedFrame(const QWidget &window)
     return {border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), border, border};
 }
 
+// Moved into `available`; its top left stays inside where it is too large.
+QRect keptInside(QRect placed, const QRect &available)
+{
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    return placed;
+}
+
 } // namespace
 
 namespace WindowFit {
@@ -54,11 +64,7 @@ QPoint centred(const QWidget &window, QSize size, const QRect &available)
     placed.moveCenter(available.center());
     // The frame a window manager has yet to add must fit as well.
     placed.setSize(size.grownBy(expectedFrame(window)));
-    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
-    placed.moveRight(std::min(placed.right(), available.right()));
-    placed.moveTop(std::max(placed.top(), available.top()));
-    placed.moveLeft(std::max(placed.left(), available.left()));
-    return placed.topLeft();
+    return keptInside(placed, available).topLeft();
 }
 
 QPoint popupAt(QPoint pos, QSize size, const QRect &available)
@@ -68,11 +74,7 @@ QPoint popupAt(QPoint pos, QSize size, const QRect &available)
         placed.moveBottom(pos.y() - 1);
     if (placed.right() > available.right())
         placed.moveRight(pos.x() - 1);
-    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
-    placed.moveRight(std::min(placed.right(), available.right()));
-    placed.moveTop(std::max(placed.top(), available.top()));
-    placed.moveLeft(std::max(placed.left(), available.left()));
-    return placed.topLeft();
+    return keptInside(placed, available).topLeft();
 }
 
 } // namespace WindowFit
