@@ -206,7 +206,9 @@ void DayListScreen::refresh()
     const QList<DayStore::Row> &visible = m_model.visibleRows();
     QString empty;
     if (!searching) {
-        if (!today && visible.isEmpty())
+        if (!today && m_model.pastReadError())
+            empty = *m_model.pastReadError();
+        else if (!today && visible.isEmpty())
             empty = QStringLiteral("An diesem Tag wurde nichts erfasst.");
         else if (today && m_store.rows().isEmpty())
             empty = m_store.projects().isEmpty()

@@ -48,9 +48,11 @@ PanelModel::PanelModel(DayStore &store, const Settings &settings, QObject *paren
             readPastRows();
     });
     connect(&m_store, &DayStore::nowChanged, this, [this] {
-        if (m_pastDay && m_pastReadFailed)
+        if (m_pastDay && m_pastReadError)
             readPastRows();
     });
+    // Said once, in the line that shows why a change was not stored.
+    connect(&m_store, &DayStore::databaseReplaced, this, &PanelModel::setWriteError);
 }
 
 PanelModel::~PanelModel() = default;
@@ -160,7 +162,7 @@ void PanelModel::setPastDay(const std::optional<QString> &day)
         readPastRows();
     } else {
         m_pastRows.clear();
-        m_pastReadFailed = false;
+        m_pastReadError.reset();
         Q_EMIT pastRowsChanged();
     }
 }
@@ -169,12 +171,15 @@ void PanelModel::readPastRows()
 {
     try {
         m_pastRows = m_store.dayLines(*m_pastDay);
-    } catch (const std::exception &) {
-        // Another program's lock, say: the last lines stay in view.
-        m_pastReadFailed = true;
-        return;
+        m_pastReadError.reset();
+    } catch (const std::exception &error) {
+        // Another program's lock, say: the day shows no lines but why, never those of the day shown before.
+        const QString cause = FailureText::notRead(FailureText::cause(error));
+        if (m_pastRows.isEmpty() && m_pastReadError == cause)
+            return; // the retry at each tick changes nothing
+        m_pastRows.clear();
+        m_pastReadError = cause;
     }
-    m_pastReadFailed = false;
     Q_EMIT pastRowsChanged();
 }
 
@@ -455,8 +460,12 @@ void PanelModel::openEntries()
 
 void PanelModel::noteWrite()
 {
-    if (const std::optional<QString> &cause = m_store.lastWriteError())
-        setWriteError(FailureText::notSaved(*cause));
+    const std::optional<QString> &cause = m_store.lastWriteError();
+    if (!cause)
+        return;
+    // The same key may have moved the day model to a replaced file, which was said already: both stay.
+    const QString text = FailureText::notSaved(*cause);
+    setWriteError(m_writeError.isEmpty() ? text : text + QStringLiteral(". ") + m_writeError);
 }
 
 void PanelModel::setWriteError(const QString &text)

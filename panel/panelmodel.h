@@ -158,8 +158,11 @@ public:
 
     // The shown day: today, or the past day the arrow keys moved to; never after today.
     QString viewDay() const;
-    // The lines of the shown past day, read again after each reload of the day model; empty on today.
+    // The lines of the shown past day, read again after each reload of the day model; empty on today and while
+    // they cannot be read.
     const QList<Row> &pastRows() const { return m_pastRows; }
+    // Why the shown past day's lines could not be read, in German; absent when they were (pastRowsChanged()).
+    const std::optional<QString> &pastReadError() const { return m_pastReadError; }
     // The open tasks on today, the past day's lines otherwise.
     const QList<Row> &visibleRows() const;
     // The shown day's time and billed time.
@@ -230,7 +233,7 @@ private:
     std::optional<QString> m_pastDay;
     QList<Row> m_pastRows;
     // A failed read of the past day's lines is tried again at the next tick.
-    bool m_pastReadFailed = false;
+    std::optional<QString> m_pastReadError;
     std::unique_ptr<PanelItems> m_items;
     std::unique_ptr<PanelKeys> m_keys;
 };

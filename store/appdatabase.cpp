@@ -3,11 +3,13 @@
 #include "store/failuretext.h"
 #include "store/folderlock.h"
 #include "store/migrator.h"
+#include "store/replacedfile.h"
 #include "store/runningentries.h"
 #include "store/schema.h"
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -17,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -136,20 +139,68 @@ void AppDatabase::lockFile(QFile &lock) const
 
 AppDatabase::~AppDatabase() = default;
 
-void AppDatabase::followPath()
+bool AppDatabase::FileIdentity::operator==(const FileIdentity &other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+std::optional<AppDatabase::FileIdentity> AppDatabase::identityOnPath() const
+{
+    struct stat onPath = {};
+    if (stat(QFile::encodeName(m_filePath).constData(), &onPath) != 0)
+        return std::nullopt;
+    return FileIdentity{onPath.st_dev, onPath.st_ino, onPath.st_size, onPath.st_ctim};
+}
+
+bool AppDatabase::isHeld(const FileIdentity &file) const
 {
     struct stat locked = {};
-    struct stat onPath = {};
-    if (fstat(m_lock->handle(), &locked) == 0 && stat(QFile::encodeName(m_filePath).constData(), &onPath) == 0 &&
-        locked.st_dev == onPath.st_dev && locked.st_ino == onPath.st_ino)
+    return fstat(m_lock->handle(), &locked) == 0 && locked.st_dev == file.device && locked.st_ino == file.inode;
+}
+
+bool AppDatabase::pathChanged() const
+{
+    const std::optional<FileIdentity> onPath = identityOnPath();
+    return onPath && !isHeld(*onPath) && onPath != m_unusable;
+}
+
+std::optional<QString> AppDatabase::takeReplacementNotice()
+{
+    return std::exchange(m_replacementNotice, std::nullopt);
+}
+
+void AppDatabase::followPath(bool write)
+{
+    const std::optional<FileIdentity> onPath = identityOnPath();
+    if (onPath && isHeld(*onPath))
         return;
-    if (!QFileInfo::exists(m_filePath))
-        throw DatabaseError(FailureText::databaseMoved(m_filePath, std::nullopt));
-    try {
-        moveTo(open(Opening::existing));
-    } catch (const std::exception &error) {
-        throw DatabaseError(FailureText::databaseMoved(std::nullopt, sqliteMessage(error)));
+    if (!onPath) {
+        // Reads go on from the file held; nothing else is there to read.
+        if (write)
+            throw DatabaseError(FailureText::databaseMoved(m_filePath, std::nullopt));
+        return;
     }
+    // A file found unusable is tried again once it changes; until then reads go on from the file held.
+    if (onPath != m_unusable) {
+        try {
+            Connection replacement = open(Opening::existing);
+            if (ReplacedFile::lacksRows(*m_db, *replacement.db)) {
+                const QString kept = ReplacedFile::keepCopy(*m_db, m_folder, QDateTime::currentDateTime());
+                m_replacementNotice = FailureText::databaseReplaced(kept);
+                qCWarning(lcDatabase).noquote() << *m_replacementNotice;
+            }
+            moveTo(std::move(replacement));
+            m_unusable.reset();
+            return;
+        } catch (const std::exception &error) {
+            m_unusable = identityOnPath();
+            m_unusableCause = sqliteMessage(error);
+            qCWarning(lcDatabase).noquote() << FailureText::databaseMoved(std::nullopt, m_unusableCause);
+        }
+    }
+    if (write)
+        throw DatabaseError(FailureText::databaseMoved(std::nullopt, m_unusableCause));
 }
 
 void AppDatabase::moveTo(Connection connection)
@@ -165,14 +216,15 @@ void AppDatabase::moveTo(Connection connection)
     m_left.push_back(std::move(m_db));
     m_lock = std::move(connection.lock);
     m_db = std::move(connection.db);
+    ++m_moves;
 }
 
 void AppDatabase::begin(bool write)
 {
     if (!sqlite3_get_autocommit(m_db->getHandle()))
         throw DatabaseError(QStringLiteral("Datenbankblöcke dürfen nicht verschachtelt werden."));
+    followPath(write);
     if (write) {
-        followPath();
         m_db->exec("BEGIN IMMEDIATE");
         return;
     }

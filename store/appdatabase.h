@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+#include <time.h>
+
 class FolderLock;
 
 namespace SQLite {
@@ -24,10 +27,11 @@ public:
     // folder: the folder's path and the file (flock) stay locked while this object lives, and a second opening
     // is refused, also while the file is moved away.
     //
-    // A file moved, deleted or replaced while the program runs refuses every write. Each write block first
-    // looks at the path: while it holds no database of ours the block fails saying so; once it does again
-    // (the file restored), the connection moves to it, under new locks, and the entries running in the old
-    // file run on in the new one.
+    // A file moved, deleted or replaced while the program runs refuses every write. Each block first looks at
+    // the path: while it holds no database of ours a write block fails saying so, and a read block reads on
+    // from the file held; once it does again (the file restored, another copy renamed over it), the connection
+    // moves to it, under new locks, and the entries running in the old file run on in the new one. When that
+    // file lacks rows of the one held, a copy of the held one is kept beside it first (takeReplacementNotice()).
     explicit AppDatabase(const std::optional<QString> &directory);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -37,6 +41,14 @@ public:
     static QString defaultDirectory();
 
     QString filePath() const { return m_filePath; }
+
+    // Whether the path holds another file than the one in use, which the next block may move to: not one that
+    // was already found unusable and has not changed since.
+    bool pathChanged() const;
+    // How often the connection moved to another file at the path; a write block may move it too.
+    qint64 moves() const { return m_moves; }
+    // Once after a move to a file that lacked rows of the one before: what to tell the user (where the copy is).
+    std::optional<QString> takeReplacementNotice();
 
     // Runs `work` in an IMMEDIATE transaction; a throwing work rolls back and rethrows. Blocks never nest:
     // starting one inside another throws DatabaseError (and so fails the outer block too).
@@ -65,8 +77,20 @@ private:
 
     Connection open(Opening opening) const;
     void lockFile(QFile &lock) const;
-    // Before a write block: moves to the database at the path when the file there is no longer ours.
-    void followPath();
+    // Before a block: moves to the database at the path when the file there is no longer the one in use. Throws
+    // for a write when it cannot.
+    void followPath(bool write);
+    // The file at the path that could not be used, as last seen: device, inode, size and change time.
+    struct FileIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec changed = {};
+        bool operator==(const FileIdentity &other) const;
+    };
+    std::optional<FileIdentity> identityOnPath() const;
+    bool isHeld(const FileIdentity &file) const;
     void moveTo(Connection connection);
     void begin(bool write);
     void commit(bool write);
@@ -79,6 +103,10 @@ private:
     std::unique_ptr<SQLite::Database> m_db;
     // Connections to files moved away: a cache may still watch them, so they close with this object.
     std::vector<std::unique_ptr<SQLite::Database>> m_left;
+    std::optional<FileIdentity> m_unusable;
+    QString m_unusableCause;
+    std::optional<QString> m_replacementNotice;
+    qint64 m_moves = 0;
 };
 
 template <class Work> auto AppDatabase::write(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()))

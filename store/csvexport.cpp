@@ -48,9 +48,9 @@ void appendTime(QString &out, qint64 seconds)
 namespace CSVExport {
 
 QList<Line> lines(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                  Instant now, qint64 taktMinuten)
+                  Instant now, qint64 taktMinuten, DayLineCache *kept)
 {
-    const QList<DayRow> rows = EntryQuery::rows(db, from, to, now);
+    const QList<DayRow> rows = EntryQuery::rows(db, from, to, now, kept);
     QList<Line> result;
     result.reserve(rows.size());
     for (const DayRow &row : rows) {

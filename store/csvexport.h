@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class DayLineCache;
+
 namespace SQLite {
 class Database;
 }
@@ -29,9 +31,10 @@ struct Line
 };
 
 // The day lines of the inclusive range that hold time at `now`, each billed at `taktMinuten`
-// (below 1 bills 0). Runs inside the caller's read block; database errors propagate.
+// (below 1 bills 0), from the day lines kept in `kept` when given. Runs inside the caller's read block; database
+// errors propagate.
 QList<Line> lines(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                  Instant now, qint64 taktMinuten);
+                  Instant now, qint64 taktMinuten, DayLineCache *kept = nullptr);
 
 // UTF-8 with byte-order mark, ";"-separated, a header record, CR LF after every record.
 QByteArray csv(const QList<Line> &lines);

@@ -41,13 +41,6 @@ struct IndexedDay
     std::shared_ptr<const LineList::Day> lines;
 };
 
-// The caches by the connection they watch; connections are used from one thread only.
-QHash<const sqlite3 *, DayLineCache *> &caches()
-{
-    static QHash<const sqlite3 *, DayLineCache *> all;
-    return all;
-}
-
 bool keepAll(const Texte &)
 {
     return true;
@@ -337,25 +330,30 @@ bool DayLineCache::State::matches(Matching &matching, qsizetype group)
 }
 
 DayLineCache::DayLineCache(SQLite::Database &watched)
-    : d(std::make_unique<State>()), m_connection(watched), m_watched(watched.getHandle())
+    : d(std::make_unique<State>()), m_connection(watched), m_watched(watched.getHandle()),
+      m_receiver(std::make_unique<QObject>())
 {
-    caches().insert(m_watched, this);
     sqlite3_update_hook(m_watched, &DayLineCache::noteChange, this);
 }
 
 DayLineCache::~DayLineCache()
 {
+    // Deleting the receiver drops a completion the worker has already queued.
+    m_receiver.reset();
     if (m_loader) {
-        QObject::disconnect(m_loaded);
         m_cancelLoad = true;
         m_loader->wait();
         sqlite3_busy_handler(m_watched, nullptr, nullptr);
     }
     sqlite3_update_hook(m_watched, nullptr, nullptr);
-    caches().remove(m_watched);
 }
 
-void DayLineCache::readInBackground(const QString &filePath, QObject *context, std::function<void()> done)
+bool DayLineCache::watches(const SQLite::Database &db) const
+{
+    return db.getHandle() == m_watched;
+}
+
+void DayLineCache::readInBackground(const QString &filePath, std::function<void()> done)
 {
     if (m_loader)
         return;
@@ -378,7 +376,7 @@ void DayLineCache::readInBackground(const QString &filePath, QObject *context, s
             loaded->reset();
         }
     }));
-    m_loaded = QObject::connect(m_loader.get(), &QThread::finished, context, [this, loaded, done = std::move(done)] {
+    QObject::connect(m_loader.get(), &QThread::finished, m_receiver.get(), [this, loaded, done = std::move(done)] {
         adopt(std::move(*loaded));
         done();
     });
@@ -470,11 +468,6 @@ void DayLineCache::adopt(std::unique_ptr<State> loaded)
     d = std::move(loaded);
 }
 
-DayLineCache *DayLineCache::of(const SQLite::Database &db)
-{
-    return caches().value(db.getHandle());
-}
-
 void DayLineCache::noteChange(void *cache, int, const char *database, const char *table, long long rowid)
 {
     State &d = *static_cast<DayLineCache *>(cache)->d;
@@ -538,7 +531,7 @@ bool DayLineCache::refresh(SQLite::Database &db)
 
 std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selection &selection)
 {
-    if (!refresh(db))
+    if (!watches(db) || !refresh(db))
         return std::nullopt;
     LineList result(d->texts, d->tasks);
     // Days compare as SQLite compares texts: by their bytes.
@@ -593,14 +586,14 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
 
 std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 {
-    if (!refresh(db))
+    if (!watches(db) || !refresh(db))
         return std::nullopt;
     return d->history.history();
 }
 
 std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
 {
-    if (sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (!watches(db) || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return std::nullopt;
     // While the days are read apart the update hook still counts this connection's changes; another
     // connection's commit makes the count tell nothing until the days are read again.
@@ -614,7 +607,7 @@ std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
 
 std::optional<qint64> DayLineCache::taskGeneration(SQLite::Database &db)
 {
-    if (d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
+    if (!watches(db) || d->loading || sqlite3_txn_state(m_watched, "main") == SQLITE_TXN_WRITE)
         return std::nullopt;
     refresh(db);
     return d->taskGeneration;
@@ -622,6 +615,8 @@ std::optional<qint64> DayLineCache::taskGeneration(SQLite::Database &db)
 
 std::optional<QSet<QString>> DayLineCache::takeTasksWithChangedEntries(SQLite::Database &db)
 {
+    if (!watches(db))
+        return std::nullopt;
     if (!refresh(db))
         d->allTasksChanged = true;
     if (std::exchange(d->allTasksChanged, false)) {
@@ -634,7 +629,7 @@ std::optional<QSet<QString>> DayLineCache::takeTasksWithChangedEntries(SQLite::D
 std::optional<std::vector<qint64>> DayLineCache::openEntryCandidates(SQLite::Database &db)
 {
     // The days held are those of the last read, and every change since went through the update hook.
-    if (!d->valid || !d->plain || d->overflow)
+    if (!watches(db) || !d->valid || !d->plain || d->overflow)
         return std::nullopt;
     if (Sql::fetchInt(db, "PRAGMA data_version").value_or(0) != d->dataVersion)
         return std::nullopt;

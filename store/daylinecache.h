@@ -1,5 +1,6 @@
 // The day lines of every day, kept for the connection they were read from, so that the day model's reloads,
-// the history, the entries search and the export need not read years of entries again on every call. After
+// the history, the entries search and the export need not read years of entries again on every call. The day
+// model owns it and hands it to the reads and writes it runs on that connection. After
 // a change only the days whose entries changed are read again: SQLite's update hook names every entry and
 // task the connection inserts, changes or deletes, and a commit by another connection makes it read all
 // days again.
@@ -8,7 +9,7 @@
 #include "store/entryquery.h"
 #include "store/linelist.h"
 
-#include <QMetaObject>
+#include <QObject>
 #include <QSet>
 #include <QStringList>
 
@@ -19,7 +20,6 @@
 #include <vector>
 
 struct sqlite3;
-class QObject;
 class QThread;
 
 class DayLineCache
@@ -28,19 +28,21 @@ public:
     // Watches the connection, which must outlive the cache, and serves EntryQuery's reads on it. One cache
     // per connection: it takes the connection's update hook.
     explicit DayLineCache(SQLite::Database &watched);
-    // Stops a read apart that has not finished.
+    // Stops a read apart that has not finished; its completion, even when already queued, does not run.
     ~DayLineCache();
     DayLineCache(const DayLineCache &) = delete;
     DayLineCache &operator=(const DayLineCache &) = delete;
 
-    // The cache that watches `db`, if any. Only for the thread that uses the connection.
-    static DayLineCache *of(const SQLite::Database &db);
+    // Whether this cache watches `db`. Handed another connection (the file at the path changed), every call
+    // below serves nothing.
+    bool watches(const SQLite::Database &db) const;
 
     // Reads every day apart: on a connection of its own to `filePath`, on a worker thread, a few days per read
     // transaction, while the cache serves nothing and notes what the watched connection changes meanwhile (whose
-    // commits wait for the worker's short reads). `done` runs on this thread, in `context`, once the days are in;
-    // when the worker failed, or another program wrote meanwhile, the next use reads every day here.
-    void readInBackground(const QString &filePath, QObject *context, std::function<void()> done);
+    // commits wait for the worker's short reads). `done` runs on this thread once the days are in, unless the
+    // cache is gone by then; when the worker failed, or another program wrote meanwhile, the next use reads
+    // every day here.
+    void readInBackground(const QString &filePath, std::function<void()> done);
     bool isLoading() const;
 
     // Which lines lines() gives: those of the inclusive range of days (absent = open) whose texts match every one
@@ -87,5 +89,6 @@ private:
     sqlite3 *m_watched = nullptr;
     std::unique_ptr<QThread> m_loader;
     std::atomic<bool> m_cancelLoad = false;
-    QMetaObject::Connection m_loaded;
+    // The context of the worker's completion: it dies with the cache, and with it a completion already queued.
+    std::unique_ptr<QObject> m_receiver;
 };

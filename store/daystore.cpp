@@ -40,6 +40,7 @@ template <class Work> auto DayStore::write(Work &&work)
 {
     using Result = decltype(work(std::declval<SQLite::Database &>()));
     m_lastWriteError.reset();
+    const auto replaced = qScopeGuard([this] { noteReplacement(); });
     try {
         if constexpr (std::is_void_v<Result>) {
             m_db->write(std::forward<Work>(work));
@@ -82,33 +83,46 @@ void DayStore::readEverything()
     if (m_lines)
         return;
     m_lines = std::make_unique<DayLineCache>(m_db->connection());
-    m_lines->readInBackground(m_db->filePath(), this, [this] { reload(); });
+    m_lines->readInBackground(m_db->filePath(), [this] { reload(); });
 }
 
-void DayStore::reload()
+DayLineCache *DayStore::lines()
 {
-    // The database moved to a restored file: the day lines are kept for the new connection.
-    if (m_lines && !DayLineCache::of(m_db->connection())) {
+    // The database moved to another file at its path: the day lines are kept for the new connection.
+    if (m_lines && !m_lines->watches(m_db->connection())) {
         m_lines = std::make_unique<DayLineCache>(m_db->connection());
         m_openTasks.forget();
         m_listedProjects.forget();
     }
-    const bool everything = m_lines && !m_lines->isLoading();
+    return m_lines.get();
+}
+
+void DayStore::noteReplacement()
+{
+    if (const std::optional<QString> notice = m_db->takeReplacementNotice())
+        Q_EMIT databaseReplaced(*notice);
+}
+
+void DayStore::reload()
+{
     const Instant now = m_now;
     const QString day = m_day;
     const TaskSort sort = m_settings.taskSort();
     Snapshot snapshot;
+    const auto replaced = qScopeGuard([this] { noteReplacement(); });
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
+            // Asked inside the block: its start may have moved the connection to another file.
+            DayLineCache *kept = lines();
             Snapshot read;
-            read.rows = m_openTasks.read(db);
+            read.rows = m_openTasks.read(db, kept);
             TaskRows::sort(read.rows, sort);
-            read.todayLines = EntryQuery::rows(db, day, day, now);
-            read.projects = m_listedProjects.read(db);
-            if (!everything)
+            read.todayLines = EntryQuery::rows(db, day, day, now, kept);
+            read.projects = m_listedProjects.read(db, kept);
+            if (!kept || kept->isLoading())
                 return read;
             // Through the day lines kept for the connection: only days written since are read again.
-            read.history = EntryQuery::history(db);
+            read.history = EntryQuery::history(db, kept);
             return read;
         });
     } catch (const std::exception &) {
@@ -119,6 +133,7 @@ void DayStore::reload()
         return;
     }
     m_reloadFailed = false;
+    m_readMoves = m_db->moves();
     m_rows = std::move(snapshot.rows);
     Q_EMIT rowsChanged();
     m_todayLines = std::move(snapshot.todayLines);
@@ -183,19 +198,23 @@ std::optional<QString> DayStore::runningTaskId()
 QList<DayStore::Row> DayStore::dayLines(const QString &datum)
 {
     const Instant now = m_now;
-    return m_db->read([&](SQLite::Database &db) { return EntryQuery::rows(db, datum, datum, now); });
+    const auto replaced = qScopeGuard([this] { noteReplacement(); });
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::rows(db, datum, datum, now, lines()); });
 }
 
 LineList DayStore::searchEntries(const EntryQuery::Filter &filter)
 {
     const Instant now = m_now;
-    return m_db->read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now); });
+    const auto replaced = qScopeGuard([this] { noteReplacement(); });
+    return m_db->read([&](SQLite::Database &db) { return EntryQuery::search(db, filter, now, lines()); });
 }
 
 QList<CSVExport::Line> DayStore::exportLines(const QString &from, const QString &to, qint64 taktMinuten)
 {
     const Instant now = m_now;
-    return m_db->read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten); });
+    const auto replaced = qScopeGuard([this] { noteReplacement(); });
+    return m_db->read(
+        [&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten, lines()); });
 }
 
 std::optional<qsizetype> DayStore::importProjects(const QString &folder)
@@ -206,7 +225,17 @@ std::optional<qsizetype> DayStore::importProjects(const QString &folder)
 
 void DayStore::noteWriteError(const std::exception &error)
 {
-    m_lastWriteError = FailureText::cause(error);
+    noteFailure(FailureText::cause(error));
+}
+
+void DayStore::noteTaskNotOpen()
+{
+    noteFailure(FailureText::taskNotOpen());
+}
+
+void DayStore::noteFailure(const QString &cause)
+{
+    m_lastWriteError = cause;
     // A heartbeat every 15 seconds that cannot be written is logged once.
     if (m_loggedFailure != m_lastWriteError)
         qCWarning(lcStore).noquote() << FailureText::notSaved(*m_lastWriteError);
@@ -246,12 +275,14 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
 {
     const Instant t = m_clock();
     const QString day = m_day;
-    const bool stored = write([&](SQLite::Database &db) {
-                            return DayWrites::completeTask(db, taskId, input.trimmed(), planMinuten, seconds, t, day);
-                        }).value_or(false);
+    const std::optional<bool> found = write([&](SQLite::Database &db) {
+        return DayWrites::completeTask(db, taskId, input.trimmed(), planMinuten, seconds, t, day, lines());
+    });
+    if (found == false)
+        noteTaskNotOpen();
     setNow(t);
     reload();
-    return stored;
+    return found.value_or(false);
 }
 
 bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
@@ -272,13 +303,15 @@ bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, co
     const Instant t = m_clock();
     setNow(t);
     const QString day = m_day;
-    const bool stored = write([&](SQLite::Database &db) {
-                            if (seconds && !DayWrites::correctTaskTotal(db, taskId, *seconds, t, day))
-                                return false;
-                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
-                        }).value_or(false);
+    const std::optional<bool> found = write([&](SQLite::Database &db) {
+        if (seconds && !DayWrites::correctTaskTotal(db, taskId, *seconds, t, day))
+            return false;
+        return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
+    });
+    if (found == false)
+        noteTaskNotOpen();
     reload();
-    return stored;
+    return found.value_or(false);
 }
 
 bool DayStore::setSeconds(const Row &row, qint64 seconds)
@@ -357,8 +390,8 @@ void DayStore::tick()
     } else {
         const bool split = m_needsMidnightCheck && midnightSplit();
         m_needsMidnightCheck = false;
-        // A failed read is tried again at the next tick.
-        if (split || m_reloadFailed)
+        // A failed read is tried again at the next tick, and the reads follow another file put at the path.
+        if (split || m_reloadFailed || m_db->pathChanged() || m_db->moves() != m_readMoves)
             reload();
     }
 }
@@ -375,8 +408,11 @@ void DayStore::start(const QString &taskId)
     const auto task =
         std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.taskId == taskId; });
     // A failure is dropped: the reload shows what is stored.
-    if (write([&](SQLite::Database &db) { DayWrites::start(db, taskId, t); }) && task != m_rows.cend() &&
-        task->texte.auftragsNr)
+    const std::optional<bool> started =
+        write([&](SQLite::Database &db) { return DayWrites::start(db, taskId, t, lines()); });
+    if (started == false)
+        noteTaskNotOpen();
+    if (started == true && task != m_rows.cend() && task->texte.auftragsNr)
         m_listedProjects.noteUse(*task->texte.auftragsNr);
     setNow(t);
     reload();
@@ -385,7 +421,7 @@ void DayStore::start(const QString &taskId)
 void DayStore::stop(std::optional<Instant> at)
 {
     const Instant t = at ? *at : m_clock();
-    write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t); });
+    write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t, lines()); });
     setNow(m_clock());
     reload();
 }
@@ -411,7 +447,7 @@ std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double mi
 
 void DayStore::writeHeartbeat(Instant at)
 {
-    write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at); });
+    write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at, lines()); });
 }
 
 void DayStore::setDay(const QString &day)

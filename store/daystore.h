@@ -83,8 +83,9 @@ public:
     // Writes the running entry's heartbeat directly, without a reload.
     void writeHeartbeat(Instant at);
 
-    // Why the write of the latest change (start, stop, toggle or one below) failed, in German; empty when
-    // it was stored or nothing needed writing. Each failure is logged once.
+    // Why the latest change (start, stop, toggle or one below) was not stored, in German: its write failed, or
+    // the task it named is no longer open in the database; empty when it was stored or nothing needed writing.
+    // Each failure is logged once.
     const std::optional<QString> &lastWriteError() const { return m_lastWriteError; }
 
     // Changes of tasks and day lines. The result is false when nothing was stored: the write failed
@@ -124,6 +125,9 @@ Q_SIGNALS:
     void projectsChanged();
     void nowChanged();
     void historyChanged();
+    // The database at the path was replaced by a file that lacked some of its rows; the one before was kept as a
+    // copy, which `message` names. Emitted once, after the block that moved to the file.
+    void databaseReplaced(const QString &message);
 
 private:
     // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
@@ -131,6 +135,14 @@ private:
     // the same failure once).
     template <class Work> auto write(Work &&work);
     void noteWriteError(const std::exception &error);
+    // A task operation found the task missing or closed, and so stored nothing.
+    void noteTaskNotOpen();
+    void noteFailure(const QString &cause);
+    // The kept day lines for the current connection, made anew when the connection moved to another file; absent
+    // while only today is read.
+    DayLineCache *lines();
+    // After a block: tells once that the database moved to a file that lacked rows of the one before.
+    void noteReplacement();
     // Whether a day line may be moved to `datum`: a readable day, not after today.
     bool acceptsDay(const Row &line, const QString &datum) const;
 
@@ -155,6 +167,9 @@ private:
     bool m_needsMidnightCheck = true;
     // A failed read keeps the last lists; the next tick reads again.
     bool m_reloadFailed = false;
+    // The database's moves to another file at its path as of the last read of the lists: a write without a
+    // reload (a heartbeat, the midnight split) may move it, and the next tick reads the lists again.
+    qint64 m_readMoves = 0;
     std::optional<QString> m_lastWriteError;
     // The cause last logged while writes keep failing with it.
     std::optional<QString> m_loggedFailure;

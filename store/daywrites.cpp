@@ -96,20 +96,21 @@ void insertTask(SQLite::Database &db, Aufgabe &task, Instant at)
     touchProject(db, task.auftragsNr, at);
 }
 
-void start(SQLite::Database &db, const QString &taskId, Instant at)
+bool start(SQLite::Database &db, const QString &taskId, Instant at, DayLineCache *lines)
 {
     const std::optional<Aufgabe> task = fetchTask(db, taskId);
     if (!task || task->erledigt)
-        return;
-    stopRunning(db, at, std::nullopt);
+        return false;
+    stopRunning(db, at, std::nullopt, lines);
     insertRunning(db, task->id, task->texte(), at, at);
     touchProject(db, task->auftragsNr, at);
+    return true;
 }
 
 bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
-                  std::optional<qint64> seconds, Instant at, const QString &day)
+                  std::optional<qint64> seconds, Instant at, const QString &day, DayLineCache *lines)
 {
-    stopRunning(db, at, taskId);
+    stopRunning(db, at, taskId, lines);
     if (seconds)
         correctTaskTotal(db, taskId, *seconds, at, day);
     const bool found = updateTask(db, taskId, texte, planMinuten, day);
@@ -159,11 +160,11 @@ std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Inst
     return std::pair(lastSign, entry.taskId);
 }
 
-QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId)
+QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId, DayLineCache *lines)
 {
-    // No index holds the open entries; the day-line cache knows where they can be.
-    if (DayLineCache *cache = DayLineCache::of(db)) {
-        if (const std::optional<std::vector<qint64>> candidates = cache->openEntryCandidates(db)) {
+    // No index holds the open entries; the kept day lines know where they can be.
+    if (lines) {
+        if (const std::optional<std::vector<qint64>> candidates = lines->openEntryCandidates(db)) {
             QList<TimeEntry> open = Sql::fetchAll<TimeEntry>(
                 db, "SELECT * FROM timeEntry WHERE id IN (SELECT value FROM json_each(?)) AND ende IS NULL ORDER BY id",
                 idArray(*candidates));
@@ -186,15 +187,15 @@ void close(SQLite::Database &db, TimeEntry &entry, Instant at)
         Sql::remove(db, entry);
 }
 
-void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId)
+void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId, DayLineCache *lines)
 {
-    for (TimeEntry &entry : openEntries(db, taskId))
+    for (TimeEntry &entry : openEntries(db, taskId, lines))
         close(db, entry, at);
 }
 
-void stopWithoutLaterTime(SQLite::Database &db, Instant at)
+void stopWithoutLaterTime(SQLite::Database &db, Instant at, DayLineCache *lines)
 {
-    for (TimeEntry &entry : openEntries(db, std::nullopt))
+    for (TimeEntry &entry : openEntries(db, std::nullopt, lines))
         closeChain(db, entry, at);
 }
 
@@ -319,9 +320,9 @@ void deleteTask(SQLite::Database &db, const QString &taskId)
     Sql::execute(db, "DELETE FROM task WHERE id = ?", taskId);
 }
 
-void touchHeartbeat(SQLite::Database &db, Instant at)
+void touchHeartbeat(SQLite::Database &db, Instant at, DayLineCache *lines)
 {
-    for (const TimeEntry &entry : openEntries(db, std::nullopt))
+    for (const TimeEntry &entry : openEntries(db, std::nullopt, lines))
         Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
 }
 

@@ -11,18 +11,22 @@
 #include <optional>
 #include <utility>
 
+class DayLineCache;
+
+// Steps that look for the open entries take `lines`, the day lines kept for `db`, when the caller has them: they
+// know where the open entries can be without reading every entry.
 namespace DayWrites {
 
 // Inserts the new task after the open tasks (its position is set here) and marks its project as used at `at`.
 void insertTask(SQLite::Database &db, Aufgabe &task, Instant at);
 
-// Starts the open task at `at`, stopping what runs; nothing when the task is missing or closed.
-void start(SQLite::Database &db, const QString &taskId, Instant at);
+// Starts the open task at `at`, stopping what runs; nothing, and false, when the task is missing or closed.
+bool start(SQLite::Database &db, const QString &taskId, Instant at, DayLineCache *lines = nullptr);
 
 // Closes the task at `at`: stops its running entry, corrects its total to `seconds` when given, and writes its
 // texts (already trimmed) and plan as updateTask() does. False when the task does not exist.
 bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &texte, std::optional<qint64> planMinuten,
-                  std::optional<qint64> seconds, Instant at, const QString &day);
+                  std::optional<qint64> seconds, Instant at, const QString &day, DayLineCache *lines = nullptr);
 
 // Splits an entry that runs since a day before `day` at each midnight up to `day`: every piece is booked on its own
 // day. False when no entry runs since an earlier day.
@@ -37,14 +41,16 @@ std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Inst
 void close(SQLite::Database &db, TimeEntry &entry, Instant at);
 
 // The open entries, of `taskId` only when given, in the order of their ids.
-QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId);
+QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId,
+                             DayLineCache *lines = nullptr);
 
 // Closes every open entry, of `taskId` only when given, at `at` by the stopping rule.
-void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId);
+void stopRunning(SQLite::Database &db, Instant at, const std::optional<QString> &taskId,
+                 DayLineCache *lines = nullptr);
 
 // Closes every open entry at `at`. Where a tick split the running entry at midnights after `at`, the pieces
 // after `at` go as well, so a machine asleep across midnight books no time while away.
-void stopWithoutLaterTime(SQLite::Database &db, Instant at);
+void stopWithoutLaterTime(SQLite::Database &db, Instant at, DayLineCache *lines = nullptr);
 
 // Closes one open entry at `at` and removes what its chain of midnight pieces holds after `at`.
 void closeChain(SQLite::Database &db, TimeEntry &open, Instant at);
@@ -83,7 +89,7 @@ std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
 void deleteTask(SQLite::Database &db, const QString &taskId);
 
 // Sets the heartbeat of every open entry to `at`.
-void touchHeartbeat(SQLite::Database &db, Instant at);
+void touchHeartbeat(SQLite::Database &db, Instant at, DayLineCache *lines = nullptr);
 
 // Marks the project with the order number, when there is one, as used at `at`.
 void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at);

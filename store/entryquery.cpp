@@ -40,10 +40,10 @@ LineList listOf(LineReader::Lines &&read, bool newestDaysFirst)
     return list;
 }
 
-// The lines of the selection, from the connection's cache where it has one, else read now.
-LineList readLines(SQLite::Database &db, const DayLineCache::Selection &selection)
+// The lines of the selection, from the kept day lines where they can serve them, else read now.
+LineList readLines(SQLite::Database &db, const DayLineCache::Selection &selection, DayLineCache *cache)
 {
-    if (DayLineCache *cache = DayLineCache::of(db)) {
+    if (cache) {
         if (std::optional<LineList> lines = cache->lines(db, selection))
             return std::move(*lines);
     }
@@ -60,9 +60,10 @@ LineList readLines(SQLite::Database &db, const DayLineCache::Selection &selectio
 
 } // namespace
 
-QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to, Instant)
+QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to, Instant,
+                   DayLineCache *lines)
 {
-    return readLines(db, {from, to, {}, false, std::nullopt}).toList();
+    return readLines(db, {from, to, {}, false, std::nullopt}, lines).toList();
 }
 
 bool Filter::isUnrestricted() const
@@ -72,7 +73,7 @@ bool Filter::isUnrestricted() const
     return TypedText::trimmedBlanks(text).isEmpty();
 }
 
-LineList search(SQLite::Database &db, const Filter &filter, Instant)
+LineList search(SQLite::Database &db, const Filter &filter, Instant, DayLineCache *lines)
 {
     DayLineCache::Selection selection{filter.from, filter.to, FuzzySearch::words(filter.text), true, std::nullopt};
     const bool unrestricted = filter.isUnrestricted();
@@ -88,7 +89,7 @@ LineList search(SQLite::Database &db, const Filter &filter, Instant)
         if (!days.isEmpty())
             selection.from = days.last();
     }
-    return readLines(db, selection);
+    return readLines(db, selection, lines);
 }
 
 } // namespace EntryQuery

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class DayLineCache;
+
 namespace SQLite {
 class Database;
 }
@@ -40,12 +42,15 @@ struct Filter
     bool operator==(const Filter &other) const = default;
 };
 
+// The reads below are served from `lines`, the day lines kept for `db`, when it is given and can serve them;
+// else they read the file.
+
 // The day lines of an inclusive range of day keys (absent = open), ordered by day and first start.
 QList<DayRow> rows(SQLite::Database &db, const std::optional<QString> &from, const std::optional<QString> &to,
-                   Instant now);
-QList<History> history(SQLite::Database &db);
+                   Instant now, DayLineCache *lines = nullptr);
+QList<History> history(SQLite::Database &db, DayLineCache *lines = nullptr);
 QString historyKey(const std::optional<QString> &auftragsNr, const QString &kunde, const QString &projekt);
 // The lines of the filter: days newest first, within a day by first start.
-LineList search(SQLite::Database &db, const Filter &filter, Instant now);
+LineList search(SQLite::Database &db, const Filter &filter, Instant now, DayLineCache *lines = nullptr);
 
 } // namespace EntryQuery

@@ -103,10 +103,10 @@ QString historyKey(const std::optional<QString> &auftragsNr, const QString &kund
            FuzzySearch::fold(TypedText::trimmedBlanks(projekt).toString());
 }
 
-QList<History> history(SQLite::Database &db)
+QList<History> history(SQLite::Database &db, DayLineCache *lines)
 {
-    if (DayLineCache *cache = DayLineCache::of(db)) {
-        if (std::optional<QList<History>> kept = cache->history(db))
+    if (lines) {
+        if (std::optional<QList<History>> kept = lines->history(db))
             return std::move(*kept);
     }
     return readHistory(db);

@@ -89,9 +89,26 @@ QString databaseMoved(const std::optional<QString> &missingPath, const std::opti
     return text;
 }
 
+QString databaseReplaced(const QString &keptPath)
+{
+    return QStringLiteral("Die Datenbank wurde durch eine Datei ersetzt, der Einträge der bisherigen fehlen; "
+                          "Zeitfalter verwendet jetzt diese Datei. Die bisherige ist gesichert als %1.")
+        .arg(keptPath);
+}
+
+QString taskNotOpen()
+{
+    return QStringLiteral("Die Aufgabe ist in der Datenbank nicht (mehr) offen");
+}
+
 QString notSaved(const QString &cause)
 {
     return QStringLiteral("Nicht gespeichert: ") + cause;
+}
+
+QString notRead(const QString &cause)
+{
+    return QStringLiteral("Nicht gelesen: ") + cause;
 }
 
 } // namespace FailureText

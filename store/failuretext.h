@@ -19,7 +19,17 @@ QString fileCause(int errnum);
 // nothing is there now, or with why the file that is there cannot take its place.
 QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable);
 
+// Another database took the place of the one in use and lacked some of its rows: the program now uses it, and
+// the one before is kept as `keptPath`.
+QString databaseReplaced(const QString &keptPath);
+
+// The task a key or a card named is no longer an open task of the database.
+QString taskNotOpen();
+
 // "Nicht gespeichert: <cause>".
 QString notSaved(const QString &cause);
+
+// "Nicht gelesen: <cause>".
+QString notRead(const QString &cause);
 
 } // namespace FailureText

@@ -5,14 +5,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +33,41 @@ QString resolvedPath(const QString &folder)
     return QFileInfo(existing).canonicalFilePath() + rest;
 }
 
-// The abstract name: a hash of the path, which may be longer than a socket name can be.
-QByteArray lockName(const QString &folder)
+// The lock file's name: a hash of the path, which may be longer than a file name can be.
+QString lockName(const QString &folder)
 {
-    return QByteArrayLiteral("de.zeitfalter.Zeitfalter/") +
-           QCryptographicHash::hash(resolvedPath(folder).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(resolvedPath(folder).toUtf8(), QCryptographicHash::Sha256).toHex() + ".lock");
+}
+
+// A folder only this user can enter: owned by the user, no symbolic link, no rights for anyone else.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat info = {};
+    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Creates `path` only for this user when it is missing; gives whether it is private now.
+bool privateFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateFolder(path);
+}
+
+// The folder of the lock files: "zeitfalter" in the runtime folder, else "zeitfalter-<uid>" in the temporary
+// folder; empty when neither is private to the user.
+QByteArray lockFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
+        const QByteArray folder = runtime + "/zeitfalter";
+        if (privateFolder(folder))
+            return folder;
+    }
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/zeitfalter-" + QByteArray::number(geteuid());
+    return privateFolder(folder) ? folder : QByteArray();
 }
 
 } // namespace
@@ -51,22 +81,24 @@ QString FolderLock::heldElsewhere(const QString &folder)
 
 FolderLock::FolderLock(const QString &folder)
 {
-    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_socket < 0) {
+    const QByteArray locks = lockFolder();
+    if (locks.isEmpty()) {
+        throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: es gibt keinen Ordner nur "
+                                           "für diesen Benutzer ($XDG_RUNTIME_DIR oder %2/zeitfalter-%3).")
+                                .arg(folder, QDir::tempPath())
+                                .arg(geteuid()));
+    }
+    const QByteArray path = locks + '/' + QFile::encodeName(lockName(folder));
+    m_file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (m_file < 0) {
         throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: %2")
                                 .arg(folder, FailureText::fileCause(errno)));
     }
-    const QByteArray name = lockName(folder);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // A leading zero byte puts the name in the abstract namespace: no file, and gone with the process.
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-    if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+    if (::flock(m_file, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(m_socket);
-        m_socket = -1;
-        if (error == EADDRINUSE)
+        ::close(m_file);
+        m_file = -1;
+        if (error == EWOULDBLOCK)
             throw DatabaseError(heldElsewhere(folder));
         throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: %2")
                                 .arg(folder, FailureText::fileCause(error)));
@@ -75,6 +107,6 @@ FolderLock::FolderLock(const QString &folder)
 
 FolderLock::~FolderLock()
 {
-    if (m_socket >= 0)
-        ::close(m_socket);
+    if (m_file >= 0)
+        ::close(m_file);
 }

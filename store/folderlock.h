@@ -1,6 +1,8 @@
-// One writer per data folder, by the folder's path: a name in the machine's abstract socket namespace, held
-// while the object lives. It follows the path, not the file, so a second program on the folder is refused
-// even while the database is moved away, deleted or replaced.
+// One writer per data folder, by the folder's path: a flock on a file named after the path in the user's runtime
+// folder ($XDG_RUNTIME_DIR, private to the user and the same in every network namespace; without it a private
+// folder of the user's own in the temporary folder), held while the object lives. It follows the path, not the
+// file, so a second program on the folder is refused even while the database is moved away, deleted or replaced,
+// and no other user can take it first.
 #pragma once
 
 #include <QString>
@@ -18,5 +20,5 @@ public:
     static QString heldElsewhere(const QString &folder);
 
 private:
-    int m_socket = -1;
+    int m_file = -1;
 };

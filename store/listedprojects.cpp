@@ -29,10 +29,9 @@ bool storedBefore(SQLite::Database &db, const QString &a, const QString &b)
 
 } // namespace
 
-QList<Project> ListedProjects::read(SQLite::Database &db)
+QList<Project> ListedProjects::read(SQLite::Database &db, DayLineCache *lines)
 {
-    DayLineCache *cache = DayLineCache::of(db);
-    const std::optional<qint64> generation = cache ? cache->projectGeneration(db) : std::nullopt;
+    const std::optional<qint64> generation = lines ? lines->projectGeneration(db) : std::nullopt;
     const QStringList used = std::exchange(m_used, {});
     const std::optional<qint64> kept = std::exchange(m_generation, std::nullopt);
     // A use changed the row of its project, when there is one.

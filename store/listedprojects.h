@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class DayLineCache;
+
 namespace SQLite {
 class Database;
 }
@@ -17,7 +19,7 @@ class ListedProjects
 {
 public:
     // Inside the reload's read block. Database errors propagate; the caller then forgets what is kept.
-    QList<Project> read(SQLite::Database &db);
+    QList<Project> read(SQLite::Database &db, DayLineCache *lines);
     // After a committed write that set the last use of the project `auftragsNr`, when it is in the table.
     void noteUse(const QString &auftragsNr);
     void forget();

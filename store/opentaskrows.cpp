@@ -4,11 +4,10 @@
 #include "store/rowmapping.h"
 #include "store/taskrows.h"
 
-QList<DayRow> OpenTaskRows::read(SQLite::Database &db)
+QList<DayRow> OpenTaskRows::read(SQLite::Database &db, DayLineCache *lines)
 {
-    DayLineCache *cache = DayLineCache::of(db);
-    const std::optional<qint64> generation = cache ? cache->taskGeneration(db) : std::nullopt;
-    const std::optional<QSet<QString>> changed = cache ? cache->takeTasksWithChangedEntries(db) : std::nullopt;
+    const std::optional<qint64> generation = lines ? lines->taskGeneration(db) : std::nullopt;
+    const std::optional<QSet<QString>> changed = lines ? lines->takeTasksWithChangedEntries(db) : std::nullopt;
     if (!generation || generation != m_generation || !changed) {
         m_generation.reset();
         m_tasks = Sql::fetchAll<Aufgabe>(db, "SELECT * FROM task WHERE erledigt = 0 ORDER BY position");

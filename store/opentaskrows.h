@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class DayLineCache;
+
 namespace SQLite {
 class Database;
 }
@@ -19,7 +21,7 @@ class OpenTaskRows
 public:
     // Inside the reload's read block: one row per open task, by position. Database errors propagate; the caller
     // then forgets what is kept.
-    QList<DayRow> read(SQLite::Database &db);
+    QList<DayRow> read(SQLite::Database &db, DayLineCache *lines);
     void forget();
 
 private:

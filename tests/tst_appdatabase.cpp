@@ -7,16 +7,27 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +93,55 @@ QString openFailureUnprivileged(const QString &folder)
     int status = 0;
     waitpid(child, &status, 0);
     return QString::fromUtf8(result);
+}
+
+// The opening of `folder` from a child process in a network namespace of its own, as `unshare -n` starts one.
+QString openFailureInOwnNetwork(const QString &folder)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("<pipe failed>");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QByteArray result = "<unshare failed>";
+        if (unshare(CLONE_NEWNET) == 0)
+            result = openFailure(folder).toUtf8();
+        [[maybe_unused]] auto written = write(fds[1], result.constData(), size_t(result.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray result;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return QString::fromUtf8(result);
+}
+
+// The name in the abstract socket namespace that earlier versions took as the lock of `folder`.
+QByteArray oldLockName(const QString &folder)
+{
+    return QByteArrayLiteral("de.zeitfalter.Zeitfalter/") +
+           QCryptographicHash::hash(QFileInfo(folder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// Binds `name` in the abstract socket namespace; gives the socket, or -1.
+int bindAbstract(const QByteArray &name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A raw connection with the settings AppDatabase uses, for building old databases.
@@ -151,6 +211,11 @@ private Q_SLOTS:
     void unusableFileIsNamedInGerman_data();
     void unusableFileIsNamedInGerman();
     void oneWriterPerFolder();
+    void oldLockNameHeldByAnyone_data();
+    void oldLockNameHeldByAnyone();
+    void otherNetworkNamespaceIsRefused();
+    void lockFolder_data();
+    void lockFolder();
     void movedFileIsSaid();
 
     void recordsRoundTrip();
@@ -560,6 +625,108 @@ void TestAppDatabase::oneWriterPerFolder()
     }
     AppDatabase again(temp.path());
     QCOMPARE(again.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); }).size(), 1);
+}
+
+void TestAppDatabase::oldLockNameHeldByAnyone_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("this user") << false;
+    QTest::newRow("another user") << true;
+}
+
+// Any user can bind a name in the abstract socket namespace: one held there keeps no program from starting.
+void TestAppDatabase::oldLockNameHeldByAnyone()
+{
+    QFETCH(bool, otherUser);
+    QTemporaryDir temp;
+    const QByteArray name = oldLockName(temp.path());
+    pid_t holder = -1;
+    int held = -1;
+    if (!otherUser) {
+        held = bindAbstract(name);
+        QVERIFY(held >= 0);
+    } else {
+        if (geteuid() != 0)
+            QSKIP("needs root to run a process as another user");
+        int fds[2];
+        QCOMPARE(pipe(fds), 0);
+        holder = fork();
+        if (holder == 0) {
+            close(fds[0]);
+            const bool bound = setgid(65534) == 0 && setuid(65534) == 0 && bindAbstract(name) >= 0;
+            [[maybe_unused]] auto written = write(fds[1], bound ? "1" : "0", 1);
+            close(fds[1]);
+            pause();
+            _exit(0);
+        }
+        close(fds[1]);
+        char bound = '0';
+        QCOMPARE(read(fds[0], &bound, 1), ssize_t(1));
+        close(fds[0]);
+        QCOMPARE(bound, '1');
+    }
+    const QString message = openFailure(temp.path());
+    if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    if (held >= 0)
+        ::close(held);
+    QCOMPARE(message, QString());
+    QVERIFY(QFile::exists(temp.filePath("zeitfalter.sqlite")));
+}
+
+// A program in a network namespace of its own shares the user's runtime folder: while the file is gone it is
+// refused all the same, and creates nothing in the folder.
+void TestAppDatabase::otherNetworkNamespaceIsRefused()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to make a network namespace");
+    QTemporaryDir temp;
+    AppDatabase first(temp.path());
+    QVERIFY(QFile::remove(temp.filePath("zeitfalter.sqlite")));
+    const QString message = openFailureInOwnNetwork(temp.path());
+    QVERIFY2(message.contains("anderen laufenden Zeitfalter"), qPrintable(message));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestAppDatabase::lockFolder_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<bool>("inRuntime");
+    QTest::newRow("runtime folder") << "private" << true;
+    QTest::newRow("no runtime folder") << "unset" << false;
+    QTest::newRow("runtime folder open to others") << "open" << false;
+}
+
+// The lock lives in the user's runtime folder; without a private one, in a folder of the user's own in the
+// temporary folder. Either way a second opening is refused.
+void TestAppDatabase::lockFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, inRuntime);
+    QTemporaryDir temp;
+    QTemporaryDir runtimeFolder;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+    if (runtime == "unset") {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        QVERIFY(QFile::setPermissions(runtimeFolder.path(), runtime == "open" ? QFileDevice::Permissions(0x7755)
+                                                                               : QFileDevice::Permissions(0x7700)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+    }
+    AppDatabase first(temp.path());
+    QVERIFY(openFailure(temp.path()).contains("anderen laufenden Zeitfalter"));
+    const QString locks = inRuntime ? runtimeFolder.filePath("zeitfalter")
+                                    : QDir::tempPath() + QStringLiteral("/zeitfalter-%1").arg(geteuid());
+    QCOMPARE(QDir(locks).entryList(QDir::Files).size() >= 1, true);
+    struct stat info = {};
+    QCOMPARE(lstat(QFile::encodeName(locks).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    QCOMPARE(info.st_uid, geteuid());
+    if (!inRuntime)
+        QVERIFY(!QDir(runtimeFolder.filePath("zeitfalter")).exists());
 }
 
 // SQLite refuses writes to a file that left its path; the cause says what happened, not "read-only".

@@ -3,16 +3,20 @@
 
 #include "bench/historygenerator.h"
 #include "store/billing.h"
+#include "store/csvexport.h"
 #include "store/preferences.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <limits>
 
@@ -117,6 +121,14 @@ private Q_SLOTS:
     void movedDatabaseIsSaid();
     void restoredDatabaseKeepsTheRunningEntry_data();
     void restoredDatabaseKeepsTheRunningEntry();
+    void replacedWhileEveryDayIsReadApart_data();
+    void replacedWhileEveryDayIsReadApart();
+    void readsFollowTheFileAtThePath_data();
+    void readsFollowTheFileAtThePath();
+    void replacedFileLackingRowsIsKeptAndSaid_data();
+    void replacedFileLackingRowsIsKeptAndSaid();
+    void taskNoLongerOpenIsSaid_data();
+    void taskNoLongerOpenIsSaid();
     // Moving the running line to another day books no time through the midnight split.
     void movingRunningLineBooksNoExtraTime_data();
     void movingRunningLineBooksNoExtraTime();
@@ -298,23 +310,45 @@ struct Reads
 {
     QList<DayRow> all;
     QList<DayRow> week;
+    QList<CSVExport::Line> exported;
     QList<EntryQuery::History> history;
     QList<QList<DayRow>> searches;
     bool operator==(const Reads &other) const = default;
 };
 
+const QList<EntryQuery::Filter> readFilters{
+    EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
+    EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
+    EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}};
+const QString firstDay = QStringLiteral("0001-01-01");
+const QString lastDay = QStringLiteral("9999-12-31");
+
+// Read from the file by a connection of its own.
 Reads readAll(SQLite::Database &db, Instant now)
 {
     Reads reads;
-    reads.all = EntryQuery::rows(db, std::nullopt, std::nullopt, now);
+    reads.all = EntryQuery::search(db, {QString(), firstDay, {}, 10}, now).toList();
     reads.week = EntryQuery::rows(db, QStringLiteral("2025-02-24"), QStringLiteral("2025-03-02"), now);
+    reads.exported = CSVExport::lines(db, firstDay, lastDay, now, 15);
     reads.history = EntryQuery::history(db);
-    for (const EntryQuery::Filter &filter :
-         {EntryQuery::Filter{}, EntryQuery::Filter{QStringLiteral("mül"), {}, {}, 10},
-          EntryQuery::Filter{QStringLiteral("a"), QStringLiteral("2025-02-20"), {}, 10},
-          EntryQuery::Filter{QString(), {}, QStringLiteral("2025-02-15"), 10}}) {
+    for (const EntryQuery::Filter &filter : readFilters)
         reads.searches.append(EntryQuery::search(db, filter, now).toList());
-    }
+    return reads;
+}
+
+// Read through the model, from the day lines it keeps.
+Reads readAll(DayStore &store)
+{
+    Reads reads;
+    reads.all = store.searchEntries({QString(), firstDay, {}, 10}).toList();
+    for (int day = 24; day <= 28; ++day)
+        reads.week += store.dayLines(QStringLiteral("2025-02-%1").arg(day));
+    for (int day = 1; day <= 2; ++day)
+        reads.week += store.dayLines(QStringLiteral("2025-03-0%1").arg(day));
+    reads.exported = store.exportLines(firstDay, lastDay, 15);
+    reads.history = store.history();
+    for (const EntryQuery::Filter &filter : readFilters)
+        reads.searches.append(store.searchEntries(filter).toList());
     return reads;
 }
 
@@ -418,7 +452,7 @@ void TestDayStore::linesFollowEveryChange()
             Sql::execute(db, "UPDATE timeEntry SET start = CAST(strftime('%s', start) AS INTEGER) WHERE id = "
                              "(SELECT id FROM timeEntry ORDER BY random() LIMIT 1)");
             store.reload();
-            QVERIFY(readAll(db, f.clock) == readAll(other, f.clock));
+            QVERIFY(readAll(store) == readAll(other, store.now()));
             Sql::execute(other, "UPDATE timeEntry SET start = ? WHERE typeof(start) = 'integer'",
                          local("2025-02-12 07:00:00"));
             store.reload();
@@ -428,10 +462,10 @@ void TestDayStore::linesFollowEveryChange()
                 tasks << task->id;
             break;
         }
-        const Reads expected = readAll(other, f.clock);
+        const Reads expected = readAll(other, store.now());
         QCOMPARE(store.history(), expected.history);
         QCOMPARE(store.todayLines(), EntryQuery::rows(other, store.day(), store.day(), f.clock));
-        QVERIFY(readAll(db, f.clock) == expected);
+        QVERIFY(readAll(store) == expected);
     }
 
     // Nothing written: the same list, so those who keep it need not start over.
@@ -460,7 +494,8 @@ void TestDayStore::linesAfterManyChanges()
     store.reload();
     QCOMPARE(store.history(), EntryQuery::history(other));
     QCOMPARE(store.history().size(), 5);
-    QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), EntryQuery::rows(other, {}, {}, f.clock));
+    QCOMPARE(store.searchEntries({QString(), firstDay, {}, 10}).toList(),
+             EntryQuery::search(other, {QString(), firstDay, {}, 10}, f.clock).toList());
 
     // Without foreign keys SQLite empties a table in one step, and the update hook does not hear of it.
     db.exec("PRAGMA foreign_keys = OFF");
@@ -468,7 +503,7 @@ void TestDayStore::linesAfterManyChanges()
     db.exec("PRAGMA foreign_keys = ON");
     store.reload();
     QVERIFY(store.history().isEmpty());
-    QVERIFY(EntryQuery::rows(db, {}, {}, f.clock).isEmpty());
+    QVERIFY(store.searchEntries({QString(), firstDay, {}, 10}).toList().isEmpty());
 }
 
 // A write patches what it changed (lines, history, projects, the open entries it looks up); after any
@@ -1512,6 +1547,257 @@ void TestDayStore::restoredDatabaseKeepsTheRunningEntry()
     QCOMPARE(booked.value(taskA), 60 * 60);
     // The copy last showed B alive at 8:20; that it ran until 9:00 is only in the file moved away.
     QCOMPARE(booked.value(taskB), backup == "other running" ? 20 * 60 : 0);
+}
+
+namespace {
+
+// The threads of this process: a worker that has ended is gone from the list.
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A copy of the file, renamed over it as a sync client or a restore does.
+bool copyOver(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".kopie");
+    return QFile::copy(path, copy) && renameOver(copy, path);
+}
+
+// A database of another data folder with one open task and a line of today.
+QString databaseOfAnotherFolder(const QTemporaryDir &other, Instant at)
+{
+    StoreFixture elsewhere(at);
+    elsewhere.addTask(taskC, texte("Anderer Ordner"), 1);
+    elsewhere.addEntry(taskC, at - hours(1), at - minutes(30));
+    const QString copy = other.filePath(QStringLiteral("zeitfalter.sqlite"));
+    QFile::copy(elsewhere.appDatabase.filePath(), copy);
+    return copy;
+}
+
+} // namespace
+
+void TestDayStore::replacedWhileEveryDayIsReadApart_data()
+{
+    QTest::addColumn<int>("replacements");
+    QTest::newRow("once, then a pause") << 1;
+    QTest::newRow("ten times, a start each") << 10;
+}
+
+// The file is replaced right after launch: the worker that read every day apart has finished and its completion
+// waits in the queue when the model moves to the new file. The completion goes with the day lines it was for.
+void TestDayStore::replacedWhileEveryDayIsReadApart()
+{
+    QFETCH(int, replacements);
+    QTemporaryDir dir;
+    Instant clock = local("2025-06-04 10:30:00");
+    {
+        AppDatabase db(dir.path());
+        HistoryGenerator(5, 1, 40, clock).fill(dir.path(), db);
+    }
+    SettingsFile preferences(dir.path());
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
+                   DayStore::Reading::today);
+    QVERIFY(!store.rows().isEmpty());
+    const qsizetype threads = threadCount();
+    store.readEverything();
+    // Busy without an event loop until the worker's thread has ended: its completion is queued by then.
+    QDeadlineTimer deadline(60000);
+    while (threadCount() > threads && !deadline.hasExpired())
+        QThread::msleep(2);
+    QCOMPARE(threadCount(), threads);
+
+    for (int i = 0; i < replacements; ++i) {
+        QVERIFY(copyOver(store.filePath()));
+        clock += seconds(20);
+        if (replacements == 1)
+            store.stop();
+        else
+            store.start(store.rows()[i % store.rows().size()].taskId);
+        QCOMPARE(store.lastWriteError(), std::nullopt);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(store.runningRow().has_value(), replacements > 1);
+    // The day lines are those of the file at the path.
+    SQLite::Database plain(store.filePath().toStdString(), SQLite::OPEN_READONLY);
+    store.reload();
+    QCOMPARE(store.history(), EntryQuery::history(plain));
+    QCOMPARE(store.searchEntries({}).toList(), EntryQuery::search(plain, {}, clock).toList());
+}
+
+void TestDayStore::readsFollowTheFileAtThePath_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("the lists at the next tick") << "tick";
+    QTest::newRow("the entries search") << "search";
+    QTest::newRow("the export") << "export";
+    QTest::newRow("a past day's lines") << "day";
+}
+
+// Another file renamed over the path (a sync client, a restore): what is read next comes from it, before any write.
+void TestDayStore::readsFollowTheFileAtThePath()
+{
+    QFETCH(QString, read);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    f.addTask(taskA, texte("Alt"), 1);
+    f.addEntry(taskA, local("2025-03-04 08:00:00"), local("2025-03-04 09:00:00"));
+    DayStore &store = f.open();
+    const QString path = store.filePath();
+    QCOMPARE(store.searchEntries({}).size(), 1);
+
+    const QString synced = f.dir.filePath(QStringLiteral("sync.tmp"));
+    QVERIFY(QFile::copy(path, synced));
+    {
+        SQLite::Database other(synced.toStdString(), SQLite::OPEN_READWRITE);
+        for (const auto &[start, end] : {std::pair(local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00")),
+                                         std::pair(local("2025-03-05 08:00:00"), local("2025-03-05 08:30:00"))}) {
+            Sql::execute(other,
+                         "INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                         "VALUES (?, ?, ?, ?, 0, 'Neu', '', '')",
+                         taskA, dayFormatter::format(start), start, end);
+        }
+    }
+    QVERIFY(renameOver(synced, path));
+
+    const auto kunden = [](const auto &lines) {
+        QStringList all;
+        for (const auto &line : lines) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(line)>, CSVExport::Line>)
+                all << line.kunde;
+            else
+                all << line.texte.kunde;
+        }
+        all.sort();
+        return all;
+    };
+    if (read == "tick") {
+        f.clock += seconds(1);
+        store.tick();
+        QCOMPARE(kunden(store.todayLines()), QStringList{"Neu"});
+        QCOMPARE(store.history().size(), 2);
+        QCOMPARE(store.history().first().kunde, QStringLiteral("Neu"));
+    } else if (read == "search") {
+        QCOMPARE(kunden(store.searchEntries({QStringLiteral("neu"), {}, {}, 10}).toList()), (QStringList{"Neu", "Neu"}));
+    } else if (read == "export") {
+        QCOMPARE(kunden(store.exportLines(u"2025-03-04"_s, u"2025-03-05"_s, 15)), (QStringList{"Alt", "Neu", "Neu"}));
+    } else {
+        QCOMPARE(kunden(store.dayLines(u"2025-03-04"_s)), (QStringList{"Alt", "Neu"}));
+    }
+    QCOMPARE(QDir(f.dir.path()).entryList({"zeitfalter-ersetzt-*"}), QStringList());
+}
+
+void TestDayStore::replacedFileLackingRowsIsKeptAndSaid_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a copy from before two further entries") << "older copy" << true;
+    QTest::newRow("a copy of the current file") << "current copy" << false;
+    QTest::newRow("the database of another data folder") << "other folder" << true;
+}
+
+// Before the program takes a file put at the path that lacks rows it holds, it keeps a copy of what it held
+// beside it and says so once; a file that lacks nothing is taken without a copy and without a word.
+void TestDayStore::replacedFileLackingRowsIsKeptAndSaid()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, kept);
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    const QString folder = f.dir.path();
+    QTemporaryDir outside;
+    f.addTask(taskA, texte("A"), 1);
+    f.addTask(taskB, texte("B"), 2);
+    DayStore &store = f.open();
+    const QString path = store.filePath();
+    const QString older = outside.filePath(QStringLiteral("aelter.sqlite"));
+    store.start(taskA);
+    f.clock = local("2025-03-05 09:00:00");
+    store.stop();
+    QVERIFY(QFile::copy(path, older));
+    for (const QString &task : {taskB, taskA}) {
+        store.start(task);
+        f.clock += minutes(30);
+        store.stop();
+    }
+    QCOMPARE(f.entries().size(), 3);
+    const QList<TimeEntry> held = entriesIn(path);
+
+    QString source = older;
+    if (replacement == "current copy") {
+        source = outside.filePath(QStringLiteral("aktuell.sqlite"));
+        QVERIFY(QFile::copy(path, source));
+    } else if (replacement == "other folder") {
+        source = databaseOfAnotherFolder(outside, f.clock);
+    }
+    QSignalSpy said(&store, &DayStore::databaseReplaced);
+    QVERIFY(renameOver(source, path));
+    f.clock += seconds(1);
+    store.tick();
+
+    // The program uses the file at the path now.
+    QCOMPARE(entriesIn(path), Sql::fetchAll<TimeEntry>(f.appDatabase.connection(),
+                                                       "SELECT * FROM timeEntry ORDER BY start, id"));
+    QCOMPARE(store.rows().size(), replacement == "other folder" ? 1 : 2);
+    const QStringList copies = QDir(folder).entryList({"zeitfalter-ersetzt-*"}, QDir::Files);
+    if (!kept) {
+        QCOMPARE(copies, QStringList());
+        QCOMPARE(said.count(), 0);
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(QRegularExpression(u"^zeitfalter-ersetzt-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.sqlite$"_s)
+                 .match(copies.first())
+                 .hasMatch(),
+             qPrintable(copies.first()));
+    const QString copy = QDir(folder).filePath(copies.first());
+    QCOMPARE(entriesIn(copy), held);
+    QCOMPARE(said.count(), 1);
+    const QString message = said.first().first().toString();
+    QVERIFY2(message.startsWith(u"Die Datenbank wurde durch eine Datei ersetzt, der Einträge der bisherigen fehlen; "
+                                u"Zeitfalter verwendet jetzt diese Datei."_s) &&
+                 message.contains(copy),
+             qPrintable(message));
+
+    // Once: later reads and writes say nothing more, and the kept copy stays as it is.
+    f.clock += seconds(1);
+    store.tick();
+    store.start(store.rows().first().taskId);
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(entriesIn(copy), held);
+}
+
+void TestDayStore::taskNoLongerOpenIsSaid_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("start") << "start";
+    QTest::newRow("close") << "close";
+    QTest::newRow("save the task") << "save";
+}
+
+// The database of another folder was renamed over the path: a change of a task that is not there says why,
+// as a failed write does, and the lists show the tasks of the file in use.
+void TestDayStore::taskNoLongerOpenIsSaid()
+{
+    QFETCH(QString, operation);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    QTemporaryDir outside;
+    f.addTask(taskA, texte("A"), 1);
+    DayStore &store = f.open();
+    QVERIFY(renameOver(databaseOfAnotherFolder(outside, f.clock), store.filePath()));
+
+    f.clock += minutes(1);
+    if (operation == "start")
+        store.start(taskA);
+    else if (operation == "close")
+        QVERIFY(!store.completeTask(taskA, texte("A"), std::nullopt, std::nullopt));
+    else
+        QVERIFY(!store.saveTask(taskA, 600, texte("A2"), std::nullopt));
+    QCOMPARE(store.lastWriteError(), std::optional<QString>(u"Die Aufgabe ist in der Datenbank nicht (mehr) offen"_s));
+    QCOMPARE(taskOrder(store), QStringList{taskC});
+    QVERIFY(!store.runningRow());
+
+    store.start(taskC);
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QCOMPARE(store.runningRow()->taskId, taskC);
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 
 #include "bench/historygenerator.h"
 #include "store/billing.h"
+#include "store/csvexport.h"
 #include "store/entryquery.h"
 #include "store/searchfolding.h"
 
@@ -566,7 +567,6 @@ void TestEntryQuery::searchOverAGeneratedHistory()
     }
     SettingsFile preferences(dir.path());
     auto owned = std::make_unique<AppDatabase>(dir.path());
-    AppDatabase &database = *owned;
     DayStore store(std::move(owned), preferences.settings, [&] { return now; });
     SQLite::Database plain(store.filePath().toStdString(), SQLite::OPEN_READONLY);
     const QStringList typed{
@@ -611,8 +611,8 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         }
     }
     QVERIFY(found > 10000);
-    QCOMPARE(database.read([&](SQLite::Database &db) { return EntryQuery::rows(db, {}, {}, now); }),
-             EntryQuery::rows(plain, {}, {}, now));
+    QCOMPARE(store.exportLines(u"0001-01-01"_s, u"9999-12-31"_s, 15),
+             CSVExport::lines(plain, u"0001-01-01"_s, u"9999-12-31"_s, now, 15));
 }
 
 void TestEntryQuery::isUnrestricted_data()

@@ -3,7 +3,9 @@
 
 #include "store/dayformatter.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void goToTodayOnTodayDoesNothing();
     void viewedDayAtMidnight();
     void pastRowsFollowChanges();
+    void pastDayThatCannotBeReadShowsNoOtherDay();
     void prepareForShow();
     void showAway();
     void knownProjects();
@@ -115,6 +118,7 @@ private Q_SLOTS:
     void confirmDelete();
     void negativeTotalsAreNotFlipped_data();
     void negativeTotalsAreNotFlipped();
+    void replacedDatabaseIsSaid();
 };
 
 void TestPanelModel::items_data()
@@ -314,6 +318,42 @@ void TestPanelModel::pastRowsFollowChanges()
     lines.clear();
     s.store->start(s.a);
     QCOMPARE(lines.count(), 0);
+}
+
+// Another program holds the file while the arrow moves to another past day: that day shows no lines and why,
+// never the lines of the day shown before; the next tick reads it again.
+void TestPanelModel::pastDayThatCannotBeReadShowsNoOtherDay()
+{
+    PanelFixture f(berlin(2025, 3, 3, 10, 0));
+    const QString task = f.addTask(u"Kunde"_s, u"Arbeit"_s);
+    f.work(task, 60);
+    f.moveTo(berlin(2025, 3, 4, 10, 0));
+    f.work(task, 30);
+    f.moveTo(berlin(2025, 3, 5, 9, 0));
+    f.model->shiftViewDay(-1);
+    QCOMPARE(f.model->pastRows().size(), 1);
+    QCOMPARE(f.model->pastReadError(), std::nullopt);
+
+    SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    QSignalSpy lines(f.model.get(), &PanelModel::pastRowsChanged);
+    f.model->shiftViewDay(-1);
+    QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
+    QVERIFY(f.model->pastRows().isEmpty());
+    QVERIFY(f.model->visibleRows().isEmpty());
+    QCOMPARE(f.model->viewSeconds(), 0);
+    QCOMPARE(f.model->pastReadError(),
+             std::optional(u"Nicht gelesen: Die Datenbank ist gerade von einem anderen Programm gesperrt"_s));
+    QCOMPARE(lines.count(), 1);
+    f.advance(1s);
+    QCOMPARE(lines.count(), 1);
+
+    other.exec("ROLLBACK");
+    f.advance(1s);
+    QCOMPARE(lines.count(), 2);
+    QCOMPARE(f.model->pastReadError(), std::nullopt);
+    QCOMPARE(f.model->pastRows().size(), 1);
+    QCOMPARE(f.model->viewSeconds(), 60 * 60);
 }
 
 void TestPanelModel::prepareForShow()
@@ -784,6 +824,42 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
     }
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(s.entryCount(), entries);
+}
+
+// The database of another folder renamed over the path: the panel says once where the file it held was kept,
+// and a digit on a row of a task that is no longer there says why nothing started.
+void TestPanelModel::replacedDatabaseIsSaid()
+{
+    Scenario s;
+    QTemporaryDir other;
+    QString otherTask;
+    {
+        PanelFixture elsewhere(s.clock);
+        otherTask = elsewhere.addTask(u"Anderer Ordner"_s, u"Arbeit"_s);
+        elsewhere.work(otherTask, 10);
+        QVERIFY(QFile::copy(elsewhere.store->filePath(), other.filePath(u"zeitfalter.sqlite"_s)));
+    }
+    const QList<DayStore::Row> shown = s.store->rows();
+    QVERIFY(::rename(QFile::encodeName(other.filePath(u"zeitfalter.sqlite"_s)).constData(),
+                     QFile::encodeName(s.store->filePath()).constData()) == 0);
+    // A digit before the next tick still names a task of the file held before.
+    QVERIFY(s.model->handleKeyDown(typed(u"1"_s)));
+    QVERIFY2(s.model->writeError().startsWith(u"Nicht gespeichert: Die Aufgabe ist in der Datenbank nicht (mehr) offen. "
+                                              u"Die Datenbank wurde durch eine Datei ersetzt"_s),
+             qPrintable(s.model->writeError()));
+    QVERIFY(s.model->writeError().contains(s.dir.filePath(u"zeitfalter-ersetzt-"_s)));
+    QCOMPARE(s.store->rows().size(), 1);
+    QCOMPARE(s.store->rows().first().taskId, otherTask);
+
+    // The next key clears the line; the rows are those of the file in use.
+    s.advance(1s);
+    QVERIFY(s.model->handleKeyDown(key(KeyPress::Key::Down)));
+    QVERIFY(s.model->writeError().isEmpty());
+    s.store->start(shown.first().taskId);
+    QCOMPARE(s.store->lastWriteError(), std::optional(u"Die Aufgabe ist in der Datenbank nicht (mehr) offen"_s));
+    QVERIFY(s.model->handleKeyDown(typed(u"1"_s)));
+    QCOMPARE(s.model->writeError(), QString());
+    QCOMPARE(s.runningTask(), otherTask);
 }
 
 int main(int argc, char **argv)
