@@ -123,7 +123,8 @@ struct DayLineCache::State
     // change to `days`.
     std::vector<IndexedDay> index;
     bool indexed = false;
-    QHash<qint64, QByteArray> dayOfEntry;
+    // The largest entry id held: a changed id above it is a new entry, in no day yet.
+    qint64 largestEntry = 0;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
     qint64 taskGeneration = 0;
@@ -131,6 +132,8 @@ struct DayLineCache::State
     // The texts of the lines, numbered: grows until all days are read again.
     std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
     QHash<Texte, qsizetype> groupOf;
+    // The customers, projects and order numbers of the groups, each held once: many groups share them.
+    QSet<QString> shared;
     HistoryTally history;
     // For the search: the folded texts of each group (empty until a search needs them), and for the latest
     // queries whether each group matches (-1: not asked yet), the latest first.
@@ -143,6 +146,7 @@ struct DayLineCache::State
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
     void keep(LineReader::Lines &&lines);
+    void share(QString &text);
     Matching &matching(const QStringList &words);
     bool matches(Matching &matching, qsizetype group);
 };
@@ -153,14 +157,18 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
     StoredDay *stored = nullptr;
     QByteArray datum;
+    std::vector<StoredDay *> touched;
     for (const auto &[id, entryDay] : read.entryDays) {
         if (!stored || datum != entryDay) {
             datum = entryDay;
             stored = &days[entryDay];
+            touched.push_back(stored);
         }
         stored->entries.push_back(id);
-        dayOfEntry.insert(id, entryDay);
+        largestEntry = std::max(largestEntry, id);
     }
+    for (StoredDay *day : touched)
+        day->entries.shrink_to_fit();
     openEntries.insert(read.openEntries.begin(), read.openEntries.end());
 
     std::shared_ptr<LineList::Day> day;
@@ -178,6 +186,10 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
         }
         auto group = groupOf.constFind(row.texte);
         if (group == groupOf.constEnd()) {
+            share(row.texte.kunde);
+            share(row.texte.projekt);
+            if (row.texte.auftragsNr)
+                share(*row.texte.auftragsNr);
             group = groupOf.insert(row.texte, qsizetype(texts->size()));
             texts->push_back(row.texte);
         }
@@ -190,15 +202,25 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
     store();
 }
 
+void DayLineCache::State::share(QString &text)
+{
+    const auto held = shared.constFind(text);
+    if (held == shared.constEnd())
+        shared.insert(text);
+    else
+        text = *held;
+}
+
 void DayLineCache::State::clear()
 {
     days.clear();
     indexed = false;
-    dayOfEntry.clear();
+    largestEntry = 0;
     openEntries.clear();
     // Lists made before keep the texts they number.
     texts = std::make_shared<LineList::Texts>();
     groupOf.clear();
+    shared.clear();
     history.clear();
     folded.clear();
     matchings.clear();
@@ -233,14 +255,28 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
 {
     std::set<QByteArray> changedDays;
     QByteArray ids = "[";
+    std::vector<qint64> held; // the changed ids that may be in some day
     for (const qint64 id : changed) {
         if (ids.size() > 1)
             ids += ',';
         ids += QByteArray::number(id);
-        if (const auto found = dayOfEntry.constFind(id); found != dayOfEntry.constEnd())
-            changedDays.insert(*found);
+        if (id <= largestEntry)
+            held.push_back(id);
     }
     ids += ']';
+    // Where the changed entries were: mostly in the newest days, which are looked at first.
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    size_t located = 0;
+    for (auto day = days.rbegin(); day != days.rend() && located < held.size(); ++day) {
+        const size_t before = located;
+        for (const qint64 id : day->second.entries) {
+            if (std::binary_search(held.begin(), held.end(), id))
+                ++located;
+        }
+        if (located > before)
+            changedDays.insert(day->first);
+    }
     // Where the changed entries are now: an entry may have moved to another day, or be new.
     SQLite::Statement now(db, "SELECT DISTINCT datum FROM timeEntry WHERE id IN (SELECT value FROM json_each(?))");
     now.bind(1, std::string(ids.constData(), size_t(ids.size())));
@@ -255,10 +291,8 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
         const auto found = days.find(day);
         if (found == days.end())
             continue;
-        for (const qint64 id : found->second.entries) {
-            dayOfEntry.remove(id);
+        for (const qint64 id : found->second.entries)
             openEntries.erase(id);
-        }
         if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
             for (size_t i = 0; i < gone->groups.size(); ++i) {
                 history.remove(gone->groups[i], {day, qsizetype(i)});
