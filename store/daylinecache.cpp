@@ -88,10 +88,7 @@ bool narrows(const QStringList &words, const QStringList &wider)
 
 bool isPlainDay(const SQLite::Column &column)
 {
-    if (!column.isText())
-        return false;
-    const char *text = column.getText();
-    return std::all_of(text, text + column.getBytes(), [](char c) { return uchar(c) < 0x80; });
+    return column.isText() && HistoryTally::dayNumber(QByteArrayView(column.getText(), column.getBytes()));
 }
 
 } // namespace
@@ -102,8 +99,8 @@ struct DayLineCache::State
     bool valid = false;
     // The days are being read apart; the changes are noted from its start.
     bool loading = false;
-    // The data as of the last read could be kept (see LineReader::Lines::plain); else the cache serves nothing
-    // until another connection changes the data.
+    // The data as of the last read could be kept (see LineReader::Lines::plain; and every day a day key); else
+    // the cache serves nothing until another connection changes the data.
     bool plain = true;
     bool overflow = false;
     bool tasksChanged = true;
@@ -145,18 +142,28 @@ struct DayLineCache::State
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
-    void keep(LineReader::Lines &&lines);
+    // False when some day is not a day key: nothing is kept then.
+    bool keep(LineReader::Lines &&lines);
     void share(QString &text);
     Matching &matching(const QStringList &words);
     bool matches(Matching &matching, qsizetype group);
 };
 
-void DayLineCache::State::keep(LineReader::Lines &&read)
+bool DayLineCache::State::keep(LineReader::Lines &&read)
 {
+    // The history ranks lines by their days as numbers.
+    QByteArray datum;
+    for (const auto &[id, entryDay] : read.entryDays) {
+        if (datum.isNull() || datum != entryDay) {
+            datum = entryDay;
+            if (!HistoryTally::dayNumber(datum))
+                return false;
+        }
+    }
     indexed = false;
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
     StoredDay *stored = nullptr;
-    QByteArray datum;
+    datum.clear();
     std::vector<StoredDay *> touched;
     for (const auto &[id, entryDay] : read.entryDays) {
         if (!stored || datum != entryDay) {
@@ -172,6 +179,7 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
     openEntries.insert(read.openEntries.begin(), read.openEntries.end());
 
     std::shared_ptr<LineList::Day> day;
+    quint32 dayNumber = 0;
     const auto store = [&] {
         if (day)
             days[datum].lines = std::move(day);
@@ -183,6 +191,7 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
             datum = line.datum;
             day = std::make_shared<LineList::Day>();
             day->datum = row.datum.value_or(QString());
+            dayNumber = *HistoryTally::dayNumber(datum);
         }
         auto group = groupOf.constFind(row.texte);
         if (group == groupOf.constEnd()) {
@@ -193,13 +202,14 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
             group = groupOf.insert(row.texte, qsizetype(texts->size()));
             texts->push_back(row.texte);
         }
-        history.add(*group, row.texte, {datum, qsizetype(day->lines.size())});
+        history.add(*group, row.texte, {dayNumber, quint32(day->lines.size())});
         if (!allTasksChanged)
             changedTasks.insert(row.taskId);
         day->groups.push_back(*group);
         day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
     store();
+    return true;
 }
 
 void DayLineCache::State::share(QString &text)
@@ -246,9 +256,7 @@ void DayLineCache::State::readAll(SQLite::Database &db)
     allTasksChanged = true;
     changedTasks.clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
-    plain = all.plain;
-    if (plain)
-        keep(std::move(all));
+    plain = all.plain && keep(std::move(all));
 }
 
 bool DayLineCache::State::readChangedDays(SQLite::Database &db)
@@ -294,8 +302,9 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
         for (const qint64 id : found->second.entries)
             openEntries.erase(id);
         if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
+            const quint32 number = *HistoryTally::dayNumber(day);
             for (size_t i = 0; i < gone->groups.size(); ++i) {
-                history.remove(gone->groups[i], {day, qsizetype(i)});
+                history.remove(gone->groups[i], {number, quint32(i)});
                 changedTasks.insert(gone->lines[i].taskId);
             }
         }
@@ -305,9 +314,8 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
     for (const QByteArray &day : changedDays) {
         const QString key = QString::fromUtf8(day);
         LineReader::Lines lines = LineReader::read(db, key, key, keepAll, {false, true});
-        if (!lines.plain)
+        if (!lines.plain || !keep(std::move(lines)))
             return false;
-        keep(std::move(lines));
     }
     return true;
 }
@@ -462,11 +470,10 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
         SQLite::Transaction transaction(db);
         LineReader::Lines lines = LineReader::read(db, days[first], days[last], keepAll, {false, true});
         transaction.commit();
-        if (!lines.plain) {
+        if (!lines.plain || !state->keep(std::move(lines))) {
             state->plain = false;
             return state;
         }
-        state->keep(std::move(lines));
     }
     {
         SQLite::Transaction transaction(db);

@@ -13,7 +13,35 @@ bool belongsToHistory(const Texte &texte)
     return texte.auftragsNr || !texte.kunde.isEmpty() || !texte.projekt.isEmpty();
 }
 
+QString dayKey(quint32 day)
+{
+    QString text(10, u'-');
+    QChar *out = text.data();
+    const auto put = [out](qsizetype end, quint32 value, int digits) {
+        for (int i = 1; i <= digits; ++i, value /= 10)
+            out[end - i] = QChar(char16_t(u'0' + value % 10));
+    };
+    put(4, day / 10000, 4);
+    put(7, day / 100 % 100, 2);
+    put(10, day % 100, 2);
+    return text;
+}
+
 } // namespace
+
+std::optional<quint32> HistoryTally::dayNumber(QByteArrayView datum)
+{
+    if (datum.size() != 10 || datum[4] != '-' || datum[7] != '-')
+        return std::nullopt;
+    quint32 number = 0;
+    for (const qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char c = datum[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + quint32(c - '0');
+    }
+    return number;
+}
 
 void HistoryTally::add(qsizetype group, const Texte &texte, const Rank &rank)
 {
@@ -26,7 +54,9 @@ void HistoryTally::add(qsizetype group, const Texte &texte, const Rank &rank)
         g = Group{texte, EntryQuery::historyKey(texte.auftragsNr, texte.kunde, texte.projekt), {}};
         m_groupsOfKey[g->key].push_back(group);
     }
-    g->lines.insert(rank);
+    const auto at = std::lower_bound(g->lines.begin(), g->lines.end(), rank);
+    if (at == g->lines.end() || !(*at == rank))
+        g->lines.insert(at, rank);
     m_changed.insert(group);
 }
 
@@ -34,7 +64,10 @@ void HistoryTally::remove(qsizetype group, const Rank &rank)
 {
     if (group >= qsizetype(m_groups.size()) || !m_groups[group])
         return;
-    m_groups[group]->lines.erase(rank);
+    std::vector<Rank> &lines = m_groups[group]->lines;
+    const auto at = std::lower_bound(lines.begin(), lines.end(), rank);
+    if (at != lines.end() && *at == rank)
+        lines.erase(at);
     m_changed.insert(group);
 }
 
@@ -67,7 +100,7 @@ History HistoryTally::entryOf(const std::vector<const Group *> &groups)
     entry.auftragsNr = newest.texte.auftragsNr;
     entry.kunde = newest.texte.kunde;
     entry.bezeichnung = newest.texte.projekt;
-    entry.lastDatum = QString::fromUtf8(newest.lines.rbegin()->datum);
+    entry.lastDatum = dayKey(newest.lines.back().day);
     entry.notizen = newest.texte.aufgabe;
     for (const Group *group : groups) {
         entry.count += qint64(group->lines.size());
@@ -86,7 +119,7 @@ std::vector<const HistoryTally::Group *> HistoryTally::groupsOf(const QString &k
             groups.push_back(&*m_groups[group]);
     }
     std::sort(groups.begin(), groups.end(),
-              [](const Group *a, const Group *b) { return *b->lines.rbegin() < *a->lines.rbegin(); });
+              [](const Group *a, const Group *b) { return b->lines.back() < a->lines.back(); });
     return groups;
 }
 
@@ -98,7 +131,7 @@ void HistoryTally::rebuild()
             groups.push_back(&*group);
     }
     std::sort(groups.begin(), groups.end(),
-              [](const Group *a, const Group *b) { return *b->lines.rbegin() < *a->lines.rbegin(); });
+              [](const Group *a, const Group *b) { return b->lines.back() < a->lines.back(); });
     QList<History> fresh;
     std::vector<Rank> newest;
     QSet<QString> done;
@@ -107,7 +140,7 @@ void HistoryTally::rebuild()
             continue;
         done.insert(group->key);
         fresh.append(entryOf(groupsOf(group->key)));
-        newest.push_back(*group->lines.rbegin());
+        newest.push_back(group->lines.back());
     }
     if (fresh != m_history)
         m_history = std::move(fresh);
@@ -136,7 +169,7 @@ void HistoryTally::patch()
                 drop(at);
             continue;
         }
-        const Rank &rank = *groups.front()->lines.rbegin();
+        const Rank &rank = groups.front()->lines.back();
         History entry = entryOf(groups);
         if (at >= 0 && !(m_newest[at] < rank) && !(rank < m_newest[at]) && m_history[at] == entry)
             continue;

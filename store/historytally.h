@@ -4,7 +4,7 @@
 
 #include "store/entryquery.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 
@@ -16,17 +16,18 @@
 class HistoryTally
 {
 public:
-    // A day line's place among day lines: its day as stored, then its place among the lines of that day.
+    // A day line's place among day lines: its day (see dayNumber()), then its place among the lines of that day.
     struct Rank
     {
-        QByteArray datum;
-        qsizetype place = 0;
+        quint32 day = 0;
+        quint32 place = 0;
 
-        bool operator<(const Rank &other) const
-        {
-            return std::tie(datum, place) < std::tie(other.datum, other.place);
-        }
+        bool operator<(const Rank &other) const { return std::tie(day, place) < std::tie(other.day, other.place); }
+        bool operator==(const Rank &other) const = default;
     };
+
+    // A day key "yyyy-MM-dd" as the number yyyyMMdd, which orders as the keys do; nothing for any other text.
+    static std::optional<quint32> dayNumber(QByteArrayView datum);
 
     // Day lines come and go; `group` numbers the distinct sets of texts, lines of equal texts sharing one.
     // Lines that name neither order number, customer nor project are no part of the history.
@@ -44,7 +45,7 @@ private:
     {
         Texte texte;
         QString key;
-        std::set<Rank> lines;
+        std::vector<Rank> lines; // ascending
     };
 
     void rebuild();
