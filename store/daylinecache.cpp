@@ -125,7 +125,10 @@ struct DayLineCache::State
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
     qint64 taskGeneration = 0;
-    LineList::Tasks tasks;
+    // The tasks, numbered as the lines name them: each id is held once.
+    std::shared_ptr<LineList::TaskIds> taskIds = std::make_shared<LineList::TaskIds>();
+    QHash<QString, quint32> taskNumbers;
+    std::shared_ptr<const LineList::Tasks> tasks = std::make_shared<const LineList::Tasks>();
     // The texts of the lines, numbered: grows until all days are read again.
     std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
     QHash<Texte, qsizetype> groupOf;
@@ -145,6 +148,7 @@ struct DayLineCache::State
     // False when some day is not a day key: nothing is kept then.
     bool keep(LineReader::Lines &&lines);
     void share(QString &text);
+    quint32 taskNumber(const QString &taskId);
     Matching &matching(const QStringList &words);
     bool matches(Matching &matching, qsizetype group);
 };
@@ -181,8 +185,10 @@ bool DayLineCache::State::keep(LineReader::Lines &&read)
     std::shared_ptr<LineList::Day> day;
     quint32 dayNumber = 0;
     const auto store = [&] {
-        if (day)
+        if (day) {
+            day->lines.shrink_to_fit();
             days[datum].lines = std::move(day);
+        }
     };
     for (LineReader::Line &line : read.lines) {
         DayRow &row = line.row;
@@ -205,11 +211,22 @@ bool DayLineCache::State::keep(LineReader::Lines &&read)
         history.add(*group, row.texte, {dayNumber, quint32(day->lines.size())});
         if (!allTasksChanged)
             changedTasks.insert(row.taskId);
-        day->groups.push_back(*group);
-        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
+        if (row.runningSince)
+            day->running.emplace_back(quint32(day->lines.size()), *row.runningSince);
+        day->lines.push_back({row.doneSeconds, *row.firstStart, taskNumber(row.taskId), quint32(*group)});
     }
     store();
     return true;
+}
+
+quint32 DayLineCache::State::taskNumber(const QString &taskId)
+{
+    auto found = taskNumbers.constFind(taskId);
+    if (found == taskNumbers.constEnd()) {
+        found = taskNumbers.insert(taskId, quint32(taskIds->size()));
+        taskIds->push_back(taskId);
+    }
+    return *found;
 }
 
 void DayLineCache::State::share(QString &text)
@@ -227,8 +244,11 @@ void DayLineCache::State::clear()
     indexed = false;
     largestEntry = 0;
     openEntries.clear();
-    // Lists made before keep the texts they number.
+    // Lists made before keep the texts and tasks they number; the tasks are read again after all days.
     texts = std::make_shared<LineList::Texts>();
+    taskIds = std::make_shared<LineList::TaskIds>();
+    taskNumbers.clear();
+    tasks = std::make_shared<const LineList::Tasks>();
     groupOf.clear();
     shared.clear();
     history.clear();
@@ -303,9 +323,9 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
             openEntries.erase(id);
         if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
             const quint32 number = *HistoryTally::dayNumber(day);
-            for (size_t i = 0; i < gone->groups.size(); ++i) {
-                history.remove(gone->groups[i], {number, quint32(i)});
-                changedTasks.insert(gone->lines[i].taskId);
+            for (size_t i = 0; i < gone->lines.size(); ++i) {
+                history.remove(gone->lines[i].group, {number, quint32(i)});
+                changedTasks.insert((*taskIds)[gone->lines[i].task]);
             }
         }
         days.erase(found);
@@ -322,19 +342,23 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
 
 void DayLineCache::State::readTasks(SQLite::Database &db)
 {
-    tasks.clear();
+    // A new list of fields: lists made before keep theirs.
+    auto read = std::make_shared<LineList::Tasks>(taskIds->size());
     SQLite::Statement statement(db, "SELECT id, planMinuten, position, erledigt FROM task");
     while (statement.executeStep()) {
         if (!statement.getColumn(0).isText()) {
             plain = false;
             return;
         }
-        LineList::TaskFields fields;
+        const quint32 task = taskNumber(Sql::readText(statement, 0));
+        if (task >= read->size())
+            read->resize(taskIds->size());
+        LineList::TaskFields &fields = (*read)[task];
         fields.planMinuten = Sql::readOptionalInt(statement, 1);
         fields.position = Sql::readInt(statement, 2);
         fields.erledigt = Sql::readFlag(statement, 3);
-        tasks.insert(Sql::readText(statement, 0), fields);
     }
+    tasks = std::move(read);
 }
 
 Matching &DayLineCache::State::matching(const QStringList &words)
@@ -581,7 +605,7 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
 {
     if (!refresh(db))
         return std::nullopt;
-    LineList result(d->texts, d->tasks);
+    LineList result(d->texts, d->taskIds, d->tasks);
     // Days compare as SQLite compares texts: by their bytes.
     const QByteArray first = selection.from ? selection.from->toUtf8() : QByteArray();
     const QByteArray last = selection.to ? selection.to->toUtf8() : QByteArray();
@@ -605,9 +629,9 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
             result.appendAll(day);
         } else {
             places.clear();
-            const std::vector<qsizetype> &groups = day->groups;
-            for (size_t i = 0; i < groups.size(); ++i) {
-                const size_t group = size_t(groups[i]);
+            const std::vector<LineList::Line> &lines = day->lines;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const size_t group = lines[i].group;
                 const signed char known = matching->matched[group];
                 if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(group))))
                     places.push_back(quint32(i));
