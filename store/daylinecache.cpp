@@ -344,6 +344,7 @@ void DayLineCache::State::readTasks(SQLite::Database &db)
 {
     // A new list of fields: lists made before keep theirs.
     auto read = std::make_shared<LineList::Tasks>(taskIds->size());
+    read->reserve(taskIds->size() + 64); // a few new tasks
     SQLite::Statement statement(db, "SELECT id, planMinuten, position, erledigt FROM task");
     while (statement.executeStep()) {
         if (!statement.getColumn(0).isText()) {
@@ -358,6 +359,8 @@ void DayLineCache::State::readTasks(SQLite::Database &db)
         fields.position = Sql::readInt(statement, 2);
         fields.erledigt = Sql::readFlag(statement, 3);
     }
+    if (read->capacity() > read->size() + read->size() / 8 + 64)
+        read->shrink_to_fit();
     tasks = std::move(read);
 }
 
@@ -505,7 +508,7 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
         transaction.commit();
     }
     // What the first reload and the first search would otherwise do on the program's thread.
-    state->history.history();
+    state->history.history(*state->texts);
     state->dayIndex();
     state->folded.reserve(state->texts->size());
     for (const Texte &texte : std::as_const(*state->texts))
@@ -660,7 +663,7 @@ std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 {
     if (!refresh(db))
         return std::nullopt;
-    return d->history.history();
+    return d->history.history(*d->texts);
 }
 
 std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)
