@@ -474,6 +474,8 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
 {
     SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
     sqlite3_busy_timeout(db.getHandle(), 5000);
+    // Each page is read about once, in the order of the days: a small page cache serves as well as a large one.
+    db.exec("PRAGMA cache_size = -256");
     auto state = std::make_unique<State>();
     QStringList days;
     {
