@@ -81,10 +81,7 @@ bool narrows(const QStringList &words, const QStringList &wider)
 
 bool isPlainDay(const SQLite::Column &column)
 {
-    if (!column.isText())
-        return false;
-    const char *text = column.getText();
-    return std::all_of(text, text + column.getBytes(), [](char c) { return uchar(c) < 0x80; });
+    return column.isText() && HistoryTally::dayNumber(QByteArrayView(column.getText(), column.getBytes()));
 }
 
 } // namespace
@@ -95,8 +92,8 @@ struct DayLineCache::State
     bool valid = false;
     // The days are being read apart; the changes are noted from its start.
     bool loading = false;
-    // The data as of the last read could be kept (see LineReader::Lines::plain); else the cache serves nothing
-    // until another connection changes the data.
+    // The data as of the last read could be kept (see LineReader::Lines::plain; and every day a day key); else
+    // the cache serves nothing until another connection changes the data.
     bool plain = true;
     bool overflow = false;
     bool tasksChanged = true;
@@ -116,14 +113,20 @@ struct DayLineCache::State
     // change to `days`.
     std::vector<IndexedDay> index;
     bool indexed = false;
-    QHash<qint64, QByteArray> dayOfEntry;
+    // The largest entry id held: a changed id above it is a new entry, in no day yet.
+    qint64 largestEntry = 0;
     std::set<qint64> openEntries;
     qint64 projectGeneration = 0;
     qint64 taskGeneration = 0;
-    LineList::Tasks tasks;
+    // The tasks, numbered as the lines name them: each id is held once.
+    std::shared_ptr<LineList::TaskIds> taskIds = std::make_shared<LineList::TaskIds>();
+    QHash<QString, quint32> taskNumbers;
+    std::shared_ptr<const LineList::Tasks> tasks = std::make_shared<const LineList::Tasks>();
     // The texts of the lines, numbered: grows until all days are read again.
     std::shared_ptr<LineList::Texts> texts = std::make_shared<LineList::Texts>();
     QHash<Texte, qsizetype> groupOf;
+    // The customers, projects and order numbers of the groups, each held once: many groups share them.
+    QSet<QString> shared;
     HistoryTally history;
     // For the search: the folded texts of each group (empty until a search needs them), and for the latest
     // queries whether each group matches (-1: not asked yet), the latest first.
@@ -135,31 +138,50 @@ struct DayLineCache::State
     void readAll(SQLite::Database &db);
     bool readChangedDays(SQLite::Database &db);
     void readTasks(SQLite::Database &db);
-    void keep(LineReader::Lines &&lines);
+    // False when some day is not a day key: nothing is kept then.
+    bool keep(LineReader::Lines &&lines);
+    void share(QString &text);
+    quint32 taskNumber(const QString &taskId);
     Matching &matching(const QStringList &words);
     bool matches(Matching &matching, qsizetype group);
 };
 
-void DayLineCache::State::keep(LineReader::Lines &&read)
+bool DayLineCache::State::keep(LineReader::Lines &&read)
 {
+    // The history ranks lines by their days as numbers.
+    QByteArray datum;
+    for (const auto &[id, entryDay] : read.entryDays) {
+        if (datum.isNull() || datum != entryDay) {
+            datum = entryDay;
+            if (!HistoryTally::dayNumber(datum))
+                return false;
+        }
+    }
     indexed = false;
     // The entries mostly come by day, the lines by day and first start: the day is looked up when it changes.
     StoredDay *stored = nullptr;
-    QByteArray datum;
+    datum.clear();
+    std::vector<StoredDay *> touched;
     for (const auto &[id, entryDay] : read.entryDays) {
         if (!stored || datum != entryDay) {
             datum = entryDay;
             stored = &days[entryDay];
+            touched.push_back(stored);
         }
         stored->entries.push_back(id);
-        dayOfEntry.insert(id, entryDay);
+        largestEntry = std::max(largestEntry, id);
     }
+    for (StoredDay *day : touched)
+        day->entries.shrink_to_fit();
     openEntries.insert(read.openEntries.begin(), read.openEntries.end());
 
     std::shared_ptr<LineList::Day> day;
+    quint32 dayNumber = 0;
     const auto store = [&] {
-        if (day)
+        if (day) {
+            day->lines.shrink_to_fit();
             days[datum].lines = std::move(day);
+        }
     };
     for (LineReader::Line &line : read.lines) {
         DayRow &row = line.row;
@@ -168,30 +190,60 @@ void DayLineCache::State::keep(LineReader::Lines &&read)
             datum = line.datum;
             day = std::make_shared<LineList::Day>();
             day->datum = row.datum.value_or(QString());
+            dayNumber = *HistoryTally::dayNumber(datum);
         }
         auto group = groupOf.constFind(row.texte);
         if (group == groupOf.constEnd()) {
+            share(row.texte.kunde);
+            share(row.texte.projekt);
+            if (row.texte.auftragsNr)
+                share(*row.texte.auftragsNr);
             group = groupOf.insert(row.texte, qsizetype(texts->size()));
             texts->push_back(row.texte);
         }
-        history.add(*group, row.texte, {datum, qsizetype(day->lines.size())});
+        history.add(*group, row.texte, {dayNumber, quint32(day->lines.size())});
         if (!allTasksChanged)
             changedTasks.insert(row.taskId);
-        day->groups.push_back(*group);
-        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
+        if (row.runningSince)
+            day->running.emplace_back(quint32(day->lines.size()), *row.runningSince);
+        day->lines.push_back({row.doneSeconds, *row.firstStart, taskNumber(row.taskId), quint32(*group)});
     }
     store();
+    return true;
+}
+
+quint32 DayLineCache::State::taskNumber(const QString &taskId)
+{
+    auto found = taskNumbers.constFind(taskId);
+    if (found == taskNumbers.constEnd()) {
+        found = taskNumbers.insert(taskId, quint32(taskIds->size()));
+        taskIds->push_back(taskId);
+    }
+    return *found;
+}
+
+void DayLineCache::State::share(QString &text)
+{
+    const auto held = shared.constFind(text);
+    if (held == shared.constEnd())
+        shared.insert(text);
+    else
+        text = *held;
 }
 
 void DayLineCache::State::clear()
 {
     days.clear();
     indexed = false;
-    dayOfEntry.clear();
+    largestEntry = 0;
     openEntries.clear();
-    // Lists made before keep the texts they number.
+    // Lists made before keep the texts and tasks they number; the tasks are read again after all days.
     texts = std::make_shared<LineList::Texts>();
+    taskIds = std::make_shared<LineList::TaskIds>();
+    taskNumbers.clear();
+    tasks = std::make_shared<const LineList::Tasks>();
     groupOf.clear();
+    shared.clear();
     history.clear();
     folded.clear();
     matchings.clear();
@@ -217,23 +269,35 @@ void DayLineCache::State::readAll(SQLite::Database &db)
     allTasksChanged = true;
     changedTasks.clear();
     LineReader::Lines all = LineReader::read(db, std::nullopt, std::nullopt, keepAll, {false, true});
-    plain = all.plain;
-    if (plain)
-        keep(std::move(all));
+    plain = all.plain && keep(std::move(all));
 }
 
 bool DayLineCache::State::readChangedDays(SQLite::Database &db)
 {
     std::set<QByteArray> changedDays;
     QByteArray ids = "[";
+    std::vector<qint64> held; // the changed ids that may be in some day
     for (const qint64 id : changed) {
         if (ids.size() > 1)
             ids += ',';
         ids += QByteArray::number(id);
-        if (const auto found = dayOfEntry.constFind(id); found != dayOfEntry.constEnd())
-            changedDays.insert(*found);
+        if (id <= largestEntry)
+            held.push_back(id);
     }
     ids += ']';
+    // Where the changed entries were: mostly in the newest days, which are looked at first.
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    size_t located = 0;
+    for (auto day = days.rbegin(); day != days.rend() && located < held.size(); ++day) {
+        const size_t before = located;
+        for (const qint64 id : day->second.entries) {
+            if (std::binary_search(held.begin(), held.end(), id))
+                ++located;
+        }
+        if (located > before)
+            changedDays.insert(day->first);
+    }
     // Where the changed entries are now: an entry may have moved to another day, or be new.
     SQLite::Statement now(db, "SELECT DISTINCT datum FROM timeEntry WHERE id IN (SELECT value FROM json_each(?))");
     now.bind(1, std::string(ids.constData(), size_t(ids.size())));
@@ -248,14 +312,13 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
         const auto found = days.find(day);
         if (found == days.end())
             continue;
-        for (const qint64 id : found->second.entries) {
-            dayOfEntry.remove(id);
+        for (const qint64 id : found->second.entries)
             openEntries.erase(id);
-        }
         if (const std::shared_ptr<const LineList::Day> &gone = found->second.lines) {
-            for (size_t i = 0; i < gone->groups.size(); ++i) {
-                history.remove(gone->groups[i], {day, qsizetype(i)});
-                changedTasks.insert(gone->lines[i].taskId);
+            const quint32 number = *HistoryTally::dayNumber(day);
+            for (size_t i = 0; i < gone->lines.size(); ++i) {
+                history.remove(gone->lines[i].group, {number, quint32(i)});
+                changedTasks.insert((*taskIds)[gone->lines[i].task]);
             }
         }
         days.erase(found);
@@ -264,28 +327,34 @@ bool DayLineCache::State::readChangedDays(SQLite::Database &db)
     for (const QByteArray &day : changedDays) {
         const QString key = QString::fromUtf8(day);
         LineReader::Lines lines = LineReader::read(db, key, key, keepAll, {false, true});
-        if (!lines.plain)
+        if (!lines.plain || !keep(std::move(lines)))
             return false;
-        keep(std::move(lines));
     }
     return true;
 }
 
 void DayLineCache::State::readTasks(SQLite::Database &db)
 {
-    tasks.clear();
+    // A new list of fields: lists made before keep theirs.
+    auto read = std::make_shared<LineList::Tasks>(taskIds->size());
+    read->reserve(taskIds->size() + 64); // a few new tasks
     SQLite::Statement statement(db, "SELECT id, planMinuten, position, erledigt FROM task");
     while (statement.executeStep()) {
         if (!statement.getColumn(0).isText()) {
             plain = false;
             return;
         }
-        LineList::TaskFields fields;
+        const quint32 task = taskNumber(Sql::readText(statement, 0));
+        if (task >= read->size())
+            read->resize(taskIds->size());
+        LineList::TaskFields &fields = (*read)[task];
         fields.planMinuten = Sql::readOptionalInt(statement, 1);
         fields.position = Sql::readInt(statement, 2);
         fields.erledigt = Sql::readFlag(statement, 3);
-        tasks.insert(Sql::readText(statement, 0), fields);
     }
+    if (read->capacity() > read->size() + read->size() / 8 + 64)
+        read->shrink_to_fit();
+    tasks = std::move(read);
 }
 
 Matching &DayLineCache::State::matching(const QStringList &words)
@@ -403,6 +472,8 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
 {
     SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
     sqlite3_busy_timeout(db.getHandle(), 5000);
+    // Each page is read about once, in the order of the days: a small page cache serves as well as a large one.
+    db.exec("PRAGMA cache_size = -256");
     auto state = std::make_unique<State>();
     QStringList days;
     {
@@ -426,11 +497,10 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
         SQLite::Transaction transaction(db);
         LineReader::Lines lines = LineReader::read(db, days[first], days[last], keepAll, {false, true});
         transaction.commit();
-        if (!lines.plain) {
+        if (!lines.plain || !state->keep(std::move(lines))) {
             state->plain = false;
             return state;
         }
-        state->keep(std::move(lines));
     }
     {
         SQLite::Transaction transaction(db);
@@ -438,7 +508,7 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
         transaction.commit();
     }
     // What the first reload and the first search would otherwise do on the program's thread.
-    state->history.history();
+    state->history.history(*state->texts);
     state->dayIndex();
     state->folded.reserve(state->texts->size());
     for (const Texte &texte : std::as_const(*state->texts))
@@ -533,7 +603,7 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
 {
     if (!watches(db) || !refresh(db))
         return std::nullopt;
-    LineList result(d->texts, d->tasks);
+    LineList result(d->texts, d->taskIds, d->tasks);
     // Days compare as SQLite compares texts: by their bytes.
     const QByteArray first = selection.from ? selection.from->toUtf8() : QByteArray();
     const QByteArray last = selection.to ? selection.to->toUtf8() : QByteArray();
@@ -557,9 +627,9 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
             result.appendAll(day);
         } else {
             places.clear();
-            const std::vector<qsizetype> &groups = day->groups;
-            for (size_t i = 0; i < groups.size(); ++i) {
-                const size_t group = size_t(groups[i]);
+            const std::vector<LineList::Line> &lines = day->lines;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const size_t group = lines[i].group;
                 const signed char known = matching->matched[group];
                 if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(group))))
                     places.push_back(quint32(i));
@@ -588,7 +658,7 @@ std::optional<QList<History>> DayLineCache::history(SQLite::Database &db)
 {
     if (!watches(db) || !refresh(db))
         return std::nullopt;
-    return d->history.history();
+    return d->history.history(*d->texts);
 }
 
 std::optional<qint64> DayLineCache::projectGeneration(SQLite::Database &db)

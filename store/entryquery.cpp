@@ -6,6 +6,8 @@
 #include "store/sqlvalues.h"
 #include "store/typedtext.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace EntryQuery {
@@ -16,7 +18,9 @@ namespace {
 LineList listOf(LineReader::Lines &&read, bool newestDaysFirst)
 {
     auto texts = std::make_shared<LineList::Texts>();
-    LineList::Tasks tasks;
+    auto taskIds = std::make_shared<LineList::TaskIds>();
+    auto tasks = std::make_shared<LineList::Tasks>();
+    QHash<QString, quint32> taskNumbers;
     std::vector<std::shared_ptr<const LineList::Day>> days;
     std::shared_ptr<LineList::Day> day;
     for (LineReader::Line &line : read.lines) {
@@ -27,14 +31,20 @@ LineList listOf(LineReader::Lines &&read, bool newestDaysFirst)
             day->datum = datum;
             days.push_back(day);
         }
-        tasks.insert(row.taskId, {row.planMinuten, row.erledigt, row.position});
-        day->groups.push_back(qsizetype(texts->size()));
+        auto task = taskNumbers.constFind(row.taskId);
+        if (task == taskNumbers.constEnd()) {
+            task = taskNumbers.insert(row.taskId, quint32(taskIds->size()));
+            taskIds->push_back(row.taskId);
+            tasks->push_back({row.planMinuten, row.erledigt, row.position});
+        }
+        if (row.runningSince)
+            day->running.emplace_back(quint32(day->lines.size()), *row.runningSince);
+        day->lines.push_back({row.doneSeconds, *row.firstStart, *task, quint32(texts->size())});
         texts->push_back(std::move(row.texte));
-        day->lines.push_back({std::move(row.taskId), row.doneSeconds, row.runningSince, *row.firstStart});
     }
     if (newestDaysFirst)
         std::reverse(days.begin(), days.end());
-    LineList list(std::move(texts), std::move(tasks));
+    LineList list(std::move(texts), std::move(taskIds), std::move(tasks));
     for (const std::shared_ptr<const LineList::Day> &each : days)
         list.appendAll(each);
     return list;

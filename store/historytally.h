@@ -4,7 +4,7 @@
 
 #include "store/entryquery.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 
@@ -16,44 +16,46 @@
 class HistoryTally
 {
 public:
-    // A day line's place among day lines: its day as stored, then its place among the lines of that day.
+    // A day line's place among day lines: its day (see dayNumber()), then its place among the lines of that day.
     struct Rank
     {
-        QByteArray datum;
-        qsizetype place = 0;
+        quint32 day = 0;
+        quint32 place = 0;
 
-        bool operator<(const Rank &other) const
-        {
-            return std::tie(datum, place) < std::tie(other.datum, other.place);
-        }
+        bool operator<(const Rank &other) const { return std::tie(day, place) < std::tie(other.day, other.place); }
+        bool operator==(const Rank &other) const = default;
     };
 
-    // Day lines come and go; `group` numbers the distinct sets of texts, lines of equal texts sharing one.
-    // Lines that name neither order number, customer nor project are no part of the history.
+    // A day key "yyyy-MM-dd" as the number yyyyMMdd, which orders as the keys do; nothing for any other text.
+    static std::optional<quint32> dayNumber(QByteArrayView datum);
+
+    // Day lines come and go; `group` numbers the distinct sets of texts, lines of equal texts sharing one, and
+    // `texte` is that set. Lines that name neither order number, customer nor project are no part of the history.
     void add(qsizetype group, const Texte &texte, const Rank &rank);
     void remove(qsizetype group, const Rank &rank);
     // Every line leaves (the groups are numbered anew).
     void clear();
 
-    // As EntryQuery::history over the lines added; an equal history stays the same list, so those who keep it
-    // (the panel's search) need not start over.
-    const QList<EntryQuery::History> &history();
+    // As EntryQuery::history over the lines added, whose texts are `texts` by group; an equal history stays the same
+    // list, so those who keep it (the panel's search) need not start over.
+    const QList<EntryQuery::History> &history(const std::vector<Texte> &texts);
 
 private:
+    // A set of texts as part of the history; the key is null for one that is none.
     struct Group
     {
-        Texte texte;
         QString key;
-        std::set<Rank> lines;
+        std::vector<Rank> lines; // ascending
     };
 
-    void rebuild();
-    void patch();
+    void rebuild(const std::vector<Texte> &texts);
+    void patch(const std::vector<Texte> &texts);
     // The entry of groups that share a key, newest first.
-    static EntryQuery::History entryOf(const std::vector<const Group *> &groups);
-    std::vector<const Group *> groupsOf(const QString &key) const;
+    EntryQuery::History entryOf(const std::vector<qsizetype> &groups, const std::vector<Texte> &texts) const;
+    std::vector<qsizetype> groupsOf(const QString &key) const;
+    bool newer(qsizetype a, qsizetype b) const { return m_groups[b].lines.back() < m_groups[a].lines.back(); }
 
-    std::vector<std::optional<Group>> m_groups;
+    std::vector<Group> m_groups;
     QHash<QString, std::vector<qsizetype>> m_groupsOfKey;
     std::set<qsizetype> m_changed;
     bool m_valid = false;

@@ -6,8 +6,18 @@
 
 #include <algorithm>
 
-LineList::LineList(std::shared_ptr<const Texts> texts, Tasks tasks)
-    : m_texts(std::move(texts)), m_tasks(std::move(tasks))
+std::optional<Instant> LineList::Day::runningSince(quint32 place) const
+{
+    for (const auto &[at, start] : running) {
+        if (at == place)
+            return start;
+    }
+    return std::nullopt;
+}
+
+LineList::LineList(std::shared_ptr<const Texts> texts, std::shared_ptr<const TaskIds> taskIds,
+                   std::shared_ptr<const Tasks> tasks)
+    : m_texts(std::move(texts)), m_taskIds(std::move(taskIds)), m_tasks(std::move(tasks))
 {}
 
 void LineList::append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places)
@@ -52,20 +62,16 @@ qsizetype LineList::partEnd(qsizetype k) const
     return k + 1 < spanCount() ? m_parts[size_t(k + 1)].begin : size();
 }
 
-const LineList::Line &LineList::line(qsizetype i) const
-{
-    return partAt(i).day->lines[m_places[size_t(i)]];
-}
-
 const Texte &LineList::texte(qsizetype i) const
 {
-    return (*m_texts)[size_t(partAt(i).day->groups[m_places[size_t(i)]])];
+    return (*m_texts)[partAt(i).day->lines[m_places[size_t(i)]].group];
 }
 
 qint64 LineList::seconds(qsizetype i, Instant at) const
 {
-    const Line &l = line(i);
-    return DayRow::secondsAt(l.doneSeconds, l.runningSince, at);
+    const Day &day = *partAt(i).day;
+    const quint32 place = m_places[size_t(i)];
+    return DayRow::secondsAt(day.lines[place].doneSeconds, day.runningSince(place), at);
 }
 
 DayRow LineList::at(qsizetype i) const
@@ -73,17 +79,18 @@ DayRow LineList::at(qsizetype i) const
     const Part &part = partAt(i);
     const quint32 place = m_places[size_t(i)];
     const Line &l = part.day->lines[place];
-    const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
-    const TaskFields fields = m_tasks.value(l.taskId);
-    return {.id = DayRow::rowID(part.day->datum, l.taskId, texte),
-            .taskId = l.taskId,
+    const Texte &texte = (*m_texts)[l.group];
+    const QString &taskId = (*m_taskIds)[l.task];
+    const TaskFields fields = l.task < m_tasks->size() ? (*m_tasks)[l.task] : TaskFields();
+    return {.id = DayRow::rowID(part.day->datum, taskId, texte),
+            .taskId = taskId,
             .datum = part.day->datum,
             .texte = texte,
             .planMinuten = fields.planMinuten,
             .erledigt = fields.erledigt,
             .position = fields.position,
             .doneSeconds = l.doneSeconds,
-            .runningSince = l.runningSince,
+            .runningSince = part.day->runningSince(place),
             .firstStart = l.firstStart};
 }
 
@@ -104,7 +111,7 @@ std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(con
         Count &count = counts[size_t(k)];
         count.lines = end - begin;
         for (qsizetype i = begin; i < end; ++i) {
-            const size_t group = size_t(day.groups[m_places[size_t(i)]]);
+            const size_t group = day.lines[m_places[size_t(i)]].group;
             if (passes[group] < 0)
                 passes[group] = test((*m_texts)[group]) ? 1 : 0;
             count.passing += passes[group];
@@ -123,8 +130,8 @@ qsizetype LineList::indexOf(const QString &id) const
             continue;
         for (qsizetype i = part.begin; i < partEnd(k); ++i) {
             const quint32 place = m_places[size_t(i)];
-            const Texte &texte = (*m_texts)[size_t(part.day->groups[place])];
-            if (DayRow::rowID(part.day->datum, part.day->lines[place].taskId, texte) == id)
+            const Line &l = part.day->lines[place];
+            if (DayRow::rowID(part.day->datum, (*m_taskIds)[l.task], (*m_texts)[l.group]) == id)
                 return i;
         }
     }
@@ -135,11 +142,18 @@ LineList::Totals LineList::totals(Instant at, qint64 taktMinuten) const
 {
     // One walk for both: the footer asks for them together after every key.
     Totals sum;
-    forEach([&](qsizetype, const Line &l, const Texte &) {
-        const qint64 seconds = DayRow::secondsAt(l.doneSeconds, l.runningSince, at);
-        sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
-        sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
-    });
+    for (qsizetype k = 0; k < spanCount(); ++k) {
+        const Day &day = *m_parts[size_t(k)].day;
+        const qsizetype end = partEnd(k);
+        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
+            const quint32 place = m_places[size_t(i)];
+            const std::optional<Instant> running =
+                day.running.empty() ? std::nullopt : day.runningSince(place);
+            const qint64 seconds = DayRow::secondsAt(day.lines[place].doneSeconds, running, at);
+            sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
+            sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
+        }
+    }
     return sum;
 }
 

@@ -4,7 +4,6 @@
 
 #include "store/dayrow.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class LineList
@@ -26,13 +26,14 @@ public:
         qint64 position = 0;
     };
 
-    // A day line without what it shares with others: its texts are a group, its task's fields are looked up.
+    // A day line without what it shares with others: its task and its texts are numbered, and whether it runs is
+    // kept apart, as few lines do.
     struct Line
     {
-        QString taskId;
         qint64 doneSeconds = 0;
-        std::optional<Instant> runningSince;
         Instant firstStart;
+        quint32 task = 0;  // in TaskIds
+        quint32 group = 0; // its texts in Texts
     };
 
     // One day's lines, by first start. Never changed once made: lists hold it for as long as they live.
@@ -40,12 +41,17 @@ public:
     {
         QString datum;
         std::vector<Line> lines;
-        std::vector<qsizetype> groups; // of each line: its texts in Texts
+        std::vector<std::pair<quint32, Instant>> running; // the start of each running line, by its place
+
+        std::optional<Instant> runningSince(quint32 place) const;
     };
 
-    // The texts of the groups. Only ever grows while lists share it, so a group keeps its number.
+    // The texts of the groups and the ids of the tasks, numbered. Each only ever grows while lists share it, so a
+    // number stays what it is.
     using Texts = std::vector<Texte>;
-    using Tasks = QHash<QString, TaskFields>;
+    using TaskIds = std::vector<QString>;
+    // By task number; a number past the end is a task that no longer exists.
+    using Tasks = std::vector<TaskFields>;
 
     // A run of lines of one day: [begin, end).
     struct Span
@@ -79,7 +85,8 @@ public:
     };
 
     LineList() = default;
-    LineList(std::shared_ptr<const Texts> texts, Tasks tasks);
+    LineList(std::shared_ptr<const Texts> texts, std::shared_ptr<const TaskIds> taskIds,
+             std::shared_ptr<const Tasks> tasks);
 
     // Appends the lines of `day` at the given places (ascending), or all of its lines.
     void append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places);
@@ -95,11 +102,7 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    // Calls visit(index, line, texts) for each line in turn, without making rows.
-    template <class Visit> void forEach(Visit &&visit) const;
-
     // Without making the row.
-    const Line &line(qsizetype i) const;
     const Texte &texte(qsizetype i) const;
     qint64 seconds(qsizetype i, Instant at) const;
 
@@ -142,20 +145,9 @@ private:
     qsizetype partEnd(qsizetype k) const;
 
     std::shared_ptr<const Texts> m_texts;
-    Tasks m_tasks;
+    std::shared_ptr<const TaskIds> m_taskIds;
+    std::shared_ptr<const Tasks> m_tasks;
     std::vector<Part> m_parts;
     std::vector<quint32> m_places;    // of each line: its place in its day
     mutable qsizetype m_lastPart = 0; // lines are mostly asked for in order
 };
-
-template <class Visit> void LineList::forEach(Visit &&visit) const
-{
-    for (qsizetype k = 0; k < spanCount(); ++k) {
-        const Day &day = *m_parts[size_t(k)].day;
-        const qsizetype end = partEnd(k);
-        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
-            const quint32 place = m_places[size_t(i)];
-            visit(i, day.lines[place], (*m_texts)[size_t(day.groups[place])]);
-        }
-    }
-}

@@ -80,6 +80,9 @@ private Q_SLOTS:
     void unreadableDatabaseKeepsTheLastLists();
     void historyFollowsEveryWriter();
     void linesFollowEveryChange();
+    // Lines kept with shared texts, numbered tasks and days as numbers follow single writes to old days.
+    void keptLinesFollowWritesToOldDays_data();
+    void keptLinesFollowWritesToOldDays();
     void linesAfterManyChanges();
     void searchRangesFollowAddedAndErasedDays();
     void patchedListsEqualAFreshReload();
@@ -472,6 +475,83 @@ void TestDayStore::linesFollowEveryChange()
     const QList<EntryQuery::History> before = store.history();
     store.reload();
     QVERIFY(store.history().constData() == before.constData());
+}
+
+void TestDayStore::keptLinesFollowWritesToOldDays_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("oldest entry moved to a later day")
+        << QStringList{u"UPDATE timeEntry SET datum = '2025-02-25' WHERE id = (SELECT MIN(id) FROM timeEntry)"_s};
+    QTest::newRow("oldest entry deleted") << QStringList{u"DELETE FROM timeEntry WHERE id = 1"_s};
+    QTest::newRow("a deleted entry's id used again on another day")
+        << QStringList{u"DELETE FROM timeEntry WHERE id = 1"_s,
+                       u"INSERT INTO timeEntry (id, taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                       "VALUES (1, 'T1', '2025-02-20', '2025-02-20 05:00:00.000', '2025-02-20 06:00:00.000', 0, "
+                       "'Bau GmbH', 'Halle', 'Nachtrag')"_s};
+    QTest::newRow("a customer shared by other lines renamed in one")
+        << QStringList{u"UPDATE timeEntry SET kunde = 'Müller AG' WHERE id = (SELECT MIN(id) FROM timeEntry WHERE "
+                       "kunde = 'Müller')"_s};
+    QTest::newRow("a customer renamed in every line")
+        << QStringList{u"UPDATE timeEntry SET kunde = 'Mueller' WHERE kunde = 'Müller'"_s};
+    QTest::newRow("an order number taken off")
+        << QStringList{u"UPDATE timeEntry SET auftragsNr = NULL WHERE auftragsNr = 'P10000001'"_s};
+    QTest::newRow("an old entry running again")
+        << QStringList{u"UPDATE timeEntry SET ende = NULL WHERE id = (SELECT MIN(id) FROM timeEntry)"_s};
+    QTest::newRow("a day stored in another form")
+        << QStringList{u"UPDATE timeEntry SET datum = '2025-2-12' WHERE datum = '2025-02-12'"_s};
+    QTest::newRow("a task's plan and done flag")
+        << QStringList{u"UPDATE task SET planMinuten = 90, erledigt = 1 WHERE id = 'T2'"_s};
+    QTest::newRow("a new task with a line on an old day")
+        << QStringList{u"INSERT INTO task (id, kunde, projekt, aufgabe, planMinuten, position, erledigt, angelegt) "
+                       "VALUES ('N', 'Neu', 'Halle', 'Nachtrag', 30, 7, 0, '2025-02-01 08:00:00.000')"_s,
+                       u"INSERT INTO timeEntry (taskId, datum, start, ende, manuell, kunde, projekt, aufgabe) "
+                       "VALUES ('N', '2025-02-11', '2025-02-11 05:00:00.000', '2025-02-11 05:30:00.000', 0, "
+                       "'Neu', 'Halle', 'Nachtrag')"_s};
+}
+
+void TestDayStore::keptLinesFollowWritesToOldDays()
+{
+    QFETCH(QStringList, statements);
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    const QList<Texte> texts{texte("Müller", "Neubau", "Planung", QStringLiteral("P10000001")),
+                             texte("Bau GmbH", "Halle", "Aufmaß", QStringLiteral("P10000002")),
+                             texte("Müller", "Halle", "Abnahme"), texte("Müller", "Neubau", "Abnahme"),
+                             texte("", "", "Mails")};
+    for (int t = 0; t < 5; ++t)
+        f.addTask(QStringLiteral("T%1").arg(t), texts[t], t + 1);
+    for (int day = 0; day < 15; ++day) {
+        const Instant morning = local("2025-02-10 08:00:00") + hours(24 * day);
+        for (int e = 0; e < 4; ++e) {
+            const Instant start = morning + minutes(40 * e);
+            f.addEntry(QStringLiteral("T%1").arg((day + e) % 5), start, start + minutes(30));
+        }
+    }
+    DayStore &store = f.open();
+    SQLite::Database &db = f.appDatabase.connection();
+    SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READONLY);
+    QVERIFY(readAll(db, f.clock) == readAll(other, f.clock));
+
+    for (const QString &statement : statements)
+        db.exec(statement.toStdString());
+    store.reload();
+    const Reads expected = readAll(other, f.clock);
+    QCOMPARE(store.history(), expected.history);
+    QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), expected.all);
+    QVERIFY(readAll(db, f.clock) == expected);
+    // Both connections list lines alike: how many there are, and how many run, as SQL counts them.
+    const std::string lines = "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "
+                              "aufgabe FROM timeEntry";
+    QCOMPARE(Sql::fetchInt(other, lines + ")").value_or(-1), qint64(expected.all.size()));
+    QCOMPARE(Sql::fetchInt(other, lines + " WHERE ende IS NULL)").value_or(-1),
+             qint64(std::count_if(expected.all.begin(), expected.all.end(),
+                                  [](const DayRow &row) { return row.isRunning(); })));
+    const EntryQuery::Filter everything{u"\u00B7"_s, {}, {}, 10};
+    const LineList kept = store.searchEntries(everything);
+    QCOMPARE(kept.toList(), EntryQuery::search(other, everything, f.clock).toList());
+    qint64 worked = 0;
+    for (const DayRow &row : expected.all)
+        worked += row.seconds(f.clock);
+    QCOMPARE(kept.totals(f.clock, 15).totalSeconds, worked);
 }
 
 void TestDayStore::linesAfterManyChanges()
