@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -233,4 +234,6 @@ private:
     bool m_pastReadFailed = false;
     std::unique_ptr<PanelItems> m_items;
     std::unique_ptr<PanelKeys> m_keys;
+    // Prepares the search in idle time after the projects or the history changed.
+    QTimer m_prepareSearch;
 };
