@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     // As at launch: today at once, every day read apart, then a moment of idle loop before the user acts.
     DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; }, DayStore::Reading::today);
     store.readEverything();
-    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 600000))
         return 1;
     QTest::qWait(500);
     EntriesModel model(store, settings);

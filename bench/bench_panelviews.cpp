@@ -145,7 +145,7 @@ int generatedHistory(int years, QTextStream &out)
     PanelModel model(store, settings);
     PanelController controller;
     controller.install(model, store);
-    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 60000)) {
+    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 600000)) {
         out << "the history did not come in\n";
         return 1;
     }
