@@ -1,6 +1,8 @@
 // Times a typed character of the entries window's search over years of history: the model's reading of the
 // list and the window's update and repaint, offscreen unless QT_QPA_PLATFORM says otherwise. Prints the
-// median, minimum and maximum per query; on X11 also what an open of the window uploads to the X server.
+// median, minimum and maximum per query; the very first key after launch (the days read apart as at launch, the
+// loop left idle for a moment) and the first two keys after each open; on X11 also what an open of the window
+// uploads to the X server.
 #include "bench/historygenerator.h"
 #include "bench/uploadsperopen.h"
 #include "entries/entriesmodel.h"
@@ -70,17 +72,54 @@ int main(int argc, char **argv)
         summary = HistoryGenerator(7, years, 400, now).fill(dir.path(), db);
     }
     Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; });
+    // As at launch: today at once, every day read apart, then a moment of idle loop before the user acts.
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; }, DayStore::Reading::today);
+    store.readEverything();
+    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 600000))
+        return 1;
+    QTest::qWait(500);
     EntriesModel model(store, settings);
     EntriesWindowController controller(model, settings);
     controller.show();
     QWidget *window = controller.window();
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
+    QTest::qWait(200);
     auto *search = window->findChild<QLineEdit *>(u"search"_s);
 
     std::printf("Entries window over %d years: %lld time entries, %lld working days\n", years, summary.entries,
                 summary.workingDays);
+    const auto typeTimed = [&](const QString &text) {
+        QElapsedTimer timer;
+        timer.start();
+        search->setText(text);
+        window->repaint();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    std::printf("  first key after launch: %.2f ms\n", typeTimed(u"b"_s));
+    search->clear();
+    QCoreApplication::processEvents();
+
+    // Each open types the first two letters of another word, as a user starting a search does.
+    const QStringList words{u"müller"_s, u"dach"_s, u"holz"_s, u"bau"_s, u"technik"_s, u"plan"_s, u"werk"_s,
+                            u"stra"_s,   u"haus"_s, u"zept"_s, u"nik"_s, u"ler"_s};
+    std::vector<double> afterOpen;
+    for (int open = 0; open < runs; ++open) {
+        window->close();
+        QCoreApplication::processEvents();
+        controller.show();
+        QTest::qWait(100);
+        const QString &word = words[open % words.size()];
+        afterOpen.push_back(typeTimed(word.first(1)));
+        QCoreApplication::processEvents();
+        afterOpen.push_back(typeTimed(word.first(2)));
+        QCoreApplication::processEvents();
+        search->clear();
+        QCoreApplication::processEvents();
+    }
+    const Figures first = figures(afterOpen);
+    std::printf("  first two keys after open: median %.2f ms, min %.2f, max %.2f\n", first.median, first.min,
+                first.max);
     std::printf("  %-12s %8s %10s %10s %10s\n", "query", "lines", "median ms", "min ms", "max ms");
     // Each run types the query's last character onto the rest, as a keystroke does: the model reads the
     // list, the window updates its rows and paints.

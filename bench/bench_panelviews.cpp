@@ -1,6 +1,7 @@
 // Prints how long the panel's views take to follow the models: a clock tick, a keystroke in the search
 // field, opening and closing a card, with many open tasks, thousands of projects and years of history; with
-// --years N the paths of the latency table over a generated history of N years.
+// --years N the paths of the latency table over a generated history of N years, with the very first key after
+// launch and the first two keys after each open.
 #include "bench/historygenerator.h"
 #include "bench/uploadsperopen.h"
 #include "panel/daylistscreen.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <SQLiteCpp/Statement.h>
@@ -135,10 +137,19 @@ int generatedHistory(int years, QTextStream &out)
         return 1;
     }
     Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; });
+    // As at launch: today at once, every day read apart while the panel is set up, then a moment of idle loop
+    // before the hot key.
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; },
+                   DayStore::Reading::today);
+    store.readEverything();
     PanelModel model(store, settings);
     PanelController controller;
     controller.install(model, store);
+    if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 600000)) {
+        out << "the history did not come in\n";
+        return 1;
+    }
+    QTest::qWait(500);
     QElapsedTimer timer;
     const auto settle = [] { QCoreApplication::processEvents(); };
     FloatingPanel *panel = controller.panel();
@@ -150,9 +161,7 @@ int generatedHistory(int years, QTextStream &out)
             settle();
         settle();
     };
-
-    std::vector<double> open, typed, digits;
-    for (int i = 0; i < 21; ++i) {
+    const auto openPanel = [&] {
         panel->hide();
         settle();
         paints.painted = false;
@@ -162,9 +171,34 @@ int generatedHistory(int years, QTextStream &out)
         controller.fit(true);
         panel->present();
         settleOpen();
-        open.push_back(ms(timer));
-    }
+        return ms(timer);
+    };
     QLineEdit *search = controller.root()->dayList()->searchField();
+    const auto typeTimed = [&](const QString &text) {
+        timer.start();
+        search->setText(text);
+        settle();
+        return ms(timer);
+    };
+
+    const double firstOpen = openPanel();
+    QTest::qWait(100);
+    const double firstKey = typeTimed(u"m"_s);
+    // Each open types the first two letters of another word, as a user starting a search does.
+    const QStringList words{u"müller"_s, u"dach"_s, u"holz"_s, u"bau"_s, u"technik"_s, u"plan"_s, u"werk"_s,
+                            u"stra"_s,   u"haus"_s, u"zept"_s, u"nik"_s, u"ler"_s};
+    std::vector<double> afterOpen;
+    for (int i = 0; i < 21; ++i) {
+        openPanel();
+        QTest::qWait(50);
+        const QString &word = words[i % words.size()];
+        afterOpen.push_back(typeTimed(word.first(1)));
+        afterOpen.push_back(typeTimed(word.first(2)));
+    }
+
+    std::vector<double> open, typed, digits;
+    for (int i = 0; i < 21; ++i)
+        open.push_back(openPanel());
     const QString text = u"müller bau"_s;
     for (int round = 0; round < 5; ++round) {
         for (qsizetype i = 1; i <= text.size(); ++i) {
@@ -185,6 +219,9 @@ int generatedHistory(int years, QTextStream &out)
     }
     out << years << " years (" << store.projects().size() << " projects, " << store.history().size()
         << " history entries), milliseconds, median / p90:\n"
+        << "  first open after launch " << QString::number(firstOpen, 'f', 2) << ", first key after launch "
+        << QString::number(firstKey, 'f', 2) << "\n"
+        << "  first two keys after open           " << spread(afterOpen) << "\n"
         << "  hot key -> panel shown and painted  " << spread(open) << "\n"
         << "  typed search key -> painted         " << spread(typed) << "\n"
         << "  digit key (write + reload) -> painted " << spread(digits) << "\n";

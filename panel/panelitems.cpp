@@ -110,6 +110,12 @@ QList<Project> PanelItems::knownProjects()
     return known;
 }
 
+void PanelItems::prepare()
+{
+    searchIndex();
+    knownProjects();
+}
+
 QSet<QString> PanelItems::bookedOrderNumbers()
 {
     knownProjects();

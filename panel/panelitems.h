@@ -26,6 +26,9 @@ public:
     qint64 matchingProjectCount(const QString &query);
     QList<Project> knownProjects();
     QSet<QString> bookedOrderNumbers();
+    // Makes now what the first search after a change of the projects or the history would make: the folded
+    // projects and history and the known projects.
+    void prepare();
 
 private:
     // The folded projects and history, one per reload.

@@ -53,6 +53,13 @@ PanelModel::PanelModel(DayStore &store, const Settings &settings, QObject *paren
     });
     // Said once, in the line that shows why a change was not stored.
     connect(&m_store, &DayStore::databaseReplaced, this, &PanelModel::setWriteError);
+    // The first key of a search then only matches: the lists it searches are folded before the user types.
+    m_prepareSearch.setSingleShot(true);
+    m_prepareSearch.setInterval(0);
+    connect(&m_prepareSearch, &QTimer::timeout, this, [this] { m_items->prepare(); });
+    connect(&m_store, &DayStore::projectsChanged, &m_prepareSearch, qOverload<>(&QTimer::start));
+    connect(&m_store, &DayStore::historyChanged, &m_prepareSearch, qOverload<>(&QTimer::start));
+    m_prepareSearch.start();
 }
 
 PanelModel::~PanelModel() = default;

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -236,4 +237,6 @@ private:
     std::optional<QString> m_pastReadError;
     std::unique_ptr<PanelItems> m_items;
     std::unique_ptr<PanelKeys> m_keys;
+    // Prepares the search in idle time after the projects or the history changed.
+    QTimer m_prepareSearch;
 };

@@ -6,6 +6,8 @@
 #include "ui/cappedscroll.h"
 #include "ui/rowlist.h"
 
+#include <QImage>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <type_traits>
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr const char *positionProperty = "resultPosition";
+
+// As many rows of each kind as a search shows at first: open tasks that match, then at most eight suggestions.
+constexpr qsizetype preparedRows = 8;
 
 } // namespace
 
@@ -31,6 +36,51 @@ SearchResults::SearchResults(PanelModel &model, DayStore &store, bool interactiv
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
     refresh();
+    if (m_interactive)
+        QTimer::singleShot(0, this, &SearchResults::prepare);
+}
+
+void SearchResults::prepare()
+{
+    const Instant now = m_store.now();
+    QList<QWidget *> made;
+    // Only rows not made yet: a search may have made and shown some meanwhile.
+    const auto fresh = [&](const PanelModel::Item &item, qsizetype index) -> QWidget * {
+        if (index < m_pools[item.index()].size())
+            return nullptr;
+        QWidget *row = pooledRow(item, index);
+        made.append(row);
+        return row;
+    };
+    const QList<FuzzySearch::HighlightRange> sample{{0, 1}};
+    const QList<DayRow> &open = m_store.rows();
+    for (qsizetype i = 0; i < std::min(open.size(), preparedRows); ++i) {
+        if (QWidget *row = fresh(PanelModel::RowItem{open[i], i + 1}, i))
+            static_cast<DayRowWidget *>(row)->setRow(open[i], i + 1, i == 0, now, false);
+    }
+    const QList<Project> &projects = m_store.projects();
+    for (qsizetype i = 0; i < std::min(projects.size(), preparedRows); ++i) {
+        if (QWidget *row = fresh(PanelModel::ProjectItem{projects[i], sample}, i))
+            static_cast<ProjectSuggestionRow *>(row)->set(projects[i], sample, i == 0, i == 1);
+    }
+    const QList<EntryQuery::History> &history = m_store.history();
+    for (qsizetype i = 0; i < std::min(history.size(), preparedRows); ++i) {
+        if (QWidget *row = fresh(PanelModel::PastItem{history[i], sample}, i))
+            static_cast<PastFreeRow *>(row)->set(history[i], sample, i == 0);
+    }
+    const QString freeLine = QStringLiteral("Freie Zeile");
+    if (QWidget *row = fresh(PanelModel::FreeItem{freeLine}, 0))
+        static_cast<FreeLineRow *>(row)->set(freeLine, true);
+
+    // Drawn off screen once: the fonts are loaded and the glyphs cached before the first search paints.
+    const int width = std::max(m_content->width(), 600);
+    for (QWidget *row : std::as_const(made)) {
+        row->ensurePolished();
+        row->resize(width, row->sizeHint().height());
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row->render(&image);
+    }
 }
 
 std::optional<qsizetype> SearchResults::drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,

@@ -24,6 +24,9 @@ public:
 
     // Brings the rows up to the current items, reusing the row widgets already there.
     void refresh();
+    // Makes the rows a search shows, filled from the day model, polished, laid out and drawn once off screen, so
+    // that the first search finds its widgets, fonts and glyphs ready. The day list does this in idle time.
+    void prepare();
 
     // The position drawn as selected, and the one the scroll area follows.
     static std::optional<qsizetype> drawnSelection(const QList<PanelModel::Item> &items, qint64 selection,

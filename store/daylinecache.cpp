@@ -57,6 +57,7 @@ struct Matching
 {
     QStringList words;
     std::vector<signed char> matched; // by group; -1: not asked yet
+    FuzzySearch::WordCharacters characters;
 };
 
 bool isAscii(const QString &text)
@@ -72,6 +73,9 @@ bool narrows(const QStringList &words, const QStringList &wider)
         return false;
     for (qsizetype i = 0; i < wider.size(); ++i) {
         if (words[i] == wider[i])
+            continue;
+        // A word shorter than 3 matches only where it is contained, and so is any part of it.
+        if (words[i].size() < 3 && words[i].contains(wider[i]))
             continue;
         if (wider[i].size() < 3 || !isAscii(words[i]) || !words[i].startsWith(wider[i]))
             return false;
@@ -131,6 +135,7 @@ struct DayLineCache::State
     // For the search: the folded texts of each group (empty until a search needs them), and for the latest
     // queries whether each group matches (-1: not asked yet), the latest first.
     std::vector<QString> folded;
+    std::vector<quint64> characters; // of the folded texts, beside them
     std::deque<Matching> matchings;
 
     void clear();
@@ -246,6 +251,7 @@ void DayLineCache::State::clear()
     shared.clear();
     history.clear();
     folded.clear();
+    characters.clear();
     matchings.clear();
 }
 
@@ -365,7 +371,7 @@ Matching &DayLineCache::State::matching(const QStringList &words)
         std::rotate(matchings.begin(), same, same + 1);
         return matchings.front();
     }
-    Matching fresh{words, std::vector<signed char>(texts->size(), -1)};
+    Matching fresh{words, std::vector<signed char>(texts->size(), -1), FuzzySearch::WordCharacters(words)};
     // A group that failed a query this one narrows fails this one too.
     const auto wider =
         std::find_if(matchings.begin(), matchings.end(), [&](const Matching &m) { return narrows(words, m.words); });
@@ -388,12 +394,18 @@ bool DayLineCache::State::matches(Matching &matching, qsizetype group)
         matching.matched.resize(size_t(group) + 1, -1);
     signed char &match = matching.matched[size_t(group)];
     if (match < 0) {
-        if (qsizetype(folded.size()) <= group)
+        if (qsizetype(folded.size()) <= group) {
             folded.resize(size_t(group) + 1);
+            characters.resize(size_t(group) + 1);
+        }
         QString &text = folded[size_t(group)];
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             text = FuzzySearch::foldedTexts((*texts)[size_t(group)]);
-        match = FuzzySearch::matchesAllWords(text, matching.words) ? 1 : 0;
+            characters[size_t(group)] = FuzzySearch::characterMask(text);
+        }
+        // Most texts are told by their characters; the rest are searched.
+        const std::optional<bool> told = matching.characters.verdict(characters[size_t(group)]);
+        match = (told ? *told : FuzzySearch::matchesAllWords(text, matching.words)) ? 1 : 0;
     }
     return match == 1;
 }
@@ -511,8 +523,11 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
     state->history.history(*state->texts);
     state->dayIndex();
     state->folded.reserve(state->texts->size());
-    for (const Texte &texte : std::as_const(*state->texts))
+    state->characters.reserve(state->texts->size());
+    for (const Texte &texte : std::as_const(*state->texts)) {
         state->folded.push_back(FuzzySearch::foldedTexts(texte));
+        state->characters.push_back(FuzzySearch::characterMask(state->folded.back()));
+    }
     return state;
 }
 

@@ -321,4 +321,62 @@ bool matchesAllWords(QStringView folded, const QStringList &words)
     return true;
 }
 
+namespace {
+
+constexpr quint64 beyondAscii = quint64(1) << 63;
+
+// Letters and digits have a bit each, the other ASCII characters share the bits up to the last.
+quint64 bitOf(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return quint64(1) << (c - u'a');
+    if (c >= u'0' && c <= u'9')
+        return quint64(1) << (26 + c - u'0');
+    if (c < 0x80)
+        return quint64(1) << (36 + c % 27);
+    return beyondAscii;
+}
+
+bool isLetterOrDigit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+quint64 characterMask(QStringView folded)
+{
+    quint64 mask = 0;
+    for (const QChar c : folded)
+        mask |= bitOf(c.unicode());
+    return mask;
+}
+
+WordCharacters::WordCharacters(const QStringList &words)
+{
+    for (const QString &word : words) {
+        const quint64 bits = characterMask(word);
+        if (bits & beyondAscii) {
+            // Such a word may match characters that are not its own, in order: only the search tells.
+            m_decides = false;
+            continue;
+        }
+        m_needed |= bits;
+        if (word.size() != 1 || !isLetterOrDigit(word.front().unicode()))
+            m_decides = false;
+    }
+}
+
+std::optional<bool> WordCharacters::verdict(quint64 textMask) const
+{
+    const bool lacking = (m_needed & ~textMask) != 0;
+    // A word of one character matches only where the text holds it.
+    if (m_decides)
+        return !lacking;
+    // A text beyond ASCII is compared by characters that may be written otherwise: only the search tells.
+    if (lacking && !(textMask & beyondAscii))
+        return false;
+    return std::nullopt;
+}
+
 } // namespace FuzzySearch

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace FuzzySearch {
 
 // Case- and diacritic-insensitive form: decomposed, combining marks dropped, case-folded, "ß" as "ss".
@@ -36,5 +38,23 @@ QString foldedTexts(const Texte &texte);
 
 // Every word occurs in the folded text, or matches some word of it as matchesSomeWord() allows.
 bool matchesAllWords(QStringView folded, const QStringList &words);
+
+// The ASCII characters a folded text holds as bits (one for each letter and digit, shared ones for the rest) and
+// one bit for any character beyond ASCII: enough to rule texts out before they are searched.
+quint64 characterMask(QStringView folded);
+
+// What matchesAllWords() answers for a folded text, told from its characterMask() alone where that decides it:
+// false when a word of ASCII has a character the text lacks, true when every word is one letter or digit that
+// the text holds.
+class WordCharacters
+{
+public:
+    explicit WordCharacters(const QStringList &words);
+    std::optional<bool> verdict(quint64 textMask) const;
+
+private:
+    quint64 m_needed = 0;
+    bool m_decides = true;
+};
 
 } // namespace FuzzySearch

@@ -573,7 +573,9 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         u"m"_s,      u"mü"_s,  u"mül"_s,           u"müll"_s, u"mül"_s,     u"mü"_s,    u"m"_s,      u"b"_s,
         u"ba"_s,     u"bau"_s, u"baus"_s,          u"bau"_s,  u"bau "_s,    u"bau m"_s, u"bau mü"_s, u"bau"_s,
         u"dach"_s,   u"dac"_s, u"dachs"_s,         u"xq"_s,   u"STRASSE"_s, u"p1"_s,    u"p10"_s,    u"p100"_s,
-        u"\u00B7"_s, u"  "_s,  u"gmbh\u00B7bau"_s, u""_s};
+        u"\u00B7"_s, u"  "_s,  u"gmbh\u00B7bau"_s, u""_s,      u"a"_s,       u"e"_s,     u"z"_s,      u"1"_s,
+        u"2 a"_s,    u"-"_s,   u"&"_s,             u"ä"_s,    u"ß"_s,       u"ss"_s,    u"mu"_s,     u"u"_s,
+        u"m u"_s,    u"e\u00B7n"_s, u"P"_s,          u"0"_s,    u"q"_s,       u"qx"_s,    u"au"_s,     u"aus"_s};
     const QList<std::pair<std::optional<QString>, std::optional<QString>>> ranges{{std::nullopt, std::nullopt},
                                                                                   {u"2025-01-01"_s, u"2025-06-04"_s},
                                                                                   {u"2025-05-01"_s, std::nullopt},

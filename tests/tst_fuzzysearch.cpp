@@ -89,6 +89,8 @@ private Q_SLOTS:
     void emptyQueries_data();
     void emptyQueries();
     void indexAgreesWithThePlainSearch();
+    void charactersAgreeWithTheSearch_data();
+    void charactersAgreeWithTheSearch();
 };
 
 void TestFuzzySearch::fold_data()
@@ -675,6 +677,48 @@ void TestFuzzySearch::indexAgreesWithThePlainSearch()
             QCOMPARE(index.projectMatchCount(FuzzySearch::words(query)), Plain::projectMatches(query, projects));
         }
     }
+}
+
+void TestFuzzySearch::charactersAgreeWithTheSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("decided");
+    const QString plain = QStringLiteral("Müller & Söhne GmbH Dachsanierung P00012345 Angebot-2");
+    const QString beyond = QStringLiteral("Büro № 5 — Straße ½ Łódź");
+    QTest::newRow("letter held") << plain << QStringLiteral("a") << true;
+    QTest::newRow("letter lacking") << plain << QStringLiteral("x") << true;
+    QTest::newRow("digit held") << plain << QStringLiteral("5") << true;
+    QTest::newRow("digit lacking") << plain << QStringLiteral("7") << true;
+    QTest::newRow("umlaut folds to a held letter") << plain << QStringLiteral("ü") << true;
+    QTest::newRow("two single letters") << plain << QStringLiteral("m z") << true;
+    QTest::newRow("two letters, both held") << plain << QStringLiteral("mu") << false;
+    QTest::newRow("two letters, one lacking") << plain << QStringLiteral("mx") << true;
+    QTest::newRow("in order, held") << plain << QStringLiteral("mlr") << false;
+    QTest::newRow("in order, lacking") << plain << QStringLiteral("mlz") << true;
+    QTest::newRow("punctuation") << plain << QStringLiteral("&") << false;
+    QTest::newRow("punctuation lacking") << plain << QStringLiteral("%") << true;
+    QTest::newRow("sharp s") << plain << QStringLiteral("ß") << false;
+    QTest::newRow("beyond ascii, letter held") << beyond << QStringLiteral("b") << true;
+    QTest::newRow("beyond ascii, letter lacking") << beyond << QStringLiteral("q") << true;
+    QTest::newRow("beyond ascii, word lacking") << beyond << QStringLiteral("qu") << false;
+    QTest::newRow("beyond ascii, the text's own") << beyond << QStringLiteral("№") << false;
+    QTest::newRow("beyond ascii, stroke") << beyond << QStringLiteral("lodz") << false;
+    QTest::newRow("middle dot splits") << plain << QStringLiteral("dach\u00B7x") << true;
+}
+
+void TestFuzzySearch::charactersAgreeWithTheSearch()
+{
+    // Where the characters decide, they answer what the search answers; where they do not, the search runs.
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(bool, decided);
+    const QString folded = FuzzySearch::fold(text);
+    const QStringList words = FuzzySearch::words(query);
+    const std::optional<bool> verdict = FuzzySearch::WordCharacters(words).verdict(FuzzySearch::characterMask(folded));
+    QCOMPARE(verdict.has_value(), decided);
+    if (verdict)
+        QCOMPARE(*verdict, FuzzySearch::matchesAllWords(folded, words));
 }
 
 int main(int argc, char **argv)

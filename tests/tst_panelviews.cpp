@@ -109,6 +109,27 @@ QList<QWidget *> shownRows(const QWidget *results)
     return rows;
 }
 
+// Each shown row as the user reads it: its kind, its texts, and whether the clock and the return key cap show.
+QStringList describeRows(const QWidget *results)
+{
+    QStringList out;
+    for (const QWidget *row : shownRows(results)) {
+        QStringList parts{row->objectName()};
+        if (const auto *title = row->findChild<HighlightedTitle *>())
+            parts << title->text();
+        for (const QLabel *label : row->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(row))
+                parts << label->text();
+        }
+        for (const QString &mark : {u"bookedMark"_s, u"returnCap"_s}) {
+            const QWidget *shown = row->findChild<QWidget *>(mark);
+            parts << mark + (shown && shown->isVisibleTo(row) ? u"+"_s : u"-"_s);
+        }
+        out << parts.join(u'|');
+    }
+    return out;
+}
+
 DayStore::Row makeRow(qint64 doneSeconds, std::optional<qint64> plan, bool running, Instant now)
 {
     DayStore::Row row;
@@ -151,6 +172,9 @@ private Q_SLOTS:
     void statusPill();
     void rowClicks();
     void searchResults();
+    void preparedRowsStayHidden();
+    void prepareKeepsTheShownRows_data();
+    void prepareKeepsTheShownRows();
     void highlight_data();
     void highlight();
     void addCard_data();
@@ -598,6 +622,61 @@ void TestPanelViews::searchResults()
     QVERIFY(add);
     QVERIFY(std::holds_alternative<PanelModel::FreeTarget>(add->target));
     QCOMPARE(f.model->selection(), shownRows(results).size() - 1);
+}
+
+void TestPanelViews::preparedRowsStayHidden()
+{
+    // The rows made ahead of the first search, in idle time, show nothing until a search shows them.
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.settle(20);
+    auto *results = f.find<SearchResults>(u"searchResults"_s);
+    QVERIFY(results->findChildren<QWidget *>(u"projectSuggestion"_s).size() > 1);
+    QVERIFY(!results->isVisibleTo(f.panel()));
+    // Only what the results held before any search: the open tasks of the empty query.
+    for (const QWidget *row : shownRows(results))
+        QCOMPARE(row->objectName(), u"dayRow"_s);
+    f.search()->setText(u"dach"_s);
+    f.settle();
+    QCOMPARE(shownRows(results).size(), 2); // the project and the free line
+}
+
+void TestPanelViews::prepareKeepsTheShownRows_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("rows and suggestions") << u"u"_s;
+    QTest::newRow("one project") << u"dach"_s;
+    QTest::newRow("booked project") << u"umbau"_s;
+    QTest::newRow("past free line") << u"intern"_s;
+    QTest::newRow("nothing but the free line") << u"xq"_s;
+}
+
+void TestPanelViews::prepareKeepsTheShownRows()
+{
+    // Preparing again while a search shows its rows changes none of them, and the next keystroke shows what a
+    // panel that was never prepared would.
+    QFETCH(QString, query);
+    PanelViewFixture f;
+    const QString intern = f.addTask(u"Intern"_s, u"Mails"_s);
+    f.store->start(intern);
+    f.advance(20min);
+    f.store->completeTask(intern, Texte{std::nullopt, u"Intern"_s, QString(), u"Mails"_s}, std::nullopt, std::nullopt);
+    QVERIFY(f.showPanel());
+    f.search()->setText(query);
+    f.settle();
+    auto *results = f.find<SearchResults>(u"searchResults"_s);
+    const QStringList shown = describeRows(results);
+    QVERIFY(!shown.isEmpty());
+    results->prepare();
+    QCOMPARE(describeRows(results), shown);
+    f.search()->setText(query + u"x"_s);
+    f.settle();
+    f.search()->setText(query);
+    f.settle();
+    QCOMPARE(describeRows(results), shown);
+
+    SearchResults fresh(*f.model, *f.store, true);
+    QCOMPARE(describeRows(&fresh), shown);
 }
 
 void TestPanelViews::highlight_data()
