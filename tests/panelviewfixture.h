@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,8 @@ struct PanelViewFixture : PanelFixture
 
     // The visible part of the day list's rows, in the list's own coordinates.
     QRect listArea() const { return root()->dayList()->findChild<CappedScroll *>()->viewport()->rect(); }
+    // Whether the day list is taller than what it shows.
+    bool listScrolls() const { return root()->dayList()->findChild<CappedScroll *>()->verticalScrollBar()->maximum() > 0; }
 
     // Where the selected row of the day list lies, in the coordinates of listArea(); empty when none is selected.
     QRect selectedRowInList() const

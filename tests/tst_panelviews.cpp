@@ -1174,7 +1174,7 @@ void TestPanelViews::selectedRowInView()
         f.settle();
         QVERIFY(f.listArea().contains(f.selectedRowInList()));
     }
-    QVERIFY(f.listArea().height() < tasks * 40); // the list scrolls
+    QVERIFY(f.listScrolls());
 
     QTest::keyClicks(QApplication::focusWidget(), u"dach"_s);
     f.settle();

@@ -2,6 +2,7 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelshadow.h"
 #include "panelviewfixture.h"
+#include "ui/taskformbinding.h"
 #include "uploadcounter.h"
 #include "windowmanager.h"
 
@@ -462,8 +463,8 @@ void TestPanelWindow::activeAgainWhenShownAtOnce()
     QTRY_VERIFY(!panel.isVisible());
 }
 
-// Typed as a user does under a window manager: with 12 open tasks, a project, Return and Return add a 13th,
-// which is selected and scrolled into view, so the next Return acts on a row the user sees.
+// Typed as a user does under a window manager: with 12 open tasks, a project, Return, a task text and Return add
+// a 13th, which is selected and scrolled into view, so the next Return acts on a row the user sees.
 void TestPanelWindow::newTaskInView()
 {
     QProcess openbox;
@@ -475,13 +476,15 @@ void TestPanelWindow::newTaskInView()
         f.addTask(QStringLiteral("Kunde %1").arg(i + 1), QStringLiteral("Aufgabe %1").arg(i + 1));
     QVERIFY(f.showPanel());
     QTRY_COMPARE(QApplication::focusWidget(), f.search());
-    QVERIFY(f.listArea().height() < 12 * 40); // the list scrolls
+    QVERIFY(f.listScrolls());
 
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("dach")}), 0);
     QTRY_COMPARE(f.model->query(), QStringLiteral("dach"));
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTRY_VERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
-    QTest::qWait(100); // the card's focus move
+    QTRY_VERIFY(formFieldOf(QApplication::focusWidget())); // the card's focus move
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Rueckruf")}), 0);
+    QTRY_COMPARE(f.model->form().aufgabe, QStringLiteral("Rueckruf"));
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTRY_COMPARE(f.store->rows().size(), 13);
     QTRY_VERIFY(std::holds_alternative<PanelModel::ListMode>(f.model->mode()));
