@@ -23,7 +23,9 @@ Qt::KeyboardModifiers modifiersOf(const QKeyEvent &event)
     return event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
 }
 
-// What the key types without Ctrl, Alt or Super; Ctrl turns letters into control characters.
+// What the key types without Ctrl, Alt or Super; Ctrl turns letters into control characters. A key that
+// types only a control character of its own (Escape, Backspace, keypad Enter) keeps it; one that types
+// nothing gives none.
 QString charactersOf(const QKeyEvent &event)
 {
     const QString text = event.text();
@@ -35,7 +37,7 @@ QString charactersOf(const QKeyEvent &event)
     const int key = event.key();
     if (key > 0x20 && key < 0x01000000 && QChar::isPrint(char32_t(key)))
         return QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1);
-    return {};
+    return text;
 }
 
 // The combination a press makes; the key code is the Mac one of the X key code the press reports.

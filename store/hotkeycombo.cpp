@@ -57,8 +57,6 @@ QString keyCapName(quint16 macKeyCode)
         return QStringLiteral("Pos1");
     case 0x74:
         return QStringLiteral("Bild↑");
-    case 0x75: // forward Delete
-        return QStringLiteral("Entf");
     case 0x77:
         return QStringLiteral("Ende");
     case 0x79:
@@ -73,8 +71,6 @@ QString keyCapName(quint16 macKeyCode)
         return QStringLiteral("Clear");
     case 0x4B:
         return QStringLiteral("/");
-    case 0x4C:
-        return QStringLiteral("Enter");
     case 0x4E:
         return QStringLiteral("-");
     case 0x51:
@@ -127,8 +123,10 @@ QString HotKeyCombo::keyName(quint16 macKeyCode, const QString &charactersIgnori
     default:
         break;
     }
-    const QString name = trimmedName(charactersIgnoringModifiers.toUpper());
-    return name.isEmpty() ? keyCapName(macKeyCode) : name;
+    // A key that types only a control character (Escape, Backspace, keypad Enter) has no name.
+    if (!charactersIgnoringModifiers.isEmpty())
+        return trimmedName(charactersIgnoringModifiers.toUpper());
+    return keyCapName(macKeyCode);
 }
 
 QStringList HotKeyCombo::displayParts() const

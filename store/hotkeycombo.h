@@ -29,8 +29,9 @@ struct HotKeyCombo
     static std::optional<HotKeyCombo> fromKeyPress(quint16 macKeyCode, bool shift, bool control, bool option,
                                                    bool command, const QString &charactersIgnoringModifiers);
 
-    // "↩", "⇥", "Space" and the arrows for their key codes; else the characters upper-cased and trimmed; for a
-    // key without characters its key cap's name ("F5", "Pos1", "Bild↑", the keypad's "1" or "Enter"), if it has one.
+    // "↩", "⇥", "Space" and the arrows for their key codes; else the characters upper-cased and trimmed, so empty
+    // for a control character; for a key without characters its key cap's name ("F5", "Pos1", "Bild↑", the
+    // keypad's "1"), if it has one.
     static QString keyName(quint16 macKeyCode, const QString &charactersIgnoringModifiers);
 
     // Modifier symbols in the order ⌃ ⌥ ⇧ ⌘, then the key.

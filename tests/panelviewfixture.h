@@ -7,10 +7,13 @@
 #include "panel/addcard.h"
 #include "panel/daylistscreen.h"
 #include "panel/panelcontroller.h"
+#include "panel/dayrowwidget.h"
 #include "panel/panelroot.h"
+#include "ui/cappedscroll.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +81,22 @@ struct PanelViewFixture : PanelFixture
         model->activate(model->items().constLast());
         settle();
         return qobject_cast<AddCard *>(root()->currentScreen());
+    }
+
+    // The visible part of the day list's rows, in the list's own coordinates.
+    QRect listArea() const { return root()->dayList()->findChild<CappedScroll *>()->viewport()->rect(); }
+    // Whether the day list is taller than what it shows.
+    bool listScrolls() const { return root()->dayList()->findChild<CappedScroll *>()->verticalScrollBar()->maximum() > 0; }
+
+    // Where the selected row of the day list lies, in the coordinates of listArea(); empty when none is selected.
+    QRect selectedRowInList() const
+    {
+        auto *scroll = root()->dayList()->findChild<CappedScroll *>();
+        for (DayRowWidget *row : scroll->widget()->findChildren<DayRowWidget *>()) {
+            if (row->isVisibleTo(scroll) && row->isSelected())
+                return QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        }
+        return {};
     }
 
     template <class T> T *find(const QString &name) const { return root()->findChild<T *>(name); }

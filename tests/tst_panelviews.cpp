@@ -195,6 +195,8 @@ private Q_SLOTS:
     void unsavedChangeIsSaid();
     void typingWhileTheClockTicks();
     void rootGrowsWithTheWindow();
+    void selectedRowInView_data();
+    void selectedRowInView();
     void reloadKeepsFocusedFields();
     void focusFollowsTheToken();
     void appearanceRepaints();
@@ -1215,6 +1217,64 @@ void TestPanelViews::rootGrowsWithTheWindow()
     f.root()->flush();
     QVERIFY(f.panel()->height() > before);
     QCOMPARE(f.root()->height(), f.panel()->height());
+}
+
+void TestPanelViews::selectedRowInView_data()
+{
+    QTest::addColumn<int>("tasks");  // open before the new one
+    QTest::addColumn<int>("before"); // of them, those whose customer sorts before the new one's
+    QTest::addColumn<TaskSort>("sort");
+    QTest::addColumn<bool>("fromTheEnd"); // the list shows its last row before the new one comes
+    QTest::addColumn<int>("expectedRow"); // where the new task lands, counted from 0
+    QTest::newRow("13th task at the end") << 12 << 12 << TaskSort::angelegt << false << 12;
+    QTest::newRow("31st task at the end") << 30 << 30 << TaskSort::angelegt << false << 30;
+    QTest::newRow("by customer, first while the list shows its end") << 20 << 0 << TaskSort::kunde << true << 0;
+    QTest::newRow("by customer, in the middle") << 20 << 10 << TaskSort::kunde << false << 10;
+}
+
+// A task added by typing a project and Return twice is selected and scrolled into view, wherever it lands.
+void TestPanelViews::selectedRowInView()
+{
+    QFETCH(int, tasks);
+    QFETCH(int, before);
+    QFETCH(TaskSort, sort);
+    QFETCH(bool, fromTheEnd);
+    QFETCH(int, expectedRow);
+    PanelViewFixture f(false);
+    f.preferences.settings.setTaskSort(sort);
+    // The new task's customer is "Huber KG", between "A…" and "Z…".
+    for (int i = 0; i < tasks; ++i)
+        f.addTask((i < before ? u"A"_s : u"Z"_s) + u"%1"_s.arg(i, 2, 10, QChar(u'0')), u"Aufgabe %1"_s.arg(i));
+    f.store->reload(); // as the delegate does on a new order
+    QVERIFY(f.showPanel());
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    if (fromTheEnd) {
+        f.model->setSelection(tasks - 1);
+        f.settle();
+        QVERIFY(f.listArea().contains(f.selectedRowInList()));
+    }
+    QVERIFY(f.listScrolls());
+
+    QTest::keyClicks(QApplication::focusWidget(), u"dach"_s);
+    f.settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the project's add card
+    f.settle();
+    QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), std::optional(TaskForm::Field::aufgabe));
+    QTest::keyClicks(QApplication::focusWidget(), u"Rueckruf"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // adds the task
+    f.settle();
+    QVERIFY(std::holds_alternative<PanelModel::ListMode>(f.model->mode()));
+    QCOMPARE(f.store->rows().size(), tasks + 1);
+    QCOMPARE(f.store->rows().at(expectedRow).texte.aufgabe, u"Rueckruf"_s);
+    QCOMPARE(f.model->selection(), expectedRow);
+
+    // In view as soon as the list is painted again, and it stays there.
+    const QRect row = f.selectedRowInList();
+    QVERIFY(!row.isEmpty());
+    QVERIFY2(f.listArea().contains(row),
+             qPrintable(u"row at %1..%2, list shows 0..%3"_s.arg(row.top()).arg(row.bottom()).arg(f.listArea().bottom())));
+    f.settle(60);
+    QVERIFY(f.listArea().contains(f.selectedRowInList()));
 }
 
 void TestPanelViews::typingWhileTheClockTicks()

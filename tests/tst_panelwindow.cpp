@@ -2,6 +2,7 @@
 #include "panel/floatingpanel.h"
 #include "panel/panelshadow.h"
 #include "panelviewfixture.h"
+#include "ui/taskformbinding.h"
 #include "uploadcounter.h"
 #include "windowmanager.h"
 
@@ -222,6 +223,7 @@ private slots:
     void shadowAroundThePanel();
     void activeOnlyWithTheInputFocus();
     void activeAgainWhenShownAtOnce();
+    void newTaskInView();
 };
 
 // Translucent only while a compositor runs; otherwise opaque with a mask for the corners. The choice is made
@@ -459,6 +461,42 @@ void TestPanelWindow::activeAgainWhenShownAtOnce()
 
     mover.focus(other.id());
     QTRY_VERIFY(!panel.isVisible());
+}
+
+// Typed as a user does under a window manager: with 12 open tasks, a project, Return, a task text and Return add
+// a 13th, which is selected and scrolled into view, so the next Return acts on a row the user sees.
+void TestPanelWindow::newTaskInView()
+{
+    QProcess openbox;
+    bool started = false;
+    const auto stop = WindowManager::start(openbox, true, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
+    PanelViewFixture f(false);
+    for (int i = 0; i < 12; ++i)
+        f.addTask(QStringLiteral("Kunde %1").arg(i + 1), QStringLiteral("Aufgabe %1").arg(i + 1));
+    QVERIFY(f.showPanel());
+    QTRY_COMPARE(QApplication::focusWidget(), f.search());
+    QVERIFY(f.listScrolls());
+
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("dach")}), 0);
+    QTRY_COMPARE(f.model->query(), QStringLiteral("dach"));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QTRY_VERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
+    QTRY_VERIFY(formFieldOf(QApplication::focusWidget())); // the card's focus move
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Rueckruf")}), 0);
+    QTRY_COMPARE(f.model->form().aufgabe, QStringLiteral("Rueckruf"));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QTRY_COMPARE(f.store->rows().size(), 13);
+    QTRY_VERIFY(std::holds_alternative<PanelModel::ListMode>(f.model->mode()));
+    QCOMPARE(f.model->selection(), 12);
+    QTest::qWait(100);
+    const QRect row = f.selectedRowInList();
+    QVERIFY(!row.isEmpty());
+    QVERIFY2(f.listArea().contains(row),
+             qPrintable(QStringLiteral("row at %1..%2, list shows 0..%3")
+                            .arg(row.top())
+                            .arg(row.bottom())
+                            .arg(f.listArea().bottom())));
 }
 
 QTEST_MAIN(TestPanelWindow)

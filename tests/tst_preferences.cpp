@@ -271,10 +271,13 @@ void TestPreferences::hotKeyFromKeyPress_data()
     QTest::newRow("no characters, no key cap name") << 10 << "c" << QString() << none;
     QTest::newRow("F13 named by its code") << 105 << "c" << QString() << std::optional(HotKeyCombo{105, 4096, "F13"});
     QTest::newRow("forward Delete's control character") << 117 << "o"
-                                                        << "\x7f" << std::optional(HotKeyCombo{117, 2048, "Entf"});
+                                                        << "\x7f" << none;
     QTest::newRow("keypad 1 without Num Lock") << 83 << "c" << QString() << std::optional(HotKeyCombo{83, 4096, "1"});
-    QTest::newRow("keypad Enter") << 76 << "m"
-                                  << "\x03" << std::optional(HotKeyCombo{76, 256, "Enter"});
+    QTest::newRow("keypad Enter's end of text") << 76 << "m"
+                                                << "\x03" << none;
+    QTest::newRow("keypad Enter's carriage return") << 76 << "c"
+                                                    << "\r" << none;
+    QTest::newRow("keypad Enter without characters") << 76 << "c" << QString() << none;
     QTest::newRow("keypad plus types its character") << 69 << "c"
                                                      << "+" << std::optional(HotKeyCombo{69, 4096, "+"});
     QTest::newRow("name that would not read back") << 50 << "c" << QString(33, u'W') << none;

@@ -360,6 +360,8 @@ void TestSettingsModel::recordKey_data()
                                << QStringList();
     QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::ControlModifier) << 51u
                                     << "\b" << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("Super+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0x75u << "\x7f"
+                                  << Outcome::beeped << noCombo << QStringList();
     // Keys that type nothing are named by their caps; the keypad's keys by what they type with Num Lock on.
     QTest::newRow("Ctrl+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x60u << ""
                              << Outcome::saved << HotKeyCombo{0x60, 4096, QStringLiteral("F5")}
@@ -385,9 +387,6 @@ void TestSettingsModel::recordKey_data()
     QTest::newRow("Ctrl+Shift+Page Down")
         << int(Qt::Key_PageDown) << (Qt::ControlModifier | Qt::ShiftModifier) << 0x79u << "" << Outcome::saved
         << HotKeyCombo{0x79, 4608, QStringLiteral("Bild↓")} << QStringList{"Strg", "⇧", "Bild↓"};
-    QTest::newRow("Super+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0x75u << "\x7f"
-                                  << Outcome::saved << HotKeyCombo{0x75, 256, QStringLiteral("Entf")}
-                                  << QStringList{"Super", "Entf"};
     QTest::newRow("Ctrl+Insert") << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0x72u << ""
                                  << Outcome::saved << HotKeyCombo{0x72, 4096, QStringLiteral("Einfg")}
                                  << QStringList{"Strg", "Einfg"};
@@ -395,8 +394,10 @@ void TestSettingsModel::recordKey_data()
                                  << Outcome::saved << HotKeyCombo{69, 4096, QStringLiteral("+")}
                                  << QStringList{"Strg", "+"};
     QTest::newRow("Ctrl+KP_Enter") << int(Qt::Key_Enter) << (Qt::ControlModifier | Qt::KeypadModifier) << 76u << "\r"
-                                   << Outcome::saved << HotKeyCombo{76, 4096, QStringLiteral("Enter")}
-                                   << QStringList{"Strg", "Enter"};
+                                   << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("Super+Shift+KP_Enter") << int(Qt::Key_Enter)
+                                          << (Qt::MetaModifier | Qt::ShiftModifier | Qt::KeypadModifier) << 76u
+                                          << "\r" << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Alt+KP_1") << int(Qt::Key_1) << (Qt::AltModifier | Qt::KeypadModifier) << 83u << "1"
                               << Outcome::saved << HotKeyCombo{83, 2048, QStringLiteral("1")}
                               << QStringList{"Alt", "1"};
@@ -408,8 +409,8 @@ void TestSettingsModel::recordKey_data()
                                          << Outcome::saved << HotKeyCombo{0x59, 768, QStringLiteral("7")}
                                          << QStringList{"⇧", "Super", "7"};
     QTest::newRow("Ctrl+KP_Delete, Num Lock off")
-        << int(Qt::Key_Delete) << (Qt::ControlModifier | Qt::KeypadModifier) << 65u << "\x7f" << Outcome::saved
-        << HotKeyCombo{65, 4096, QStringLiteral(",")} << QStringList{"Strg", ","};
+        << int(Qt::Key_Delete) << (Qt::ControlModifier | Qt::KeypadModifier) << 65u << "\x7f" << Outcome::beeped
+        << noCombo << QStringList();
     QTest::newRow("Ctrl+KP_Multiply") << int(Qt::Key_Asterisk) << (Qt::ControlModifier | Qt::KeypadModifier) << 67u
                                       << "*" << Outcome::saved << HotKeyCombo{67, 4096, QStringLiteral("*")}
                                       << QStringList{"Strg", "*"};

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void changedFolderReimportsOnce();
     void recordedKeyMovesTheGrab_data();
     void recordedKeyMovesTheGrab();
+    void keyWithoutNameIsNotRecorded_data();
+    void keyWithoutNameIsNotRecorded();
     void reminderAsksTheNotificationServer_data();
     void reminderAsksTheNotificationServer();
     void orderAndIncrementReloadTheDay();
@@ -178,7 +180,6 @@ void TestSettingsWiring::recordedKeyMovesTheGrab_data()
     QTest::newRow("Ctrl+Alt+Home") << QStringLiteral("ctrl+alt+Home")
                                    << HotKeyCombo{0x73, 6144, QStringLiteral("Pos1")};
     QTest::newRow("Ctrl+KP_Add") << QStringLiteral("ctrl+KP_Add") << HotKeyCombo{69, 4096, QStringLiteral("+")};
-    QTest::newRow("Ctrl+KP_Enter") << QStringLiteral("ctrl+KP_Enter") << HotKeyCombo{76, 4096, QStringLiteral("Enter")};
     // Num Lock is off on the test server: the key types no digit.
     QTest::newRow("Ctrl+KP_End") << QStringLiteral("ctrl+KP_End") << HotKeyCombo{0x53, 4096, QStringLiteral("1")};
 }
@@ -220,6 +221,41 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     xdotoolKey(chord);
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(window.presses.size(), 1);
+}
+
+// Under a real X server: a key that types only a control character is refused and the recording goes on,
+// so the next key with a name is the one recorded.
+void TestSettingsWiring::keyWithoutNameIsNotRecorded_data()
+{
+    QTest::addColumn<QString>("chord");
+    QTest::newRow("Ctrl+KP_Enter") << QStringLiteral("ctrl+KP_Enter");
+    QTest::newRow("Super+Shift+KP_Enter") << QStringLiteral("super+shift+KP_Enter");
+    QTest::newRow("Alt+Delete") << QStringLiteral("alt+Delete");
+    QTest::newRow("Ctrl+BackSpace") << QStringLiteral("ctrl+BackSpace");
+}
+
+void TestSettingsWiring::keyWithoutNameIsNotRecorded()
+{
+    QFETCH(QString, chord);
+    auto services = std::make_unique<RecordingDesktop>();
+    const RecordingDesktop &desktop = *services;
+    AppDelegate delegate(std::move(services));
+    QVERIFY(delegate.launch());
+    QWidget *settings = settingsWindow(delegate);
+    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
+    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
+    SettingsWindow window;
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    xdotoolKey(chord);
+    xdotoolKey(QStringLiteral("ctrl+alt+k")); // a named key after it is recorded
+    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
+    QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{40, 6144, QStringLiteral("K")}));
+    QVERIFY(window.presses.isEmpty()); // neither press reached a window
+    QVERIFY(desktop.holdsHotKey());
 }
 
 void TestSettingsWiring::reminderAsksTheNotificationServer_data()

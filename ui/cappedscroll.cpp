@@ -2,6 +2,7 @@
 
 #include "ui/panelscrollbar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -93,6 +94,26 @@ void CappedScroll::setSelection(int selection)
     if (selection == m_selection)
         return;
     m_selection = selection;
-    if (QWidget *row = rowWithIdentity(selection))
-        ensureWidgetVisible(row, 0, 0);
+    revealSelection();
+}
+
+void CappedScroll::revealSelection()
+{
+    QWidget *row = rowWithIdentity(m_selection);
+    if (!row)
+        return;
+    // A row just added has its place only once the content has its new size, which the scroll area gives it
+    // when its posted layout request comes round: asked for now, the row is scrolled to in the same paint.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    if (QLayout *layout = widget()->layout())
+        layout->activate();
+    ensureWidgetVisible(row, 0, 0);
+}
+
+void CappedScroll::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    // Grown or shrunk along with its rows, the list keeps the selected one in view.
+    revealSelection();
 }

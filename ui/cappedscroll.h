@@ -28,8 +28,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void revealSelection();
     int contentHeight() const;
     QWidget *rowWithIdentity(int identity) const;
 
