@@ -115,7 +115,8 @@ void DesktopNotifications::addToShell(const Request &request, const Settings &se
     const QVariantMap notification{
         {QStringLiteral("title"), request.title},
         {QStringLiteral("body"), request.body},
-        {QStringLiteral("default-action"), QString(QStringLiteral("app.") + QLatin1String(SingleInstance::showPanelAction))},
+        {QStringLiteral("default-action"),
+         QString(QStringLiteral("app.") + QLatin1String(SingleInstance::showPanelAction))},
     };
     QDBusMessage message =
         QDBusMessage::createMethodCall(shellService, shellObjectPath, shellService, QStringLiteral("AddNotification"));

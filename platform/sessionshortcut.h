@@ -1,5 +1,6 @@
 // The hot key on Wayland sessions: an X11 grab sees only what is typed into X11 windows there, so the
-// combination goes to the desktop instead, as GNOME's custom keybinding running a command that toggles the panel. Where the desktop offers no way, the user is told once what to do.
+// combination goes to the desktop instead, as GNOME's custom keybinding running a command that toggles the
+// panel. Where the desktop offers no way, the user is told once what to do.
 #pragma once
 
 #include "platform/gnomekeybinding.h"
@@ -19,7 +20,8 @@ public:
     };
 
     // `command`: the words of the command that toggles the panel.
-    SessionShortcut(QProcessEnvironment environment, QStringList command, GnomeKeybinding keybinding = GnomeKeybinding());
+    SessionShortcut(QProcessEnvironment environment, QStringList command,
+                    GnomeKeybinding keybinding = GnomeKeybinding());
     ~SessionShortcut();
     SessionShortcut(const SessionShortcut &) = delete;
     SessionShortcut &operator=(const SessionShortcut &) = delete;

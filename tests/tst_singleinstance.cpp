@@ -116,10 +116,10 @@ void TestSingleInstance::desktopActivationShows()
     QSignalSpy toggled(&first, &SingleInstance::togglePanelRequested);
     QSignalSpy shown(&first, &SingleInstance::showPanelRequested);
 
-    const QVariantList arguments =
-        method == "Open"             ? QVariantList{QStringList(), data}
-        : method == "ActivateAction" ? QVariantList{QStringLiteral("show-panel"), QVariantList(), data}
-                                     : QVariantList{QVariant::fromValue(data)};
+    const QVariantList arguments = method == "Open" ? QVariantList{QStringList(), data}
+                                   : method == "ActivateAction"
+                                       ? QVariantList{QStringLiteral("show-panel"), QVariantList(), data}
+                                       : QVariantList{QVariant::fromValue(data)};
     const QDBusMessage reply = callApplication(method, arguments);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(shown.count(), 1);

@@ -641,9 +641,9 @@ void TestStatusItem::hostMenuRightAtFirstOpening()
     m_store->stop();
     QTest::qWait(100);
     host.open();
-    QCOMPARE(host.labelsAtOpening().mid(0, 4), (QStringList{QStringLiteral("Kein Timer aktiv"),
-                                                            QStringLiteral("Heute gesamt 0:00"),
-                                                            QStringLiteral("Abrechnung 0:00"), QStringLiteral("---")}));
+    QCOMPARE(host.labelsAtOpening().mid(0, 4),
+             (QStringList{QStringLiteral("Kein Timer aktiv"), QStringLiteral("Heute gesamt 0:00"),
+                          QStringLiteral("Abrechnung 0:00"), QStringLiteral("---")}));
 }
 
 void TestStatusItem::hostMenuShowsTheNewHotKey_data()
