@@ -14,6 +14,7 @@
 #include "platform/desktopnotifications.h"
 #include "platform/lockwatcher.h"
 #include "platform/sessionshortcut.h"
+#include "platform/singleinstance.h"
 #include "platform/sleepwatcher.h"
 #include "platform/statusnotifieritem.h"
 #include "platform/xdgautostart.h"
@@ -34,8 +35,9 @@ AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, std::unique_
       m_reminder(std::make_unique<HourlyReminder>(*m_notifications, *m_settings)),
       m_folderDialog(m_services->folderDialog()),
       m_loginItem(std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath())),
-      m_sessionShortcut(std::make_unique<SessionShortcut>(QProcessEnvironment::systemEnvironment(),
-                                                          QCoreApplication::applicationFilePath()))
+      m_sessionShortcut(std::make_unique<SessionShortcut>(
+          QProcessEnvironment::systemEnvironment(),
+          SingleInstance::actionCommand(QLatin1String(SingleInstance::togglePanelAction))))
 {
     m_mainMenu->attachTo(m_panel->panel());
 }

@@ -94,6 +94,8 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
           refresh();
           if (m_hostMenuOpen)
               updateHostCard();
+          else if (m_lastRunning != m_hostCardRunning)
+              fillMenu(*m_hostMenu, true);
       })
 {
     m_item->setParent(this);
@@ -112,6 +114,9 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
         m_hostMenuOpen = true;
     });
     connect(m_hostMenu.get(), &QMenu::aboutToHide, this, [this] { m_hostMenuOpen = false; });
+    // Some hosts (Xfce's) size the menu from the items they hold when it opens, before our answer to the opening
+    // reaches them: the items they hold follow the running state and the hot key at once.
+    connect(&m_settings, &Settings::hotKeyChanged, this, [this] { fillMenu(*m_hostMenu, true); });
     // Our popup closes on its own; emptying it afterwards frees the card and its connections.
     connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
         QMetaObject::invokeMethod(

@@ -17,5 +17,10 @@ void ApplicationAdaptor::Open(const QStringList &, const QVariantMap &)
 
 void ApplicationAdaptor::ActivateAction(const QString &name, const QVariantList &, const QVariantMap &)
 {
-    qWarning("Zeitfalter kennt die Aktion „%s“ nicht.", qUtf8Printable(name));
+    if (name == QLatin1String(SingleInstance::togglePanelAction))
+        m_instance->TogglePanel();
+    else if (name == QLatin1String(SingleInstance::showPanelAction))
+        m_instance->activate();
+    else
+        qWarning("Zeitfalter kennt die Aktion „%s“ nicht.", qUtf8Printable(name));
 }

@@ -22,7 +22,8 @@ public Q_SLOTS:
     void Activate(const QVariantMap &platformData);
     // The application takes no files: opening is activating.
     void Open(const QStringList &uris, const QVariantMap &platformData);
-    // It offers no actions: the call is logged and otherwise ignored.
+    // Toggles or shows the panel; another action is logged and otherwise ignored. Anyone on the session bus may
+    // call it, as anyone may start the program a second time, which toggles the panel too.
     void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData);
 
 private:

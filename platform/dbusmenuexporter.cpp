@@ -213,7 +213,12 @@ int DBusMenuExporter::idOf(QAction *action, int parentId)
     // A second live action of the same name in the same menu cannot share the id; it gets one of its own.
     if (id != 0 && actionOf(id))
         id = 0;
-    const bool named = !name.isEmpty() && (id != 0 || !m_namedIds.contains(name));
+    bool named = !name.isEmpty() && (id != 0 || !m_namedIds.contains(name));
+    if (id != 0 && shortcutDiffers(id, action)) {
+        m_sent.remove(id);
+        id = 0;
+        named = true;
+    }
     if (id == 0)
         id = m_nextId++;
     if (named)
@@ -230,6 +235,31 @@ int DBusMenuExporter::idOf(QAction *action, int parentId)
         }
     });
     return id;
+}
+
+// GTK's hosts give the item they made for an id the shortcut it first had and never take one away: an action
+// whose shortcut is not the one the host holds gets a new id, so that the host makes a new item.
+bool DBusMenuExporter::shortcutDiffers(int id, QAction *action) const
+{
+    const auto sent = m_sent.constFind(id);
+    if (sent == m_sent.cend())
+        return false;
+    const QString key = QStringLiteral("shortcut");
+    return sent->value(key) != properties(action, {key}).value(key);
+}
+
+void DBusMenuExporter::renewId(QAction *action, int id)
+{
+    const int renewed = m_nextId++;
+    m_sent.remove(id);
+    m_actions.remove(id);
+    m_ids.insert(action, renewed);
+    m_actions.insert(renewed, action);
+    for (auto it = m_namedIds.begin(); it != m_namedIds.end(); ++it) {
+        if (*it == id)
+            *it = renewed;
+    }
+    connect(action, &QObject::destroyed, this, [this, renewed] { m_actions.remove(renewed); });
 }
 
 QAction *DBusMenuExporter::actionOf(int id) const
@@ -432,6 +462,13 @@ bool DBusMenuExporter::flush()
     m_flushTimer->stop();
     QSet<int> candidates = m_changed;
     m_changed.clear();
+    for (const int id : std::as_const(candidates)) {
+        QAction *action = actionOf(id);
+        if (action && shortcutDiffers(id, action)) {
+            renewId(action, id);
+            m_layoutDirty = true;
+        }
+    }
     if (m_layoutDirty) {
         m_layoutDirty = false;
         if (structureSentDiffers()) {

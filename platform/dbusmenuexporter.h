@@ -53,6 +53,8 @@ private:
     friend class DBusMenuAdaptor;
 
     int idOf(QAction *action, int parentId);
+    bool shortcutDiffers(int id, QAction *action) const;
+    void renewId(QAction *action, int id);
     QAction *actionOf(int id) const;
     QMenu *menuOf(int id) const;
     QVariantMap properties(QAction *action, const QStringList &names) const;

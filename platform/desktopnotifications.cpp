@@ -1,5 +1,7 @@
 #include "platform/desktopnotifications.h"
 
+#include "platform/singleinstance.h"
+
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -11,6 +13,8 @@ namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString shellService = QStringLiteral("org.gtk.Notifications");
+const QString shellObjectPath = QStringLiteral("/org/gtk/Notifications");
 
 // Servers with "body-markup" read the body as a subset of XML markup.
 QString escapeMarkup(QString text)
@@ -95,8 +99,41 @@ void DesktopNotifications::add(const Request &request, std::function<void(const 
             done(server.error);
             return;
         }
-        notify(request, server, std::move(done));
+        if (server.name == QLatin1String("gnome-shell") && !QGuiApplication::desktopFileName().isEmpty())
+            addToShell(request, server, std::move(done));
+        else
+            notify(request, server, std::move(done));
     });
+}
+
+void DesktopNotifications::addToShell(const Request &request, const Settings &server,
+                                      std::function<void(const std::optional<QString> &)> done)
+{
+    const QString application = QGuiApplication::desktopFileName();
+    // The shell shows title and body as plain text and, on a click, calls the action on the application's bus
+    // name (its desktop entry's id); the same identifier replaces a notification still on screen.
+    const QVariantMap notification{
+        {QStringLiteral("title"), request.title},
+        {QStringLiteral("body"), request.body},
+        {QStringLiteral("default-action"),
+         QString(QStringLiteral("app.") + QLatin1String(SingleInstance::showPanelAction))},
+    };
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(shellService, shellObjectPath, shellService, QStringLiteral("AddNotification"));
+    message.setArguments({application, request.identifier, notification});
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request, server, done = std::move(done)](QDBusPendingCallWatcher *w) mutable {
+                w->deleteLater();
+                if (const std::optional<QString> error = errorOf(w->reply())) {
+                    // Without the desktop entry installed the shell refuses: the common interface still serves.
+                    qCDebug(lcNotifications) << "GNOME Shell's own interface refused:" << *error;
+                    notify(request, server, std::move(done));
+                    return;
+                }
+                m_shellOnScreen.insert(request.identifier);
+                done(std::nullopt);
+            });
 }
 
 void DesktopNotifications::notify(const Request &request, const Settings &server,
@@ -139,6 +176,15 @@ void DesktopNotifications::notify(const Request &request, const Settings &server
 
 void DesktopNotifications::withdrawAll()
 {
+    for (const QString &identifier : std::as_const(m_shellOnScreen)) {
+        QDBusMessage message = QDBusMessage::createMethodCall(shellService, shellObjectPath, shellService,
+                                                              QStringLiteral("RemoveNotification"));
+        message.setArguments({QGuiApplication::desktopFileName(), identifier});
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, 1000);
+        if (const std::optional<QString> error = errorOf(reply))
+            qCDebug(lcNotifications) << "cannot withdraw" << identifier << *error;
+    }
+    m_shellOnScreen.clear();
     // At quit the loop no longer runs: each call waits for its answer, briefly.
     for (const uint id : std::as_const(m_onScreen)) {
         QDBusMessage message =

@@ -1,5 +1,8 @@
 // org.freedesktop.Notifications on the session bus. Every call is asynchronous; ActionInvoked and
 // NotificationClosed count only for ids our own Notify calls got, from the server that returned them.
+// GNOME Shell gets its own interface, org.gtk.Notifications: a click there reaches the application's show-panel
+// action (org.freedesktop.Application on the single instance), where the shell would otherwise only raise one of
+// our windows; responded() is not emitted for it.
 #pragma once
 
 #include "platform/notificationcenter.h"
@@ -7,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QSet>
 
 class DesktopNotifications final : public NotificationCenter
 {
@@ -30,6 +34,8 @@ private:
     void call(const QString &method, const QVariantList &arguments, std::function<void(const QDBusMessage &)> done);
     void notify(const Request &request, const Settings &server,
                 std::function<void(const std::optional<QString> &)> done);
+    void addToShell(const Request &request, const Settings &server,
+                    std::function<void(const std::optional<QString> &)> done);
     bool isOurs(uint id, const QDBusMessage &message) const;
 
     QDBusConnection m_bus;
@@ -37,4 +43,6 @@ private:
     QHash<uint, QString> m_ours;
     // Request identifier -> id of its notification still on screen.
     QHash<QString, uint> m_onScreen;
+    // Request identifiers given to GNOME Shell's own interface.
+    QSet<QString> m_shellOnScreen;
 };

@@ -60,12 +60,11 @@ QString unquoted(const QString &printed)
     return text;
 }
 
-// The desktop splits the command into words as a shell would.
-QString commandFor(const QString &program)
+// A word that a shell keeps as it is; any other is single-quoted.
+bool isPlainWord(const QString &word)
 {
-    QString command = program;
-    command.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + command + u'\'';
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    return plain.match(word).hasMatch();
 }
 
 } // namespace
@@ -77,6 +76,17 @@ std::optional<QString> GnomeKeybinding::runGsettings(const QStringList &argument
     if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString GnomeKeybinding::commandLine(const QStringList &words)
+{
+    QStringList quoted;
+    for (QString word : words) {
+        if (!isPlainWord(word))
+            word = u'\'' + word.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+        quoted.append(word);
+    }
+    return quoted.join(u' ');
 }
 
 GnomeKeybinding::GnomeKeybinding(Gsettings gsettings) : m_gsettings(std::move(gsettings))
@@ -165,9 +175,9 @@ void GnomeKeybinding::drop(const QStringList &paths, const std::function<bool(co
     }
 }
 
-bool GnomeKeybinding::install(const QString &accelerator, const QString &program)
+bool GnomeKeybinding::install(const QString &accelerator, const QStringList &words)
 {
-    const QString command = commandFor(program);
+    const QString command = commandLine(words);
     // Left by another copy of the program, or made by hand: two bindings would toggle the panel twice.
     if (const std::optional<QStringList> paths = listed()) {
         drop(*paths, [&](const QString &item) {

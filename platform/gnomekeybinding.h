@@ -1,6 +1,6 @@
 // The hot key as a custom keybinding of GNOME's media-keys settings: the route on Wayland sessions, where an
-// X11 grab sees only the keys typed into X11 windows. The binding runs a command (a second launch toggles
-// the panel).
+// X11 grab sees only the keys typed into X11 windows. The binding runs a command: a bus call that toggles the
+// panel of the running program.
 #pragma once
 
 #include <QString>
@@ -28,9 +28,12 @@ public:
 
     // Whether the desktop keeps custom keybindings here (the settings schema is installed).
     bool available() const;
-    // Writes name, command (the program, run without arguments) and binding and lists the binding; false when
-    // a write failed. Any other binding named "Zeitfalter" that runs another command goes.
-    bool install(const QString &accelerator, const QString &program);
+    // The words as one command line that the desktop splits back into them as a shell would.
+    static QString commandLine(const QStringList &words);
+
+    // Writes name, command (the words) and binding and lists the binding; false when a write failed. Any other
+    // binding named "Zeitfalter" that runs another command goes, as does an earlier command of our own binding.
+    bool install(const QString &accelerator, const QStringList &command);
     // Takes our binding, and any other named "Zeitfalter", out of the list and resets their keys.
     void remove();
 

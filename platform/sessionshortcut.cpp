@@ -23,8 +23,8 @@ const QString SessionShortcut::noRouteNotice = QStringLiteral(
     "Arbeitsumgebung ein eigenes Tastenkürzel für den Befehl „zeitfalter“ an: ein zweiter Start blendet die "
     "Liste ein und aus.");
 
-SessionShortcut::SessionShortcut(QProcessEnvironment environment, QString program, GnomeKeybinding keybinding)
-    : m_environment(std::move(environment)), m_program(std::move(program)), m_keybinding(std::move(keybinding))
+SessionShortcut::SessionShortcut(QProcessEnvironment environment, QStringList command, GnomeKeybinding keybinding)
+    : m_environment(std::move(environment)), m_command(std::move(command)), m_keybinding(std::move(keybinding))
 {}
 
 SessionShortcut::~SessionShortcut()
@@ -51,7 +51,7 @@ SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonM
         return m_route;
     }
     const QString accelerator = GnomeKeybinding::accelerator(macKeyCode, carbonModifiers, keyLabel);
-    if (gnome && !accelerator.isEmpty() && m_keybinding.available() && m_keybinding.install(accelerator, m_program)) {
+    if (gnome && !accelerator.isEmpty() && m_keybinding.available() && m_keybinding.install(accelerator, m_command)) {
         m_installed = true;
         static const bool releasedAtExit = std::atexit(releaseAtExit) == 0;
         if (releasedAtExit)

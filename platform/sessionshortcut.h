@@ -1,12 +1,13 @@
 // The hot key on Wayland sessions: an X11 grab sees only what is typed into X11 windows there, so the
-// combination goes to the desktop instead, as GNOME's custom keybinding running the program (a second launch
-// toggles the panel). Where the desktop offers no way, the user is told once what to do.
+// combination goes to the desktop instead, as GNOME's custom keybinding running a command that toggles the
+// panel. Where the desktop offers no way, the user is told once what to do.
 #pragma once
 
 #include "platform/gnomekeybinding.h"
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 class SessionShortcut final
 {
@@ -18,7 +19,9 @@ public:
         none     // nothing sees the session's keys; see notice()
     };
 
-    SessionShortcut(QProcessEnvironment environment, QString program, GnomeKeybinding keybinding = GnomeKeybinding());
+    // `command`: the words of the command that toggles the panel.
+    SessionShortcut(QProcessEnvironment environment, QStringList command,
+                    GnomeKeybinding keybinding = GnomeKeybinding());
     ~SessionShortcut();
     SessionShortcut(const SessionShortcut &) = delete;
     SessionShortcut &operator=(const SessionShortcut &) = delete;
@@ -37,7 +40,7 @@ public:
 
 private:
     QProcessEnvironment m_environment;
-    QString m_program;
+    QStringList m_command;
     GnomeKeybinding m_keybinding;
     bool m_installed = false;
     Route m_route = Route::x11Grab;

@@ -57,6 +57,22 @@ SingleInstance::Handover SingleInstance::handOver()
     return result;
 }
 
+QStringList SingleInstance::actionCommand(const QString &action)
+{
+    return {QStringLiteral("gdbus"),
+            QStringLiteral("call"),
+            QStringLiteral("--session"),
+            QStringLiteral("--dest"),
+            QLatin1String(serviceName),
+            QStringLiteral("--object-path"),
+            QLatin1String(objectPath),
+            QStringLiteral("--method"),
+            QStringLiteral("org.freedesktop.Application.ActivateAction"),
+            action,
+            QStringLiteral("[]"),
+            QStringLiteral("{}")};
+}
+
 bool SingleInstance::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

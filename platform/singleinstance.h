@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class SingleInstance final : public QObject
 {
@@ -13,6 +14,10 @@ class SingleInstance final : public QObject
 public:
     static constexpr const char *serviceName = "de.zeitfalter.Zeitfalter";
     static constexpr const char *objectPath = "/de/zeitfalter/Zeitfalter";
+    // Actions of org.freedesktop.Application: the desktop's shortcut toggles the panel, a click on one of our
+    // notifications shows it.
+    static constexpr const char *togglePanelAction = "toggle-panel";
+    static constexpr const char *showPanelAction = "show-panel";
 
     enum class Handover
     {
@@ -27,6 +32,9 @@ public:
     // Asks the instance that owns the name to toggle its panel, over a connection of its own: it needs no
     // application object, so a second launch ends before it builds any. Never starts a service.
     static Handover handOver();
+    // The words of a bus call that activates `action`, as a desktop's shortcut runs it: gdbus comes with GLib,
+    // which every GNOME has. When no instance runs, the bus starts one through the program's service file.
+    static QStringList actionCommand(const QString &action);
     // Claims the name; false when another instance owns it already.
     bool claim();
 

@@ -1,6 +1,7 @@
 // A tray host that draws an item's exported menu itself, on its own bus connection, behaving like one of the
 // desktops' hosts: it keeps the layout it fetched, patches it from ItemsPropertiesUpdated, fetches it again on
-// LayoutUpdated, and clicks items by the ids it holds.
+// LayoutUpdated, and clicks items by the ids it holds. It notes the items it held when it opened the menu, by
+// which a host that does not wait for the answer sizes it.
 #pragma once
 
 #include "platform/dbusmenutypes.h"
@@ -9,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QHash>
 #include <QObject>
 
 class FakeMenuHost final : public QObject
@@ -18,7 +20,8 @@ class FakeMenuHost final : public QObject
 public:
     enum class Kind
     {
-        // xfce4-panel: AboutToShow without waiting for the answer, no "opened" or "closed" events.
+        // xfce4-panel: AboutToShow without waiting for the answer, no "opened" or "closed" events; the menu is
+        // drawn at once from the items it holds. Its GTK items keep the first shortcut they got.
         Xfce,
         // Plasma and GNOME: AboutToShow, the layout again when the answer asks for it, then "opened".
         Plasma,
@@ -38,6 +41,11 @@ public:
 
     const DBusMenuLayoutItem &layout() const { return m_layout; }
     int layoutFetches() const { return m_fetches; }
+    // The labels the host drew when it last opened the menu, before any answer to the opening.
+    const QStringList &labelsAtOpening() const { return m_labelsAtOpening; }
+
+    // The shortcut the host shows on the item with this label.
+    DBusMenuShortcut shortcutOf(const QString &label) const { return m_shortcuts.value(idOf(label)); }
 
     // The labels the host would draw now, separators as "---".
     QStringList labels() const
@@ -68,11 +76,14 @@ public:
             return;
         reply.arguments().at(1).value<QDBusArgument>() >> m_layout;
         ++m_fetches;
+        for (const DBusMenuLayoutItem &item : m_layout.children)
+            takeShortcut(item.id, item.properties);
     }
 
     void open()
     {
         if (m_kind == Kind::Xfce) {
+            m_labelsAtOpening = labels();
             // A plain send: the call goes out flagged as wanting no reply.
             m_bus.send(create(QStringLiteral("AboutToShow"), {0}));
             return;
@@ -80,6 +91,7 @@ public:
         const QDBusMessage reply = call(QStringLiteral("AboutToShow"), {0});
         if (reply.arguments().value(0).toBool())
             fetch();
+        m_labelsAtOpening = labels();
         event(0, QStringLiteral("opened"));
     }
 
@@ -103,19 +115,38 @@ private Q_SLOTS:
         const auto removed = qdbus_cast<DBusMenuItemKeysList>(message.arguments().at(1).value<QDBusArgument>());
         for (DBusMenuLayoutItem &item : m_layout.children) {
             for (const DBusMenuItem &update : updated) {
-                if (update.id == item.id)
+                if (update.id == item.id) {
                     item.properties.insert(update.properties);
+                    takeShortcut(item.id, update.properties);
+                }
             }
             for (const DBusMenuItemKeys &keys : removed) {
                 if (keys.id == item.id) {
-                    for (const QString &key : keys.properties)
+                    for (const QString &key : keys.properties) {
                         item.properties.remove(key);
+                        if (key == QLatin1String("shortcut") && m_kind != Kind::Xfce)
+                            m_shortcuts.remove(item.id);
+                    }
                 }
             }
         }
     }
 
 private:
+    // The properties hold the shortcut as it came off the bus, readable once.
+    void takeShortcut(int id, const QVariantMap &properties)
+    {
+        const QVariant value = properties.value(QStringLiteral("shortcut"));
+        if (!value.isValid())
+            return;
+        const DBusMenuShortcut shortcut = value.canConvert<QDBusArgument>()
+                                              ? qdbus_cast<DBusMenuShortcut>(value.value<QDBusArgument>())
+                                              : value.value<DBusMenuShortcut>();
+        if (m_kind == Kind::Xfce && !m_shortcuts.value(id).isEmpty())
+            return;
+        m_shortcuts.insert(id, shortcut);
+    }
+
     static QString path() { return QStringLiteral("/MenuBar"); }
     static QString interface() { return QStringLiteral("com.canonical.dbusmenu"); }
 
@@ -142,4 +173,6 @@ private:
     QString m_service;
     DBusMenuLayoutItem m_layout;
     int m_fetches = 0;
+    QStringList m_labelsAtOpening;
+    QHash<int, DBusMenuShortcut> m_shortcuts;
 };

@@ -1,13 +1,17 @@
 // The notification service over D-Bus, against python3-dbusmock's notification daemon on a private bus.
 #include "notificationdaemon.h"
 #include "platform/desktopnotifications.h"
+#include "shellnotifications.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <optional>
+
+Q_DECLARE_METATYPE(ShellNotifications::Answer)
 
 namespace {
 
@@ -40,7 +44,10 @@ private Q_SLOTS:
     void notifyCall();
     void clickOnGnomeShellActivatesTheApplication_data();
     void clickOnGnomeShellActivatesTheApplication();
+    void gnomeShellGetsItsOwnInterface_data();
+    void gnomeShellGetsItsOwnInterface();
     void withdrawnAtQuit();
+    void withdrawnFromGnomeShellAtQuit();
     void bodyMarkup_data();
     void bodyMarkup();
     void replacesOurNotificationStillOnScreen_data();
@@ -104,6 +111,54 @@ void TestDesktopNotifications::clickOnGnomeShellActivatesTheApplication()
              QStringLiteral("de.zeitfalter.Zeitfalter"));
 }
 
+void TestDesktopNotifications::gnomeShellGetsItsOwnInterface_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<ShellNotifications::Answer>("answer");
+    QTest::addColumn<QString>("desktopFile");
+    QTest::addColumn<bool>("throughShell");
+    const QString ours = QStringLiteral("de.zeitfalter.Zeitfalter");
+    using Answer = ShellNotifications::Answer;
+    QTest::newRow("GNOME Shell") << "gnome-shell" << Answer::accepts << ours << true;
+    QTest::newRow("another server") << "xfce4-notifyd" << Answer::accepts << ours << false;
+    QTest::newRow("GNOME Shell that finds no desktop entry") << "gnome-shell" << Answer::refuses << ours << false;
+    QTest::newRow("no desktop entry named") << "gnome-shell" << Answer::accepts << QString() << false;
+}
+
+// A click on GNOME Shell's own notifications calls the application's action, which shows the panel whatever
+// window of ours is open; a notification of the common interface would only raise that window.
+void TestDesktopNotifications::gnomeShellGetsItsOwnInterface()
+{
+    QFETCH(QString, server);
+    QFETCH(ShellNotifications::Answer, answer);
+    QFETCH(QString, desktopFile);
+    QFETCH(bool, throughShell);
+    QGuiApplication::setDesktopFileName(desktopFile);
+    const auto restore =
+        qScopeGuard([] { QGuiApplication::setDesktopFileName(QStringLiteral("de.zeitfalter.Zeitfalter")); });
+    NotificationDaemon daemon;
+    QVERIFY(daemon.setServerName(server));
+    ShellNotifications shell(answer);
+    QVERIFY(shell.isRunning());
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+
+    const QList<ShellNotifications::AddCall> added = shell.addCalls();
+    QCOMPARE(daemon.notifyCalls().size(), throughShell ? 0 : 1);
+    if (!throughShell) {
+        QCOMPARE(added.size(), answer == ShellNotifications::Answer::refuses ? 1 : 0);
+        return;
+    }
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added[0].application, desktopFile);
+    QCOMPARE(added[0].identifier, QStringLiteral("stuendliche-erinnerung"));
+    // Plain text: the shell shows the body as it is.
+    const QVariantMap expected{{QStringLiteral("title"), reminder.title},
+                               {QStringLiteral("body"), reminder.body},
+                               {QStringLiteral("default-action"), QStringLiteral("app.show-panel")}};
+    QCOMPARE(added[0].notification, expected);
+}
+
 // Withdrawn before the program ends, so that restarts do not pile reminders up; the call waits for the server,
 // since no loop runs at that point.
 void TestDesktopNotifications::withdrawnAtQuit()
@@ -125,6 +180,27 @@ void TestDesktopNotifications::withdrawnAtQuit()
     QCOMPARE(daemon.closeCalls().size(), 2);
     QCOMPARE(add(center), Error());
     QCOMPARE(daemon.notifyCalls().constLast().replacesId, 0u);
+}
+
+void TestDesktopNotifications::withdrawnFromGnomeShellAtQuit()
+{
+    NotificationDaemon daemon;
+    QVERIFY(daemon.setServerName(QStringLiteral("gnome-shell")));
+    ShellNotifications shell;
+    QVERIFY(shell.isRunning());
+    DesktopNotifications center;
+    QCOMPARE(add(center), Error());
+    QCOMPARE(add(center, {QStringLiteral("andere"), QStringLiteral("T"), QStringLiteral("B")}), Error());
+    QCOMPARE(add(center), Error()); // the same identifier replaces it in the shell
+
+    center.withdrawAll();
+    QStringList removed = shell.removeCalls();
+    removed.sort();
+    QCOMPARE(removed, (QStringList{QStringLiteral("de.zeitfalter.Zeitfalter andere"),
+                                   QStringLiteral("de.zeitfalter.Zeitfalter stuendliche-erinnerung")}));
+    QVERIFY(daemon.closeCalls().isEmpty());
+    center.withdrawAll();
+    QCOMPARE(shell.removeCalls().size(), 2);
 }
 
 void TestDesktopNotifications::bodyMarkup_data()

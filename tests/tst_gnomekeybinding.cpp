@@ -1,6 +1,7 @@
 #include "platform/gnomekeybinding.h"
 #include "platform/keycodes.h"
 #include "platform/sessionshortcut.h"
+#include "platform/singleinstance.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +34,9 @@ void setList(const QString &value)
 {
     QCOMPARE(gsettings({QStringLiteral("set"), mediaKeys, QStringLiteral("custom-keybindings"), value}), QString());
 }
+
+// A command of one word, as an earlier version's binding ran the program itself.
+const QStringList program{QStringLiteral("/usr/bin/zeitfalter")};
 
 const QString customPath = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom%1/");
 
@@ -104,6 +108,8 @@ private Q_SLOTS:
     void init();
     void accelerator_data();
     void accelerator();
+    void commandLine_data();
+    void commandLine();
     void installKeepsOtherBindings_data();
     void installKeepsOtherBindings();
     void followsTheCombination();
@@ -170,6 +176,37 @@ void TestGnomeKeybinding::accelerator()
     QCOMPARE(GnomeKeybinding::accelerator(keyCode, modifiers, label), accelerator);
 }
 
+void TestGnomeKeybinding::commandLine_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("bus call") << SingleInstance::actionCommand(QStringLiteral("toggle-panel"))
+                              << QStringLiteral("gdbus call --session --dest de.zeitfalter.Zeitfalter --object-path "
+                                                "/de/zeitfalter/Zeitfalter --method "
+                                                "org.freedesktop.Application.ActivateAction toggle-panel '[]' '{}'");
+    QTest::newRow("blank and quote") << QStringList{QStringLiteral("/opt/Mein Ordner/o'k"), QStringLiteral("-x")}
+                                     << QStringLiteral("'/opt/Mein Ordner/o'\\''k' -x");
+    QTest::newRow("empty word") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}
+                                << QStringLiteral("a '' b");
+    QTest::newRow("shell characters") << QStringList{QStringLiteral("$HOME;*`x`\\\"")}
+                                      << QStringLiteral("'$HOME;*`x`\\\"'");
+}
+
+// The desktop splits the command as a shell does: it gets back the very words.
+void TestGnomeKeybinding::commandLine()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, line);
+    QCOMPARE(GnomeKeybinding::commandLine(words), line);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '<%s>' ") + line});
+    QVERIFY(shell.waitForFinished(5000));
+    QString split;
+    for (const QString &word : words)
+        split += u'<' + word + u'>';
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), split);
+}
+
 void TestGnomeKeybinding::installKeepsOtherBindings_data()
 {
     QTest::addColumn<QString>("before");
@@ -187,18 +224,18 @@ void TestGnomeKeybinding::installKeepsOtherBindings()
     QFETCH(QString, before);
     QFETCH(QString, after);
     setList(before);
-    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), program));
     QCOMPARE(list(), after);
     QCOMPARE(ourKey(QStringLiteral("name")), QStringLiteral("'Zeitfalter'"));
-    QCOMPARE(ourKey(QStringLiteral("command")), QStringLiteral("\"'/usr/bin/zeitfalter'\""));
+    QCOMPARE(ourKey(QStringLiteral("command")), QStringLiteral("'/usr/bin/zeitfalter'"));
     QCOMPARE(ourKey(QStringLiteral("binding")), QStringLiteral("'<Control><Shift>t'"));
 }
 
 void TestGnomeKeybinding::followsTheCombination()
 {
     GnomeKeybinding binding;
-    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
-    QVERIFY(binding.install(QStringLiteral("<Alt>F5"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), program));
+    QVERIFY(binding.install(QStringLiteral("<Alt>F5"), program));
     QCOMPARE(ourKey(QStringLiteral("binding")), QStringLiteral("'<Alt>F5'"));
     QCOMPARE(list(), QStringLiteral("['") + ours + QStringLiteral("']"));
 }
@@ -206,7 +243,7 @@ void TestGnomeKeybinding::followsTheCombination()
 // The desktop splits the command like a shell: blanks and quotes in the path stay part of it.
 void TestGnomeKeybinding::programPathIsOneWord()
 {
-    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/opt/Mein Ordner/o'k")));
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), {QStringLiteral("/opt/Mein Ordner/o'k")}));
     const QString printed = ourKey(QStringLiteral("command"));
     QCOMPARE(printed, QStringLiteral("\"'/opt/Mein Ordner/o'\\\\''k'\""));
 }
@@ -216,7 +253,7 @@ void TestGnomeKeybinding::removeKeepsOtherBindings()
     const QString other = QStringLiteral("'/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/'");
     setList(u'[' + other + u']');
     GnomeKeybinding binding;
-    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), program));
     binding.remove();
     QCOMPARE(list(), u'[' + other + u']');
     QCOMPARE(ourKey(QStringLiteral("binding")), QStringLiteral("''"));
@@ -254,7 +291,7 @@ void TestGnomeKeybinding::sessionRoute()
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     const QString listed = QStringLiteral("['") + ours + QStringLiteral("']");
     {
-        SessionShortcut shortcut(environment, QStringLiteral("/usr/bin/zeitfalter"));
+        SessionShortcut shortcut(environment, program);
         QCOMPARE(shortcut.bind(keyCode, CarbonModifier::control | CarbonModifier::shift), route);
         QCOMPARE(list(), route == SessionShortcut::Route::desktop ? listed : QStringLiteral("@as []"));
         QCOMPARE(shortcut.notice().isEmpty(), route != SessionShortcut::Route::none);
@@ -266,12 +303,12 @@ void TestGnomeKeybinding::sessionRoute()
 void TestGnomeKeybinding::installReplacesOtherZeitfalterBindings()
 {
     setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("/opt/alt/zeitfalter"));
-    setCustom(1, QStringLiteral("Zeitfalter"), QStringLiteral("'/usr/bin/zeitfalter'"));
+    setCustom(1, QStringLiteral("Zeitfalter"), QStringLiteral("/usr/bin/zeitfalter"));
     setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
     setCustom(3, QStringLiteral("Zeitfalter"), QStringLiteral("zeitfalter"));
     setList(printed({customPath.arg(0), customPath.arg(1), customPath.arg(2), customPath.arg(3)}));
 
-    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), program));
     QCOMPARE(list(), printed({customPath.arg(1), customPath.arg(2), ours}));
     QCOMPARE(customName(0), QStringLiteral("''"));
     QCOMPARE(customName(3), QStringLiteral("''"));
@@ -281,7 +318,7 @@ void TestGnomeKeybinding::installReplacesOtherZeitfalterBindings()
 void TestGnomeKeybinding::removeTakesEveryZeitfalterBinding()
 {
     GnomeKeybinding binding;
-    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(binding.install(QStringLiteral("<Control><Shift>t"), program));
     setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("'/usr/bin/zeitfalter'"));
     setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
     setList(printed({customPath.arg(0), ours, customPath.arg(2)}));
@@ -294,12 +331,12 @@ void TestGnomeKeybinding::removeTakesEveryZeitfalterBinding()
 // In an X11 session the program grabs the key itself: a binding left from a Wayland session would toggle twice.
 void TestGnomeKeybinding::x11SessionRemovesLeftovers()
 {
-    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), QStringLiteral("/usr/bin/zeitfalter")));
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), program));
     setCustom(2, QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"));
     setList(printed({ours, customPath.arg(2)}));
     QProcessEnvironment x11;
     x11.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    SessionShortcut shortcut(x11, QStringLiteral("/usr/bin/zeitfalter"));
+    SessionShortcut shortcut(x11, program);
     QCOMPARE(shortcut.bind(17, CarbonModifier::control | CarbonModifier::shift), SessionShortcut::Route::x11Grab);
     QCOMPARE(list(), printed({customPath.arg(2)}));
 }
@@ -321,7 +358,9 @@ void TestGnomeKeybinding::programLeavesNoBindingBehind()
     QFETCH(int, signal);
     QFETCH(int, exitCode);
     setCustom(0, QStringLiteral("Zeitfalter"), QStringLiteral("'/nicht/mehr/da/zeitfalter'"));
-    setList(printed({customPath.arg(0)}));
+    // Our own binding as an earlier version left it, running the program.
+    QVERIFY(GnomeKeybinding().install(QStringLiteral("<Control><Shift>t"), program));
+    setList(printed({customPath.arg(0), ours}));
 
     OwnXServer xServer;
     QVERIFY(!xServer.display().isEmpty());
@@ -339,6 +378,11 @@ void TestGnomeKeybinding::programLeavesNoBindingBehind()
     QVERIFY(program.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(list(), printed({ours}), 30000);
     QCOMPARE(customName(0), QStringLiteral("''"));
+    // A bare bus call to the running program, not a second start of it.
+    QTRY_COMPARE(ourKey(QStringLiteral("command")),
+                 QStringLiteral("\"gdbus call --session --dest de.zeitfalter.Zeitfalter --object-path "
+                                "/de/zeitfalter/Zeitfalter --method org.freedesktop.Application.ActivateAction "
+                                "toggle-panel '[]' '{}'\""));
 
     if (signal == 0)
         xServer.stop();

@@ -2,6 +2,7 @@
 // daemon on a private session bus: one reminder, only a click on it opens the panel, and quitting withdraws it.
 #include "applicationprocess.h"
 #include "notificationdaemon.h"
+#include "shellnotifications.h"
 #include "store/appdatabase.h"
 #include "store/daystore.h"
 #include "store/settings.h"
@@ -36,6 +37,7 @@ class TestReminderEndToEnd : public QObject
 private Q_SLOTS:
     void initTestCase();
     void oneReminderAndItsClickOpensThePanel();
+    void gnomeShellsClickCallsTheApplication();
 
 private:
     QTemporaryDir m_data;
@@ -112,6 +114,49 @@ void TestReminderEndToEnd::oneReminderAndItsClickOpensThePanel()
     // The reminder's lines alone: the clicks and the missing logind leave no note unless asked for.
     for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts))
         QVERIFY2(line.startsWith(QLatin1String("zeitfalter.erinnerung: ")), qPrintable(log));
+}
+
+// GNOME Shell gets the reminder through its own interface; a click makes the shell call the application's
+// action on its bus name, as a desktop would with any open window of ours: the panel shows and stays.
+void TestReminderEndToEnd::gnomeShellsClickCallsTheApplication()
+{
+    NotificationDaemon daemon;
+    QVERIFY(daemon.setServerName(QStringLiteral("gnome-shell")));
+    ShellNotifications shell;
+    QVERIFY(shell.isRunning());
+
+    QProcess app;
+    app.setProcessEnvironment(m_environment);
+    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
+    QVERIFY(app.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(shell.addCalls().size(), 1, 40000);
+    const ShellNotifications::AddCall call = shell.addCalls().constFirst();
+    QCOMPARE(call.application, QStringLiteral("de.zeitfalter.Zeitfalter"));
+    QCOMPARE(call.notification.value(QStringLiteral("body")).toString(),
+             QStringLiteral("Seit 1 Stunde läuft: Nordwerk · Website – Relaunch"));
+    const QString action = call.notification.value(QStringLiteral("default-action")).toString();
+    QVERIFY2(action.startsWith(QLatin1String("app.")), qPrintable(action));
+    QVERIFY(daemon.notifyCalls().isEmpty());
+    QCOMPARE(visiblePanels(), 0);
+
+    // What the shell does on a click: the action, named without its "app." prefix, on the entry's bus name.
+    const auto click = [&action] {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("de.zeitfalter.Zeitfalter"), QStringLiteral("/de/zeitfalter/Zeitfalter"),
+            QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+        const QVariantMap platformData{{QStringLiteral("desktop-startup-id"), QStringLiteral("_TIME0")}};
+        message.setArguments({action.mid(4), QVariantList(), platformData});
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000).type();
+    };
+    QCOMPARE(click(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(visiblePanels(), 1);
+    QCOMPARE(click(), QDBusMessage::ReplyMessage);
+    QTest::qWait(300);
+    QCOMPARE(visiblePanels(), 1);
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(shell.removeCalls(), QStringList{QStringLiteral("de.zeitfalter.Zeitfalter stuendliche-erinnerung")});
 }
 
 QTEST_GUILESS_MAIN(TestReminderEndToEnd)

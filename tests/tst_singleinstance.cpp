@@ -1,3 +1,4 @@
+#include "platform/gnomekeybinding.h"
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void desktopActivationShows_data();
     void desktopActivationShows();
     void unknownActionChangesNothing();
+    void shortcutCommandToggles();
 };
 
 void TestSingleInstance::nobodyToHandOverTo()
@@ -101,6 +103,7 @@ void TestSingleInstance::desktopActivationShows_data()
     QTest::newRow("activate") << "Activate" << startupId;
     QTest::newRow("activate without data") << "Activate" << QVariantMap();
     QTest::newRow("open is activating") << "Open" << startupId;
+    QTest::newRow("the notifications' action") << "ActivateAction" << startupId;
 }
 
 // The desktop asks to show, never to toggle: a click on a notification must not hide the open panel.
@@ -113,8 +116,10 @@ void TestSingleInstance::desktopActivationShows()
     QSignalSpy toggled(&first, &SingleInstance::togglePanelRequested);
     QSignalSpy shown(&first, &SingleInstance::showPanelRequested);
 
-    const QVariantList arguments =
-        method == "Open" ? QVariantList{QStringList(), data} : QVariantList{QVariant::fromValue(data)};
+    const QVariantList arguments = method == "Open" ? QVariantList{QStringList(), data}
+                                   : method == "ActivateAction"
+                                       ? QVariantList{QStringLiteral("show-panel"), QVariantList(), data}
+                                       : QVariantList{QVariant::fromValue(data)};
     const QDBusMessage reply = callApplication(method, arguments);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(shown.count(), 1);
@@ -132,6 +137,26 @@ void TestSingleInstance::unknownActionChangesNothing()
         callApplication(QStringLiteral("ActivateAction"), {QStringLiteral("quit"), QVariantList(), QVariantMap()});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(shown.count() + toggled.count(), 0);
+}
+
+// The desktop's shortcut runs the bus call through a shell and toggles, as a second launch does.
+void TestSingleInstance::shortcutCommandToggles()
+{
+    SingleInstance first;
+    QVERIFY(first.claim());
+    QSignalSpy toggled(&first, &SingleInstance::togglePanelRequested);
+    QSignalSpy shown(&first, &SingleInstance::showPanelRequested);
+    const QString command =
+        GnomeKeybinding::commandLine(SingleInstance::actionCommand(QLatin1String(SingleInstance::togglePanelAction)));
+    for (int press = 1; press <= 2; ++press) {
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        QVERIFY(QTest::qWaitFor([&shell] { return shell.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(toggled.count(), press);
+    }
+    QCOMPARE(shown.count(), 0);
 }
 
 int main(int argc, char *argv[])

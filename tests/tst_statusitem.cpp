@@ -67,6 +67,10 @@ private Q_SLOTS:
     void hostCardRunsWhileOpen();
     void hostMenuStaysCurrent_data();
     void hostMenuStaysCurrent();
+    void hostMenuRightAtFirstOpening_data();
+    void hostMenuRightAtFirstOpening();
+    void hostMenuShowsTheNewHotKey_data();
+    void hostMenuShowsTheNewHotKey();
     void popupCardIsLive();
 
 private:
@@ -594,6 +598,88 @@ void TestStatusItem::hostMenuStaysCurrent()
     QCOMPARE(host.click(QStringLiteral("Einträge …")), QDBusMessage::ReplyMessage);
     QCOMPARE(host.idOf(QStringLiteral("Einträge …")), entries);
     QTRY_COMPARE(ran, QStringList{QStringLiteral("showEntries")});
+}
+
+void TestStatusItem::hostMenuRightAtFirstOpening_data()
+{
+    hostMenuStaysCurrent_data();
+}
+
+// A host that draws the menu before our answer to the opening arrives sizes it by the items it holds: they are
+// the running menu's when a task was started while the menu was never opened.
+void TestStatusItem::hostMenuRightAtFirstOpening()
+{
+    QFETCH(FakeMenuHost::Kind, kind);
+    FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
+    host.fetch(); // as the item appears
+    QCOMPARE(host.labels().first(), QStringLiteral("Kein Timer aktiv"));
+
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), QStringLiteral("Projekt"), {}}));
+    QTest::qWait(100); // the user reaches for the tray
+    host.open();
+    const QStringList running{QStringLiteral("läuft"),
+                              QStringLiteral("Kunde A · Projekt"),
+                              QStringLiteral("0:00:00"),
+                              QStringLiteral("Pausieren"),
+                              QStringLiteral("Heute gesamt 0:00"),
+                              QStringLiteral("Abrechnung 0:00"),
+                              QStringLiteral("---"),
+                              QStringLiteral("Liste öffnen"),
+                              QStringLiteral("Export heute"),
+                              QStringLiteral("Export Zeitraum …"),
+                              QStringLiteral("Einträge …"),
+                              QStringLiteral("---"),
+                              QStringLiteral("Projektliste neu einlesen"),
+                              QStringLiteral("Einstellungen …"),
+                              QStringLiteral("Beenden")};
+    QCOMPARE(host.labelsAtOpening(), running);
+    QTest::qWait(50);
+    QCOMPARE(host.labels(), running);
+
+    // And back, paused from the panel.
+    host.close();
+    m_store->stop();
+    QTest::qWait(100);
+    host.open();
+    QCOMPARE(host.labelsAtOpening().mid(0, 4),
+             (QStringList{QStringLiteral("Kein Timer aktiv"), QStringLiteral("Heute gesamt 0:00"),
+                          QStringLiteral("Abrechnung 0:00"), QStringLiteral("---")}));
+}
+
+void TestStatusItem::hostMenuShowsTheNewHotKey_data()
+{
+    hostMenuStaysCurrent_data();
+}
+
+// A recorded hot key shows on "Liste öffnen" at the next opening, also in a host whose items keep the shortcut
+// they were made with.
+void TestStatusItem::hostMenuShowsTheNewHotKey()
+{
+    QFETCH(FakeMenuHost::Kind, kind);
+    QStringList ran;
+    m_controller->commands().togglePanel = [&] { ran << QStringLiteral("togglePanel"); };
+    FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
+    host.fetch();
+    host.open();
+    QTest::qWait(50);
+    host.close();
+    const QString open = QStringLiteral("Liste öffnen");
+    QCOMPARE(host.shortcutOf(open), DBusMenuShortcut{(QStringList{"Control", "Shift", "T"})});
+
+    const QList<HotKeyCombo> combos{{0, HotKeyCombo::controlKey | HotKeyCombo::optionKey, QStringLiteral("A")},
+                                    {11, HotKeyCombo::cmdKey, QStringLiteral("B")}};
+    const QList<DBusMenuShortcut> shown{{{"Control", "Alt", "A"}}, {{"Super", "B"}}};
+    for (qsizetype i = 0; i < combos.size(); ++i) {
+        m_preferences->settings.setHotKey(combos[i]);
+        QTest::qWait(100);
+        host.open();
+        QCOMPARE(host.shortcutOf(open), shown[i]); // as drawn at the opening
+        QTest::qWait(50);
+        QCOMPARE(host.shortcutOf(open), shown[i]);
+        QCOMPARE(host.click(open), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(ran.size(), int(i + 1));
+        host.close();
+    }
 }
 
 void TestStatusItem::popupCardIsLive()
