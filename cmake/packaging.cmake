@@ -32,7 +32,8 @@ zeitfalter_install_compressed(${PROJECT_BINARY_DIR}/changelog ${CMAKE_INSTALL_DA
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's German button texts are loaded at run time, so the shared-library scan cannot see them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Loaded at run time, so the shared-library scan cannot see them: Qt's German button texts, and on GTK
+# desktops the platform theme that brings the desktop's own file chooser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-gtk-platformtheme")
 
 include(CPack)

@@ -2,7 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -39,13 +40,24 @@ Appearance::Appearance()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // Subscribed before asking, so no change falls between the answer and the subscription.
+        // The slot takes the whole message: a slot naming QDBusVariant is refused while that type's name is
+        // not yet registered, which left every change unnoticed.
+        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                    QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QDBusMessage)));
+        // Asked without waiting: a portal that still has to start must not hold up the launch.
         QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");
         call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answer) {
+            answer->deleteLater();
+            const QDBusMessage reply = answer->reply();
+            // A change signalled meanwhile holds the current scheme; the answer may predate it.
+            if (m_portalFollowed || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return;
             m_portalDark = darkFromScheme(reply.arguments().constFirst());
-        bus.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
-                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+            refresh();
+        });
     }
     // A theme that changes the palette while the program runs.
     if (qGuiApp)
@@ -60,11 +72,14 @@ bool Appearance::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void Appearance::portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+void Appearance::portalSettingChanged(const QDBusMessage &message)
 {
-    if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != QLatin1String("org.freedesktop.appearance") ||
+        arguments[1].toString() != QLatin1String("color-scheme"))
         return;
-    m_portalDark = darkFromScheme(value.variant());
+    m_portalFollowed = true;
+    m_portalDark = darkFromScheme(arguments[2]);
     refresh();
 }
 

@@ -2,7 +2,7 @@
 // application palette; each change of either is followed.
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <optional>
@@ -29,8 +29,9 @@ private:
     bool paletteIsDark() const;
 
     std::optional<bool> m_portalDark;
+    bool m_portalFollowed = false;
     bool m_dark = false;
 
 private Q_SLOTS:
-    void portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
+    void portalSettingChanged(const QDBusMessage &message);
 };

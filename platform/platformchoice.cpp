@@ -24,11 +24,21 @@ bool xServerReachable()
 void choosePlatformPlugin()
 {
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray first = asked.split(';').constFirst().trimmed();
+    // GTK's file chooser, which Qt's GTK platform theme opens, has to live on the same X display as the
+    // windows it belongs to, to stay over them and take the keyboard; on Wayland it would float apart.
+    const auto gtkOnX11 = [] { qputenv("GDK_BACKEND", "x11"); };
+    const bool wayland = first.startsWith("wayland");
     // Any other plugin (offscreen, vnc, …) is a deliberate choice without a desktop; it stays.
-    const bool wayland = asked.split(';').constFirst().trimmed().startsWith("wayland");
-    if ((!asked.isEmpty() && !wayland) || !xServerReachable())
+    if (!asked.isEmpty() && !wayland) {
+        if (first == "xcb")
+            gtkOnX11();
+        return;
+    }
+    if (!xServerReachable())
         return;
     qputenv("QT_QPA_PLATFORM", "xcb");
+    gtkOnX11();
     if (wayland)
         qCWarning(lcPlatform).noquote() << "QT_QPA_PLATFORM=" + QString::fromLocal8Bit(asked)
                                         << "ignored: Zeitfalter runs on X11 (XWayland), which keeps its panel above "

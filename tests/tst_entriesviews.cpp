@@ -23,8 +23,10 @@
 #include "ui/tasktimefield.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -803,9 +805,18 @@ void TestEntriesViews::cardsFitTheWindow_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<bool>("scrolls");
-    QTest::newRow("edit card at the minimum size") << QSize(680, 420) << true << true;
-    QTest::newRow("edit card at the default size") << QSize(760, 560) << true << false;
-    QTest::newRow("delete card at the minimum size") << QSize(680, 420) << false << false;
+    QTest::addColumn<QFont>("desktopFont");
+    const QFont dejaVu(u"DejaVu Sans"_s, 10);
+    QTest::newRow("edit card at the minimum size") << QSize(680, 420) << true << true << dejaVu;
+    QTest::newRow("edit card at the default size") << QSize(760, 560) << true << false << dejaVu;
+    QTest::newRow("delete card at the minimum size") << QSize(680, 420) << false << false << dejaVu;
+    // The desktops' own fonts at their sizes: Plasma's and GNOME's.
+    QTest::newRow("edit card at the default size, Noto Sans 10")
+        << QSize(760, 560) << true << false << QFont(u"Noto Sans"_s, 10);
+    QTest::newRow("edit card at the default size, Cantarell 11")
+        << QSize(760, 560) << true << false << QFont(u"Cantarell"_s, 11);
+    QTest::newRow("delete card at the minimum size, Noto Sans 10")
+        << QSize(680, 420) << false << false << QFont(u"Noto Sans"_s, 10);
 }
 
 // A card never reaches below the window: its buttons stay in view, and the edit card's form scrolls instead.
@@ -814,6 +825,12 @@ void TestEntriesViews::cardsFitTheWindow()
     QFETCH(QSize, size);
     QFETCH(bool, edit);
     QFETCH(bool, scrolls);
+    QFETCH(QFont, desktopFont);
+    if (QFontInfo(desktopFont).family() != desktopFont.family())
+        QSKIP(qPrintable(desktopFont.family() + u" is not installed (scripts/setup --tests installs it)"_s));
+    const QFont font = QApplication::font();
+    QApplication::setFont(desktopFont);
+    const auto restoreFont = qScopeGuard([&font] { QApplication::setFont(font); });
     WindowFixture f;
     f.line(f.task(1), u"2025-03-11"_s, 600);
     f.start();

@@ -63,15 +63,17 @@ void TestPlatformChoice::choosesXcbWhereAnXServerAnswers_data()
     QTest::addColumn<bool>("xServer");
     QTest::addColumn<std::optional<QByteArray>>("chosen");
     QTest::addColumn<bool>("told");
+    QTest::addColumn<std::optional<QByteArray>>("gdkBackend");
     using B = std::optional<QByteArray>;
-    QTest::newRow("Wayland asked, XWayland there") << B("wayland") << true << B("xcb") << true;
-    QTest::newRow("Wayland first in a list") << B("wayland;xcb") << true << B("xcb") << true;
-    QTest::newRow("Wayland with EGL") << B("wayland-egl") << true << B("xcb") << true;
-    QTest::newRow("nothing asked") << B() << true << B("xcb") << false;
-    QTest::newRow("xcb asked") << B("xcb") << true << B("xcb") << false;
-    QTest::newRow("offscreen stays") << B("offscreen") << true << B("offscreen") << false;
-    QTest::newRow("Wayland without an X server") << B("wayland") << false << B("wayland") << false;
-    QTest::newRow("nothing asked, no X server") << B() << false << B() << false;
+    // GTK's dialogs go to the same display as Qt's windows.
+    QTest::newRow("Wayland asked, XWayland there") << B("wayland") << true << B("xcb") << true << B("x11");
+    QTest::newRow("Wayland first in a list") << B("wayland;xcb") << true << B("xcb") << true << B("x11");
+    QTest::newRow("Wayland with EGL") << B("wayland-egl") << true << B("xcb") << true << B("x11");
+    QTest::newRow("nothing asked") << B() << true << B("xcb") << false << B("x11");
+    QTest::newRow("xcb asked") << B("xcb") << true << B("xcb") << false << B("x11");
+    QTest::newRow("offscreen stays") << B("offscreen") << true << B("offscreen") << false << B();
+    QTest::newRow("Wayland without an X server") << B("wayland") << false << B("wayland") << false << B();
+    QTest::newRow("nothing asked, no X server") << B() << false << B() << false << B();
 }
 
 void TestPlatformChoice::choosesXcbWhereAnXServerAnswers()
@@ -80,6 +82,8 @@ void TestPlatformChoice::choosesXcbWhereAnXServerAnswers()
     QFETCH(bool, xServer);
     QFETCH(std::optional<QByteArray>, chosen);
     QFETCH(bool, told);
+    QFETCH(std::optional<QByteArray>, gdkBackend);
+    qunsetenv("GDK_BACKEND");
     const QByteArray display = qgetenv("DISPLAY");
     QVERIFY2(!display.isEmpty(), "the test needs an X server");
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -92,10 +96,14 @@ void TestPlatformChoice::choosesXcbWhereAnXServerAnswers()
     qInstallMessageHandler(previous);
     const std::optional<QByteArray> result =
         qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? std::optional(qgetenv("QT_QPA_PLATFORM")) : std::nullopt;
+    const std::optional<QByteArray> gdk =
+        qEnvironmentVariableIsSet("GDK_BACKEND") ? std::optional(qgetenv("GDK_BACKEND")) : std::nullopt;
+    qunsetenv("GDK_BACKEND");
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", platform);
 
     QCOMPARE(result, chosen);
+    QCOMPARE(gdk, gdkBackend);
     QCOMPARE(platformMessages.size(), told ? 1 : 0);
     if (told)
         QVERIFY2(platformMessages.constFirst().contains(QString::fromLatin1(*asked)), "names what was asked");

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
 PaletteLabel::PaletteLabel(qreal pixelSize, QFont::Weight weight, ViewStyle::ColorRole role, QWidget *parent)
     : QLabel(parent), m_role(role)
 {
@@ -84,6 +87,32 @@ QString singleLine(QString text)
 
 } // namespace
 
+// The height of one line: the font's own, but not over 1.25 times its size where the font keeps room above
+// and below for marks the text does not carry (Noto Sans reserves it for stacked accents). The text's own
+// marks always fit, the line being centred on the font's height.
+int PaletteLabel::lineHeight(const QString &line) const
+{
+    if (m_lineHeight >= 0 && m_lineHeightText == line)
+        return m_lineHeight;
+    m_lineHeightText = line;
+    m_lineHeight = measureLineHeight(line);
+    return m_lineHeight;
+}
+
+int PaletteLabel::measureLineHeight(const QString &line) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int pixelSize = font().pixelSize();
+    if (pixelSize <= 0)
+        return metrics.height();
+    const int cap = int(std::ceil(pixelSize * 1.25));
+    if (cap >= metrics.height())
+        return metrics.height();
+    const QRect ink = metrics.tightBoundingRect(line + QStringLiteral("…"));
+    const int room = std::min(metrics.ascent() + ink.top(), metrics.descent() - ink.bottom() - 1);
+    return std::max(cap, metrics.height() - 2 * std::max(0, room));
+}
+
 void PaletteLabel::setSpacedCapitals(qreal letterSpacing)
 {
     QFont f = font();
@@ -92,25 +121,36 @@ void PaletteLabel::setSpacedCapitals(qreal letterSpacing)
     setFont(f);
 }
 
+bool PaletteLabel::isOneLine() const
+{
+    return m_lines == Lines::elided || (m_lines == Lines::natural && !text().contains(u'\n'));
+}
+
 QSize PaletteLabel::sizeHint() const
 {
-    if (m_lines != Lines::elided)
+    if (!isOneLine())
         return QLabel::sizeHint();
+    const QString line = singleLine(text());
+    const int cut = fontMetrics().height() - lineHeight(line);
+    if (m_lines == Lines::natural)
+        return QLabel::sizeHint() - QSize(0, cut);
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(singleLine(text())) + m.left() + m.right(),
-            fontMetrics().height() + m.top() + m.bottom()};
+    return {fontMetrics().horizontalAdvance(line) + m.left() + m.right(),
+            fontMetrics().height() - cut + m.top() + m.bottom()};
 }
 
 QSize PaletteLabel::minimumSizeHint() const
 {
-    if (m_lines != Lines::elided)
-        return QLabel::minimumSizeHint();
-    return {0, sizeHint().height()};
+    if (m_lines == Lines::elided)
+        return {0, sizeHint().height()};
+    if (isOneLine())
+        return {QLabel::minimumSizeHint().width(), sizeHint().height()};
+    return QLabel::minimumSizeHint();
 }
 
 void PaletteLabel::paintEvent(QPaintEvent *event)
 {
-    if (m_lines == Lines::wrapped || (m_lines == Lines::natural && text().contains(u'\n'))) {
+    if (!isOneLine()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -123,9 +163,11 @@ void PaletteLabel::paintEvent(QPaintEvent *event)
         x = area.right() + 1 - size.width();
     else if (align & Qt::AlignHCenter)
         x = area.left() + (area.width() - size.width()) / 2;
-    qreal y = area.top();
+    // A line box lower than the font's height cuts the room the font keeps above and below equally.
+    const qreal cut = (fontMetrics().height() - lineHeight(singleLine(text()))) / 2.0;
+    qreal y = area.top() - cut;
     if (align & Qt::AlignBottom)
-        y = area.bottom() + 1 - size.height();
+        y = area.bottom() + 1 - size.height() + cut;
     else if (align & Qt::AlignVCenter)
         y = area.top() + (area.height() - size.height()) / 2;
     QPainter painter(this);
@@ -142,8 +184,10 @@ void PaletteLabel::paintEvent(QPaintEvent *event)
 
 void PaletteLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_shownWidth = -1;
+        m_lineHeight = -1;
+    }
     QLabel::changeEvent(event);
 }
 

@@ -41,12 +41,17 @@ protected:
 
 private:
     void applyRole();
+    bool isOneLine() const;
+    int lineHeight(const QString &line) const;
+    int measureLineHeight(const QString &line) const;
     // The line as painted at the given width, laid out once until the text, the width or the font changes.
     const QStaticText &shownLine(int width);
 
     QStaticText m_shown;
     QString m_shownText;
     int m_shownWidth = -1;
+    mutable QString m_lineHeightText;
+    mutable int m_lineHeight = -1;
 
     ViewStyle::ColorRole m_role;
     Lines m_lines = Lines::natural;
