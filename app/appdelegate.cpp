@@ -23,7 +23,7 @@
 #include "store/projectimport.h"
 #include "ui/arrowreplacement.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -206,8 +206,22 @@ void AppDelegate::showEntries()
 
 void AppDelegate::showPanel()
 {
+    if (raiseWaitingDialog())
+        return;
     m_panel->fit(true);
     m_panel->panel()->present();
+}
+
+// A dialog of ours that waits for an answer (an export's, the folder chooser, an alert) blocks input to every
+// other window of ours: it comes to the front with the keyboard, rather than a panel that could take no key.
+bool AppDelegate::raiseWaitingDialog()
+{
+    QWidget *dialog = QApplication::activeModalWidget();
+    if (!dialog)
+        return false;
+    dialog->raise();
+    dialog->activateWindow();
+    return true;
 }
 
 std::optional<AbsenceMonitor::Away> AppDelegate::closeStaleEntry()

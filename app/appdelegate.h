@@ -91,6 +91,8 @@ private:
     void setUpPanel();
     void setUpEntries();
     void showPanel();
+    // Brings the modal dialog that waits for an answer to the front; false when none waits.
+    bool raiseWaitingDialog();
     void watchAbsence();
     void setUpNotifications();
 
