@@ -25,7 +25,8 @@ PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
                         &PanelModel::viewDayChanged, &PanelModel::pastRowsChanged})
         connect(&model, signal, this, &PanelRoot::scheduleRefresh);
     for (auto signal : {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged,
-                        &DayStore::projectsChanged, &DayStore::nowChanged, &DayStore::historyChanged})
+                        &DayStore::projectsChanged, &DayStore::nowChanged, &DayStore::historyChanged,
+                        &DayStore::reloaded})
         connect(&store, signal, this, &PanelRoot::scheduleRefresh);
     // Painted colours are read while painting; the labels follow on their own.
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { window()->update(); });
