@@ -70,8 +70,7 @@ MenuCard::Texts MenuCard::texts(const DayStore &store)
     return texts;
 }
 
-MenuCard::MenuCard(DayStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+MenuCard::MenuCard(DayStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("menuCard"));
     setFixedWidth(width);

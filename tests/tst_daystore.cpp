@@ -826,8 +826,7 @@ void TestDayStore::wholeStateInsideTheFirstSignal_data()
         {"nowChanged", "rowsChanged", "todayLinesChanged", "projectsChanged", "historyChanged", "reloaded"});
     row("stop", Change::stop, {"nowChanged", "rowsChanged", "todayLinesChanged", "reloaded"});
     row("add a task", Change::addTask, {"rowsChanged", "reloaded"});
-    row("close the running task", Change::completeTask,
-        {"nowChanged", "rowsChanged", "todayLinesChanged", "reloaded"});
+    row("close the running task", Change::completeTask, {"nowChanged", "rowsChanged", "todayLinesChanged", "reloaded"});
     row("save a task's texts and total", Change::saveTask,
         {"nowChanged", "rowsChanged", "todayLinesChanged", "historyChanged", "reloaded"});
     row("save a past line's texts and time", Change::saveLine,
