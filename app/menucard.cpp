@@ -70,8 +70,7 @@ MenuCard::Texts MenuCard::texts(const DayStore &store)
     return texts;
 }
 
-MenuCard::MenuCard(DayStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_refresh(this, [this] { refresh(); })
+MenuCard::MenuCard(DayStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("menuCard"));
     setFixedWidth(width);
@@ -127,9 +126,10 @@ MenuCard::MenuCard(DayStore &store, QWidget *parent)
     applyColours();
     connect(&Appearance::instance(), &Appearance::changed, this, &MenuCard::applyColours);
     refresh();
-    // The day model's clock ticks every second, also while a menu is open, so the time runs live.
-    for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
-        connect(&m_store, signal, this, [this] { m_refresh.request(); });
+    // The day model's clock ticks every second, also while a menu is open, so the time runs live; the lists
+    // change only in a re-read, and a new billing increment comes with one.
+    for (const auto signal : {&DayStore::nowChanged, &DayStore::reloaded})
+        connect(&m_store, signal, this, &MenuCard::refresh);
 }
 
 void MenuCard::changeEvent(QEvent *event)

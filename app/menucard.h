@@ -3,7 +3,6 @@
 #pragma once
 
 #include "store/daystore.h"
-#include "ui/queuedrefresh.h"
 
 #include <QWidget>
 
@@ -44,7 +43,6 @@ private:
     void applyColours();
 
     DayStore &m_store;
-    QueuedRefresh m_refresh;
     QWidget *m_runningBlock = nullptr;
     QWidget *m_idleBlock = nullptr;
     QLabel *m_status = nullptr;

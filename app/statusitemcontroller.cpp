@@ -91,7 +91,6 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
                                            std::unique_ptr<StatusNotifierItem> item, Commands commands, QObject *parent)
     : QObject(parent), m_store(store), m_settings(settings), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
       m_hostMenu(std::make_unique<QMenu>()), m_commands(std::move(commands)), m_refresh(this, [this] {
-          refresh();
           if (m_hostMenuOpen)
               updateHostCard();
           else if (m_lastRunning != m_hostCardRunning)
@@ -132,8 +131,14 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
                               &StatusNotifierItem::contextMenuRequested}) {
         connect(m_item, signal, this, &StatusItemController::popup);
     }
-    for (const auto signal : {&DayStore::nowChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged})
-        connect(&m_store, signal, this, [this] { m_refresh.request(); });
+    // The lists change only in a re-read, and a new billing increment comes with one.
+    for (const auto signal : {&DayStore::nowChanged, &DayStore::reloaded}) {
+        connect(&m_store, signal, this, [this] {
+            refresh();
+            if (m_hostMenuOpen)
+                m_refresh.request();
+        });
+    }
 
     fillMenu(*m_hostMenu, true);
     refresh();

@@ -71,6 +71,7 @@ private:
     std::optional<QString> m_lastTitle;
     std::optional<bool> m_lastRunning;
     QString m_notice;
+    // The host's card is rebuilt when the running state changes, so never inside one of its own actions.
     QueuedRefresh m_refresh;
     bool m_hostMenuOpen = false;
     bool m_hostCardRunning = false;

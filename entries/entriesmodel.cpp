@@ -32,8 +32,8 @@ std::optional<DayStore::Row> rowWithId(const LineList &rows, const QString &id)
 EntriesModel::EntriesModel(DayStore &store, const Settings &settings, QObject *parent)
     : QObject(parent), m_store(store), m_settings(settings), m_keys(std::make_unique<EntriesKeys>(*this))
 {
-    // One reload per publication, after the day model has finished its own reload.
-    connect(&m_store, &DayStore::rowsChanged, this, [this] {
+    // Read again after every re-read of the day model, once the operation behind it has returned.
+    connect(&m_store, &DayStore::reloaded, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { reload(false); }, Qt::QueuedConnection);
     });

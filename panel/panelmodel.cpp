@@ -42,8 +42,8 @@ PanelModel::PanelModel(DayStore &store, const Settings &settings, QObject *paren
     : QObject(parent), m_store(store), m_settings(settings), m_items(std::make_unique<PanelItems>(store)),
       m_keys(std::make_unique<PanelKeys>(*this))
 {
-    // A past day's lines follow every change, in the place the day model's own lists take.
-    connect(&m_store, &DayStore::todayLinesChanged, this, [this] {
+    // A past day's lines follow every re-read, as the day model's own lists do.
+    connect(&m_store, &DayStore::reloaded, this, [this] {
         if (m_pastDay)
             readPastRows();
     });

@@ -24,8 +24,9 @@ PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
                         &PanelModel::focusTokenChanged, &PanelModel::formChanged, &PanelModel::writeErrorChanged,
                         &PanelModel::viewDayChanged, &PanelModel::pastRowsChanged})
         connect(&model, signal, this, &PanelRoot::scheduleRefresh);
-    for (auto signal : {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged,
-                        &DayStore::projectsChanged, &DayStore::nowChanged, &DayStore::historyChanged})
+    for (auto signal :
+         {&DayStore::dayChanged, &DayStore::rowsChanged, &DayStore::todayLinesChanged, &DayStore::projectsChanged,
+          &DayStore::nowChanged, &DayStore::historyChanged, &DayStore::reloaded})
         connect(&store, signal, this, &PanelRoot::scheduleRefresh);
     // Painted colours are read while painting; the labels follow on their own.
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { window()->update(); });

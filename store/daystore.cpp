@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using namespace std::chrono;
 
@@ -105,11 +106,45 @@ void DayStore::noteReplacement()
 
 void DayStore::reload()
 {
+    reread();
+    publish();
+}
+
+template <class T> void DayStore::assign(T &field, T &&value, Unpublished change)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    m_unpublished |= change;
+}
+
+void DayStore::publish()
+{
+    const unsigned changed = std::exchange(m_unpublished, 0u);
+    if (changed & dayValue)
+        Q_EMIT dayChanged();
+    if (changed & nowValue)
+        Q_EMIT nowChanged();
+    if (changed & rowsValue)
+        Q_EMIT rowsChanged();
+    if (changed & todayLinesValue)
+        Q_EMIT todayLinesChanged();
+    if (changed & projectsValue)
+        Q_EMIT projectsChanged();
+    if (changed & historyValue)
+        Q_EMIT historyChanged();
+    if (changed & rereadDone)
+        Q_EMIT reloaded();
+    // Said after the new state: the notice names the file the published lists now come from.
+    noteReplacement();
+}
+
+void DayStore::reread()
+{
     const Instant now = m_now;
     const QString day = m_day;
     const TaskSort sort = m_settings.taskSort();
     Snapshot snapshot;
-    const auto replaced = qScopeGuard([this] { noteReplacement(); });
     try {
         snapshot = m_db->read([&](SQLite::Database &db) {
             // Asked inside the block: its start may have moved the connection to another file.
@@ -134,14 +169,11 @@ void DayStore::reload()
     }
     m_reloadFailed = false;
     m_readMoves = m_db->moves();
-    m_rows = std::move(snapshot.rows);
-    Q_EMIT rowsChanged();
-    m_todayLines = std::move(snapshot.todayLines);
-    Q_EMIT todayLinesChanged();
-    m_projects = std::move(snapshot.projects);
-    Q_EMIT projectsChanged();
-    m_history = std::move(snapshot.history);
-    Q_EMIT historyChanged();
+    assign(m_rows, std::move(snapshot.rows), rowsValue);
+    assign(m_todayLines, std::move(snapshot.todayLines), todayLinesValue);
+    assign(m_projects, std::move(snapshot.projects), projectsValue);
+    assign(m_history, std::move(snapshot.history), historyValue);
+    m_unpublished |= rereadDone;
 }
 
 std::optional<DayStore::Row> DayStore::runningRow() const
@@ -322,6 +354,7 @@ bool DayStore::setSeconds(const Row &row, qint64 seconds)
     setNow(t);
     if (!DayWrites::changesLine(row, seconds, t)) {
         m_lastWriteError.reset();
+        publish();
         return true;
     }
     const bool stored = write([&](SQLite::Database &db) { DayWrites::correctLine(db, row, seconds, t); });
@@ -386,14 +419,15 @@ void DayStore::tick()
         setDay(today);
         m_needsMidnightCheck = false;
         midnightSplit();
-        reload();
+        reread();
     } else {
         const bool split = m_needsMidnightCheck && midnightSplit();
         m_needsMidnightCheck = false;
         // A failed read is tried again at the next tick, and the reads follow another file put at the path.
         if (split || m_reloadFailed || m_db->pathChanged() || m_db->moves() != m_readMoves)
-            reload();
+            reread();
     }
+    publish();
 }
 
 bool DayStore::midnightSplit()
@@ -452,12 +486,10 @@ void DayStore::writeHeartbeat(Instant at)
 
 void DayStore::setDay(const QString &day)
 {
-    m_day = day;
-    Q_EMIT dayChanged();
+    assign(m_day, QString(day), dayValue);
 }
 
 void DayStore::setNow(Instant now)
 {
-    m_now = now;
-    Q_EMIT nowChanged();
+    assign(m_now, std::move(now), nowValue);
 }

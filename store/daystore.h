@@ -117,8 +117,8 @@ public:
     std::optional<qsizetype> importProjects(const QString &folder);
 
 Q_SIGNALS:
-    // One signal per published value, emitted once the new value is stored; every assignment emits,
-    // changed or not.
+    // One signal per published value, emitted only when the value changed and only once the whole new state is
+    // stored: a slot may read every published value, and they all describe that state.
     void dayChanged();
     void rowsChanged();
     void todayLinesChanged();
@@ -128,6 +128,9 @@ Q_SIGNALS:
     // The database at the path was replaced by a file that lacked some of its rows; the one before was kept as a
     // copy, which `message` names. Emitted once, after the block that moved to the file.
     void databaseReplaced(const QString &message);
+    // After every re-read, following the signals of what it changed: what is read through the model beyond its
+    // published values (another day's lines, the entries search, billed totals) may have changed too.
+    void reloaded();
 
 private:
     // Runs `work` in one write block. Gives whether it was stored, or for a work with a result that result, absent
@@ -145,6 +148,24 @@ private:
     void noteReplacement();
     // Whether a day line may be moved to `datum`: a readable day, not after today.
     bool acceptsDay(const Row &line, const QString &datum) const;
+
+    // What changed since the signals were last emitted, one bit per signal.
+    enum Unpublished : unsigned
+    {
+        dayValue = 1u << 0,
+        nowValue = 1u << 1,
+        rowsValue = 1u << 2,
+        todayLinesValue = 1u << 3,
+        projectsValue = 1u << 4,
+        historyValue = 1u << 5,
+        rereadDone = 1u << 6,
+    };
+    // Stores a published value; its signal waits for publish(), and an equal value keeps the old one unsignalled.
+    template <class T> void assign(T &field, T &&value, Unpublished change);
+    // Reads the lists again and stores them; a failed read keeps the last ones.
+    void reread();
+    // Emits the signals of what changed, once every operation of the model has stored its whole new state.
+    void publish();
 
     void setDay(const QString &day);
     void setNow(Instant now);
@@ -173,4 +194,5 @@ private:
     std::optional<QString> m_lastWriteError;
     // The cause last logged while writes keep failing with it.
     std::optional<QString> m_loggedFailure;
+    unsigned m_unpublished = 0;
 };

@@ -73,15 +73,15 @@ void TestDayClock::firstTickSameDayDoesNotReload()
 {
     StoreFixture f(local("2025-03-05 09:00:00"));
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     QSignalSpy now(&store, &DayStore::nowChanged);
     f.clock = local("2025-03-05 09:00:01");
     store.tick();
-    QCOMPARE(rows.count(), 0);
+    QCOMPARE(reloads.count(), 0);
     QCOMPARE(now.count(), 1);
     QCOMPARE(store.now(), f.clock);
     store.tick();
-    QCOMPARE(rows.count(), 0);
+    QCOMPARE(reloads.count(), 0);
 }
 
 void TestDayClock::firstTickSplitsStaleEntry()
@@ -90,9 +90,9 @@ void TestDayClock::firstTickSplitsStaleEntry()
     f.addTask(taskA, texte("Kunde"), 1);
     f.addEntry(taskA, local("2025-03-04 22:00:00"), std::nullopt, false, local("2025-03-04 23:50:00"));
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     store.tick();
-    QCOMPARE(rows.count(), 1);
+    QCOMPARE(reloads.count(), 1);
     QCOMPARE(store.todayLines().size(), 1);
     QCOMPARE(store.todayLines().first().runningSince, local("2025-03-05 00:00:00"));
     QCOMPARE(store.rows().first().doneSeconds, 2 * 3600);
@@ -212,11 +212,11 @@ void TestDayClock::clockSetBackMovesDayBack()
 {
     StoreFixture f(local("2025-03-05 10:00:00"));
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     f.clock = local("2025-03-04 10:00:00");
     store.tick();
     QCOMPARE(store.day(), QStringLiteral("2025-03-04"));
-    QCOMPARE(rows.count(), 1);
+    QCOMPARE(reloads.count(), 1);
 }
 
 void TestDayClock::stoppingRule_data()
@@ -284,13 +284,13 @@ void TestDayClock::startRefusesClosedOrMissingTask()
     StoreFixture f(local("2025-03-05 10:00:00"));
     f.addTask(taskA, texte("A"), 1, true);
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     f.clock = local("2025-03-05 10:05:00");
     store.start(taskA);
     store.start(QStringLiteral("missing"));
     QVERIFY(f.entries().isEmpty());
     QCOMPARE(store.now(), f.clock);
-    QCOMPARE(rows.count(), 2);
+    QCOMPARE(reloads.count(), 2);
 }
 
 void TestDayClock::toggle()
@@ -323,12 +323,12 @@ void TestDayClock::heartbeatWritesOpenEntriesOnly()
     f.addEntry(taskA, local("2025-03-05 08:00:00"), local("2025-03-05 09:00:00"));
     f.addEntry(taskA, local("2025-03-05 09:30:00"), std::nullopt, false, local("2025-03-05 09:30:00"));
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     store.writeHeartbeat(local("2025-03-05 10:15:00"));
     const QList<TimeEntry> entries = f.entries();
     QVERIFY(!entries[0].heartbeat);
     QCOMPARE(entries[1].heartbeat, local("2025-03-05 10:15:00"));
-    QCOMPARE(rows.count(), 0);
+    QCOMPARE(reloads.count(), 0);
 }
 
 void TestDayClock::closeAfterAbsence_data()
@@ -359,10 +359,10 @@ void TestDayClock::closeAfterAbsence()
     f.addTask(taskA, texte("A"), 1);
     f.addEntry(taskA, start, std::nullopt, false, heartbeat ? std::optional(local(*heartbeat)) : std::nullopt);
     DayStore &store = f.open();
-    QSignalSpy rows(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
 
     const auto result = store.closeAfterAbsence(900);
-    QCOMPARE(rows.count(), 1);
+    QCOMPARE(reloads.count(), 1);
     QCOMPARE(result.has_value(), closed);
     if (closed) {
         QCOMPARE(result->first, lastSign);

@@ -89,6 +89,9 @@ private Q_SLOTS:
     void todayReadingThenEverything();
     void writesWhileEveryDayIsReadApart();
     void taskTitle();
+    // A slot finds the whole new state from the first signal on, and only what changed is signalled.
+    void wholeStateInsideTheFirstSignal_data();
+    void wholeStateInsideTheFirstSignal();
 
     // Totals and billing.
     void rowSeconds_data();
@@ -261,7 +264,7 @@ void TestDayStore::unreadableDatabaseKeepsTheLastLists()
     const QList<EntryQuery::History> history = store.history();
 
     Sql::execute(f.db(), "UPDATE timeEntry SET start = 'gestern'");
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     store.reload();
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(store.rows().size(), 1);
@@ -286,8 +289,10 @@ void TestDayStore::historyFollowsEveryWriter()
     // Through the model's own connection, outside its operations.
     f.addEntry(taskA, local("2025-03-04 08:00:00"), local("2025-03-04 09:00:00"), false, std::nullopt,
                texte("K", "P", "erste", QStringLiteral("P1")));
+    QSignalSpy history(&store, &DayStore::historyChanged);
     store.reload();
     QCOMPARE(store.history().size(), 1);
+    QCOMPARE(history.count(), 1);
 
     // Through another connection to the same file.
     {
@@ -300,9 +305,10 @@ void TestDayStore::historyFollowsEveryWriter()
     store.reload();
     QCOMPARE(store.history().size(), 2);
     QCOMPARE(store.history().first().key, QStringLiteral("P2"));
-    QSignalSpy history(&store, &DayStore::historyChanged);
+    QCOMPARE(history.count(), 2);
+    // Read again without a write: the same history, not signalled again.
     store.reload();
-    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.count(), 2);
     QCOMPARE(store.history().size(), 2);
 }
 
@@ -871,6 +877,177 @@ void TestDayStore::taskTitle()
     QCOMPARE(store.taskTitle(QStringLiteral("missing")), std::nullopt);
 }
 
+namespace {
+
+// Every published value of the model, as a slot reads it.
+struct Published
+{
+    QString day;
+    Instant now;
+    QList<DayStore::Row> rows;
+    QList<DayStore::Row> todayLines;
+    QList<Project> projects;
+    QList<EntryQuery::History> history;
+
+    explicit Published(const DayStore &store)
+        : day(store.day()), now(store.now()), rows(store.rows()), todayLines(store.todayLines()),
+          projects(store.projects()), history(store.history())
+    {}
+    bool operator==(const Published &other) const = default;
+
+    // The names of the signals of the values that differ from `before`.
+    QStringList changedSince(const Published &before) const
+    {
+        QStringList names;
+        const auto note = [&](bool differs, const char *name) {
+            if (differs)
+                names << QLatin1String(name);
+        };
+        note(day != before.day, "dayChanged");
+        note(now != before.now, "nowChanged");
+        note(rows != before.rows, "rowsChanged");
+        note(todayLines != before.todayLines, "todayLinesChanged");
+        note(projects != before.projects, "projectsChanged");
+        note(history != before.history, "historyChanged");
+        return names;
+    }
+};
+
+enum class Change
+{
+    start,
+    stop,
+    addTask,
+    completeTask,
+    saveTask,
+    saveLine,
+    removeLine,
+    tickSameMinute,
+    tickOverMidnight,
+    importProjects,
+    reloadUnchanged,
+};
+
+} // namespace
+
+void TestDayStore::wholeStateInsideTheFirstSignal_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("signalled");
+    const auto row = [](const char *name, Change change, const QStringList &signalled) {
+        QTest::newRow(name) << int(change) << signalled;
+    };
+    row("start another task", Change::start,
+        {"nowChanged", "rowsChanged", "todayLinesChanged", "projectsChanged", "historyChanged", "reloaded"});
+    row("stop", Change::stop, {"nowChanged", "rowsChanged", "todayLinesChanged", "reloaded"});
+    row("add a task", Change::addTask, {"rowsChanged", "reloaded"});
+    row("close the running task", Change::completeTask, {"nowChanged", "rowsChanged", "todayLinesChanged", "reloaded"});
+    row("save a task's texts and total", Change::saveTask,
+        {"nowChanged", "rowsChanged", "todayLinesChanged", "historyChanged", "reloaded"});
+    row("save a past line's texts and time", Change::saveLine,
+        {"nowChanged", "rowsChanged", "historyChanged", "reloaded"});
+    row("remove a past line", Change::removeLine, {"rowsChanged", "historyChanged", "reloaded"});
+    row("tick", Change::tickSameMinute, {"nowChanged"});
+    row("tick over midnight", Change::tickOverMidnight,
+        {"dayChanged", "nowChanged", "rowsChanged", "todayLinesChanged", "historyChanged", "reloaded"});
+    row("import the project list", Change::importProjects, {"projectsChanged", "reloaded"});
+    row("reload without a change", Change::reloadUnchanged, {"reloaded"});
+}
+
+void TestDayStore::wholeStateInsideTheFirstSignal()
+{
+    QFETCH(int, change);
+    QFETCH(QStringList, signalled);
+
+    StoreFixture f(local("2025-03-05 09:00:00"));
+    for (const char *nr : {"P00000001", "P00000002"}) {
+        Sql::execute(f.db(),
+                     "INSERT INTO project (auftragsNr, bezeichnung, kunde, zuletztGenutzt, imExport) "
+                     "VALUES (?, 'Projekt', 'Kunde', NULL, 1)",
+                     nr);
+    }
+    f.addTask(taskA, texte("Kunde A", "Projekt", "Aufgabe", QStringLiteral("P00000002")), 1);
+    f.addTask(taskB, texte("Kunde B"), 2);
+    f.addEntry(taskA, local("2025-03-04 10:00:00"), local("2025-03-04 11:00:00"));
+    f.addEntry(taskB, local("2025-03-05 08:00:00"), std::nullopt);
+    DayStore &store = f.open();
+    store.tick();
+    const Published before(store);
+
+    std::optional<Published> first;
+    QStringList emitted;
+    QObject receiver;
+    const auto watch = [&](void (DayStore::*signal)(), const char *name) {
+        QObject::connect(&store, signal, &receiver, [&, name] {
+            if (!first)
+                first.emplace(store);
+            emitted << QLatin1String(name);
+        });
+    };
+    watch(&DayStore::dayChanged, "dayChanged");
+    watch(&DayStore::nowChanged, "nowChanged");
+    watch(&DayStore::rowsChanged, "rowsChanged");
+    watch(&DayStore::todayLinesChanged, "todayLinesChanged");
+    watch(&DayStore::projectsChanged, "projectsChanged");
+    watch(&DayStore::historyChanged, "historyChanged");
+    watch(&DayStore::reloaded, "reloaded");
+
+    f.clock += minutes(1);
+    const DayStore::Row pastLine = store.dayLines(QStringLiteral("2025-03-04")).first();
+    switch (Change(change)) {
+    case Change::start:
+        store.start(taskA);
+        break;
+    case Change::stop:
+        store.stop();
+        break;
+    case Change::addTask:
+        QVERIFY(store.addTask(texte("Neu"), std::nullopt));
+        break;
+    case Change::completeTask:
+        QVERIFY(store.completeTask(taskB, texte("Kunde B"), std::nullopt, std::nullopt));
+        break;
+    case Change::saveTask:
+        QVERIFY(store.saveTask(taskB, 3600, texte("Kunde C"), 90));
+        break;
+    case Change::saveLine:
+        QVERIFY(store.saveLine(pastLine, 1800, texte("Kunde D"), pastLine.datum.value()));
+        break;
+    case Change::removeLine:
+        QVERIFY(store.remove(pastLine));
+        break;
+    case Change::tickSameMinute:
+        store.tick();
+        break;
+    case Change::tickOverMidnight:
+        f.clock = local("2025-03-06 00:00:05");
+        store.tick();
+        break;
+    case Change::importProjects: {
+        QFile file(QDir(f.dir.path()).filePath(QStringLiteral("Projekte.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Projekt;Kunde;P00000001;x\nProjekt;Kunde;P00000002;x\nNeubau;Kunde E;P00000003;x\n");
+        file.close();
+        QCOMPARE(store.importProjects(f.dir.path()), qsizetype(3));
+        break;
+    }
+    case Change::reloadUnchanged:
+        store.reload();
+        break;
+    }
+
+    // The first slot already reads the state the operation leaves.
+    const Published after(store);
+    QVERIFY(first);
+    QVERIFY(*first == after);
+    // Only what changed is signalled, each once, and the re-read last.
+    QStringList changed = after.changedSince(before);
+    if (emitted.endsWith(QStringLiteral("reloaded")))
+        changed << QStringLiteral("reloaded");
+    QCOMPARE(emitted, changed);
+    QCOMPARE(emitted, signalled);
+}
+
 void TestDayStore::rowSeconds_data()
 {
     QTest::addColumn<qint64>("done");
@@ -1122,7 +1299,7 @@ void TestDayStore::setSecondsOnDayLine()
     DayStore &store = f.open();
     const DayStore::Row line = store.dayLines(QStringLiteral("2025-03-04")).first();
 
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     f.clock += minutes(1);
     QVERIFY(store.setSeconds(line, 3600));
     QCOMPARE(reloads.count(), 0);
@@ -1166,7 +1343,7 @@ void TestDayStore::editLine()
     f.addEntry(taskA, local("2025-03-04 12:00:00"), local("2025-03-04 12:30:00"));
     DayStore &store = f.open();
     const DayStore::Row line = taskRow ? store.rows().first() : store.dayLines(QStringLiteral("2025-03-04")).first();
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
 
     QCOMPARE(store.editLine(line, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
     QCOMPARE(reloads.count(), result ? 1 : 0);
@@ -1236,7 +1413,7 @@ void TestDayStore::failedWriteIsReported()
     // Constant statements only; the trigger text comes from this table.
     f.db().exec(
         QStringLiteral("CREATE TRIGGER fail %1 BEGIN SELECT RAISE(ABORT, 'kaputt'); END").arg(trigger).toStdString());
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
 
     bool ok = true;
     switch (Operation(operation)) {
@@ -1324,7 +1501,7 @@ void TestDayStore::lockedDatabase()
 
     other.exec("ROLLBACK");
     QCOMPARE(f.entries(), before);
-    QSignalSpy reloads(&store, &DayStore::rowsChanged);
+    QSignalSpy reloads(&store, &DayStore::reloaded);
     f.clock = local("2025-03-05 09:10:01");
     store.tick();
     // Only a failed read is read again at the next tick.

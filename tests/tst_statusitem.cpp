@@ -72,6 +72,7 @@ private Q_SLOTS:
     void hostMenuShowsTheNewHotKey_data();
     void hostMenuShowsTheNewHotKey();
     void popupCardIsLive();
+    void titleAndCardFollowAtOnce();
 
 private:
     QString addTask(const Texte &texte);
@@ -720,6 +721,32 @@ void TestStatusItem::popupCardIsLive()
                                   QStringLiteral("Export Zeitraum …"), QStringLiteral("Einträge …"),
                                   QStringLiteral("Projektliste neu einlesen"), QStringLiteral("Einstellungen …"),
                                   QStringLiteral("Beenden")}));
+}
+
+// The title and the popup's card show what an operation did as soon as it returns, without a turn of the event loop.
+void TestStatusItem::titleAndCardFollowAtOnce()
+{
+    QMenu *menu = m_controller->menu();
+    Q_EMIT menu->aboutToShow();
+    auto *card = menu->findChild<MenuCard *>();
+    QVERIFY(card);
+    const auto text = [card](const QString &name) { return card->findChild<QLabel *>(name)->text(); };
+    QWidget *running = card->findChild<QWidget *>(QStringLiteral("cardRunning"));
+
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), QStringLiteral("Projekt"), {}}));
+    QCOMPARE(m_controller->item().label(), QStringLiteral("Kunde A 0:00"));
+    QVERIFY(!running->isHidden());
+    QCOMPARE(text(QStringLiteral("cardCustomer")), QStringLiteral("Kunde A · Projekt"));
+
+    m_now += 90s;
+    m_store->tick();
+    QCOMPARE(m_controller->item().label(), QStringLiteral("Kunde A 0:01"));
+    QCOMPARE(text(QStringLiteral("cardTime")), QStringLiteral("0:01:30"));
+
+    m_store->stop();
+    QCOMPARE(m_controller->item().label(), QString());
+    QVERIFY(running->isHidden());
+    QCOMPARE(text(QStringLiteral("cardTotal")), QStringLiteral("Heute gesamt 0:01"));
 }
 
 QTEST_MAIN(TestStatusItem)

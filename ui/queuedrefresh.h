@@ -1,5 +1,5 @@
 // A refresh that runs once on the next turn of the event loop, however many change signals ask for it before:
-// the day model announces a change before all of it is stored.
+// a burst of changes is brought to the screen in one go.
 #pragma once
 
 #include <QObject>
