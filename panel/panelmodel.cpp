@@ -470,9 +470,10 @@ void PanelModel::noteWrite()
     const std::optional<QString> &cause = m_store.lastWriteError();
     if (!cause)
         return;
-    // The same key may have moved the day model to a replaced file, which was said already: both stay.
+    // The same key may have moved the day model to a replaced file, which was said already and tells why: both
+    // stay, that first.
     const QString text = FailureText::notSaved(*cause);
-    setWriteError(m_writeError.isEmpty() ? text : text + QStringLiteral(". ") + m_writeError);
+    setWriteError(m_writeError.isEmpty() ? text : m_writeError + u' ' + text);
 }
 
 void PanelModel::setWriteError(const QString &text)

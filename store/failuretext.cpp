@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -91,9 +93,11 @@ QString databaseMoved(const std::optional<QString> &missingPath, const std::opti
 
 QString databaseReplaced(const QString &keptPath)
 {
-    return QStringLiteral("Die Datenbank wurde durch eine Datei ersetzt, der Einträge der bisherigen fehlen; "
-                          "Zeitfalter verwendet jetzt diese Datei. Die bisherige ist gesichert als %1.")
-        .arg(keptPath);
+    // The kept file's name first: the panel shows the line cut to its width.
+    const QFileInfo kept(keptPath);
+    return QStringLiteral("Die bisherige Datenbank ist als „%1“ gesichert: der Datei, die sie ersetzt hat und die "
+                          "Zeitfalter jetzt verwendet, fehlen Einträge. Ordner: %2")
+        .arg(kept.fileName(), kept.absolutePath());
 }
 
 QString taskNotOpen()

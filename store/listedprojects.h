@@ -18,7 +18,8 @@ class Database;
 class ListedProjects
 {
 public:
-    // Inside the reload's read block. Database errors propagate; the caller then forgets what is kept.
+    // Inside the reload's read block; `lines`, the day lines kept for `db` (if any), count the changes of the project
+    // table. Database errors propagate; the caller then forgets what is kept.
     QList<Project> read(SQLite::Database &db, DayLineCache *lines);
     // After a committed write that set the last use of the project `auftragsNr`, when it is in the table.
     void noteUse(const QString &auftragsNr);
@@ -29,6 +30,6 @@ private:
     bool moveToItsPlace(SQLite::Database &db, const QString &auftragsNr);
 
     QList<Project> m_projects;
-    std::optional<qint64> m_generation; // of the project table, as the connection's day-line cache counts
+    std::optional<qint64> m_generation; // of the project table, as the kept day lines count
     QStringList m_used;
 };

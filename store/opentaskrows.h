@@ -19,13 +19,13 @@ class Database;
 class OpenTaskRows
 {
 public:
-    // Inside the reload's read block: one row per open task, by position. Database errors propagate; the caller
-    // then forgets what is kept.
+    // Inside the reload's read block: one row per open task, by position; `lines`, the day lines kept for `db` (if
+    // any), tell which tasks changed. Database errors propagate; the caller then forgets what is kept.
     QList<DayRow> read(SQLite::Database &db, DayLineCache *lines);
     void forget();
 
 private:
     QList<Aufgabe> m_tasks;
     QList<DayRow> m_rows;
-    std::optional<qint64> m_generation; // of the task table, as the connection's day-line cache counts
+    std::optional<qint64> m_generation; // of the task table, as the kept day lines count
 };

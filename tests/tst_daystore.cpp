@@ -2009,10 +2009,8 @@ void TestDayStore::replacedFileLackingRowsIsKeptAndSaid()
     QCOMPARE(entriesIn(copy), held);
     QCOMPARE(said.count(), 1);
     const QString message = said.first().first().toString();
-    QVERIFY2(message.startsWith(u"Die Datenbank wurde durch eine Datei ersetzt, der Einträge der bisherigen fehlen; "
-                                u"Zeitfalter verwendet jetzt diese Datei."_s) &&
-                 message.contains(copy),
-             qPrintable(message));
+    QCOMPARE(message, u"Die bisherige Datenbank ist als „%1“ gesichert: der Datei, die sie ersetzt hat und die Zeitfalter "
+                      u"jetzt verwendet, fehlen Einträge. Ordner: %2"_s.arg(copies.first(), QFileInfo(folder).absoluteFilePath()));
 
     // Once: later reads and writes say nothing more, and the kept copy stays as it is.
     f.clock += seconds(1);

@@ -844,10 +844,11 @@ void TestPanelModel::replacedDatabaseIsSaid()
                      QFile::encodeName(s.store->filePath()).constData()) == 0);
     // A digit before the next tick still names a task of the file held before.
     QVERIFY(s.model->handleKeyDown(typed(u"1"_s)));
-    QVERIFY2(s.model->writeError().startsWith(u"Nicht gespeichert: Die Aufgabe ist in der Datenbank nicht (mehr) offen. "
-                                              u"Die Datenbank wurde durch eine Datei ersetzt"_s),
-             qPrintable(s.model->writeError()));
-    QVERIFY(s.model->writeError().contains(s.dir.filePath(u"zeitfalter-ersetzt-"_s)));
+    const QString said = s.model->writeError();
+    QVERIFY2(said.startsWith(u"Die bisherige Datenbank ist als „zeitfalter-ersetzt-"_s) &&
+                 said.endsWith(u" Ordner: "_s + s.dir.path() +
+                               u" Nicht gespeichert: Die Aufgabe ist in der Datenbank nicht (mehr) offen"_s),
+             qPrintable(said));
     QCOMPARE(s.store->rows().size(), 1);
     QCOMPARE(s.store->rows().first().taskId, otherTask);
 
