@@ -135,7 +135,7 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
     for (const auto signal : {&DayStore::nowChanged, &DayStore::reloaded}) {
         connect(&m_store, signal, this, [this] {
             refresh();
-            if (m_hostMenuOpen)
+            if (m_hostMenuOpen || m_lastRunning != m_hostCardRunning)
                 m_refresh.request();
         });
     }

@@ -535,15 +535,15 @@ void TestDayStore::keptLinesFollowWritesToOldDays()
     DayStore &store = f.open();
     SQLite::Database &db = f.appDatabase.connection();
     SQLite::Database other(f.appDatabase.filePath().toStdString(), SQLite::OPEN_READONLY);
-    QVERIFY(readAll(db, f.clock) == readAll(other, f.clock));
+    QVERIFY(readAll(store) == readAll(other, f.clock));
 
     for (const QString &statement : statements)
         db.exec(statement.toStdString());
     store.reload();
     const Reads expected = readAll(other, f.clock);
     QCOMPARE(store.history(), expected.history);
-    QCOMPARE(EntryQuery::rows(db, {}, {}, f.clock), expected.all);
-    QVERIFY(readAll(db, f.clock) == expected);
+    QCOMPARE(store.searchEntries({QString(), firstDay, {}, 10}).toList(), expected.all);
+    QVERIFY(readAll(store) == expected);
     // Both connections list lines alike: how many there are, and how many run, as SQL counts them.
     const std::string lines = "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "
                               "aufgabe FROM timeEntry";
