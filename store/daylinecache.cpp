@@ -642,12 +642,14 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
             result.appendAll(day);
         } else {
             places.clear();
-            const std::vector<LineList::Line> &lines = day->lines;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                const size_t group = lines[i].group;
-                const signed char known = matching->matched[group];
-                if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(group))))
-                    places.push_back(quint32(i));
+            // Local pointers: the compiler need not read them again after each write.
+            const signed char *matched = matching->matched.data();
+            quint32 place = 0;
+            for (const LineList::Line &line : day->lines) {
+                const signed char known = matched[line.group];
+                if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(line.group))))
+                    places.push_back(place);
+                ++place;
             }
             result.append(day, places);
         }

@@ -105,17 +105,19 @@ std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(con
     if (!m_texts)
         return counts;
     std::vector<signed char> passes(m_texts->size(), -1); // by group; -1: not asked yet
+    signed char *passing = passes.data();
+    const quint32 *places = m_places.data();
     for (qsizetype k = 0; k < spanCount(); ++k) {
-        const Day &day = *m_parts[size_t(k)].day;
+        const Line *lines = m_parts[size_t(k)].day->lines.data();
         const qsizetype begin = m_parts[size_t(k)].begin, end = partEnd(k);
-        Count &count = counts[size_t(k)];
-        count.lines = end - begin;
+        qsizetype passed = 0;
         for (qsizetype i = begin; i < end; ++i) {
-            const size_t group = day.lines[m_places[size_t(i)]].group;
-            if (passes[group] < 0)
-                passes[group] = test((*m_texts)[group]) ? 1 : 0;
-            count.passing += passes[group];
+            const quint32 group = lines[places[i]].group;
+            if (passing[group] < 0)
+                passing[group] = test((*m_texts)[group]) ? 1 : 0;
+            passed += passing[group];
         }
+        counts[size_t(k)] = {end - begin, passed};
     }
     return counts;
 }
@@ -142,14 +144,17 @@ LineList::Totals LineList::totals(Instant at, qint64 taktMinuten) const
 {
     // One walk for both: the footer asks for them together after every key.
     Totals sum;
+    const quint32 *places = m_places.data();
     for (qsizetype k = 0; k < spanCount(); ++k) {
         const Day &day = *m_parts[size_t(k)].day;
+        const Line *lines = day.lines.data();
         const qsizetype end = partEnd(k);
+        const bool anyRunning = !day.running.empty(); // most days have none
         for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
-            const quint32 place = m_places[size_t(i)];
-            const std::optional<Instant> running =
-                day.running.empty() ? std::nullopt : day.runningSince(place);
-            const qint64 seconds = DayRow::secondsAt(day.lines[place].doneSeconds, running, at);
+            const quint32 place = places[i];
+            const qint64 seconds = !anyRunning
+                                       ? lines[place].doneSeconds
+                                       : DayRow::secondsAt(lines[place].doneSeconds, day.runningSince(place), at);
             sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
             sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
         }
