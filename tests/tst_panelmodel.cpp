@@ -99,6 +99,8 @@ private Q_SLOTS:
     void prepareForShow();
     void showAway();
     void knownProjects();
+    void suggestionsFollowTheHistory_data();
+    void suggestionsFollowTheHistory();
     void rowLookupsFollowTheViewedDay();
     void activate();
     void rowsOutOfRangeAreIgnored();
@@ -413,6 +415,40 @@ void TestPanelModel::knownProjects()
     QCOMPARE(s.model->matchingProjectCount(), 1);
     s.model->setQuery(u"  "_s);
     QCOMPARE(s.model->matchingProjectCount(), 0);
+}
+
+void TestPanelModel::suggestionsFollowTheHistory_data()
+{
+    QTest::addColumn<bool>("idleBetween");
+    QTest::newRow("prepared in idle time") << true;
+    QTest::newRow("typed before the idle time") << false;
+}
+
+void TestPanelModel::suggestionsFollowTheHistory()
+{
+    // The search folded ahead of the first key is folded again after the history changes, and a key typed before
+    // that finds the new entry all the same.
+    QFETCH(bool, idleBetween);
+    PanelFixture f;
+    f.importProjects({{u"P00000001"_s, u"Umbau Halle 3"_s, u"Straße GmbH"_s}});
+    QCoreApplication::processEvents();
+    f.model->setQuery(u"zander"_s);
+    QCOMPARE(f.model->items().size(), 1); // the free line only
+    f.model->setQuery(QString());
+
+    const QString task = f.addTask(u"Zander AG"_s, u"Aufmaß"_s, std::nullopt, u"Fassade"_s);
+    f.store->start(task);
+    f.advance(std::chrono::minutes(20));
+    f.store->completeTask(task, Texte{std::nullopt, u"Zander AG"_s, u"Fassade"_s, u"Aufmaß"_s}, std::nullopt,
+                          std::nullopt);
+    if (idleBetween)
+        QCoreApplication::processEvents();
+    f.model->setQuery(u"zander"_s);
+    QStringList ids;
+    for (const PanelModel::Item &item : f.model->items())
+        ids << PanelModel::itemId(item);
+    QCOMPARE(ids, QStringList({u"past-"_s + EntryQuery::historyKey(std::nullopt, u"Zander AG"_s, u"Fassade"_s),
+                               u"free"_s}));
 }
 
 void TestPanelModel::rowLookupsFollowTheViewedDay()
