@@ -164,7 +164,7 @@ int generatedHistory(int years, QTextStream &out)
         settleOpen();
         open.push_back(ms(timer));
     }
-    QLineEdit *search = controller.root()->dayList()->searchField();
+    QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
     const QString text = u"müller bau"_s;
     for (int round = 0; round < 5; ++round) {
         for (qsizetype i = 1; i <= text.size(); ++i) {
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
         }
 
-        QLineEdit *search = controller.root()->dayList()->searchField();
+        QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
         const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
         double typed = 0, worstTyped = 0;
         for (const QString &text : typing) {

@@ -115,7 +115,6 @@ public:
     PanelModel(DayStore &store, const Settings &settings, QObject *parent = nullptr);
     ~PanelModel() override;
 
-    DayStore &store() const { return m_store; }
     const Settings &settings() const { return m_settings; }
 
     // Published state.
@@ -159,7 +158,6 @@ public:
     // The shown day: today, or the past day the arrow keys moved to; never after today.
     QString viewDay() const;
     // The lines of the shown past day, read again after each reload of the day model; empty on today.
-    const QList<Row> &pastRows() const { return m_pastRows; }
     // The open tasks on today, the past day's lines otherwise.
     const QList<Row> &visibleRows() const;
     // The shown day's time and billed time.

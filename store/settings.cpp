@@ -146,7 +146,6 @@ void Settings::setTaktMinuten(qint64 minutes)
 void Settings::setAbwesenheitMinuten(qint64 minutes)
 {
     m_settings.setValue(Preferences::Key::idle, minutes);
-    Q_EMIT abwesenheitMinutenChanged();
 }
 
 void Settings::setTaskSort(TaskSort sort)
@@ -158,7 +157,6 @@ void Settings::setTaskSort(TaskSort sort)
 void Settings::setPanelWidth(PanelWidth width)
 {
     m_settings.setValue(Preferences::Key::width, PanelWidths::rawValue(width));
-    Q_EMIT panelWidthChanged();
 }
 
 void Settings::setHotKey(const HotKeyCombo &combo)
@@ -166,13 +164,11 @@ void Settings::setHotKey(const HotKeyCombo &combo)
     m_settings.setValue(Preferences::Key::hotKeyCode, qint64(combo.keyCode));
     m_settings.setValue(Preferences::Key::hotKeyModifier, qint64(combo.carbonModifiers));
     m_settings.setValue(Preferences::Key::hotKeyName, combo.key);
-    Q_EMIT hotKeyChanged();
 }
 
 void Settings::setErinnerungStuendlich(bool on)
 {
     m_settings.setValue(Preferences::Key::reminder, on);
-    Q_EMIT erinnerungStuendlichChanged();
 }
 
 QByteArray Settings::windowFrame(const QString &name) const

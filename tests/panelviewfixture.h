@@ -48,7 +48,8 @@ struct PanelViewFixture : PanelFixture
 
     FloatingPanel *panel() const { return controller->panel(); }
     PanelRoot *root() const { return controller->root(); }
-    QLineEdit *search() const { return root()->dayList()->searchField(); }
+    QLineEdit *search() const { return dayList()->findChild<QLineEdit *>(QStringLiteral("search")); }
+    DayListScreen *dayList() const { return root()->findChild<DayListScreen *>(QStringLiteral("dayList")); }
 
     // Lets queued refreshes, fits and focus moves run.
     void settle(int ms = 0)
