@@ -164,16 +164,15 @@ void AppDelegate::setUpSettings()
 
 void AppDelegate::setUpStatusItem()
 {
-    StatusItemController::Commands commands;
-    commands.togglePanel = [this] { togglePanel(); };
-    commands.exportToday = [this] { m_exporter->exportToday(); };
-    commands.exportRange = [this] { m_exporter->exportRange(); };
-    commands.reimportProjects = [this] { reimportProjects(); };
-    commands.showEntries = [this] { showEntries(); };
-    commands.showSettings = [this] { showSettings(); };
-    commands.quit = [] { QCoreApplication::quit(); };
-    m_statusItem =
-        std::make_unique<StatusItemController>(*m_store, *m_settings, m_services->statusItem(), std::move(commands));
+    m_statusItem = std::make_unique<StatusItemController>(*m_store, *m_settings, m_services->statusItem());
+    StatusItemController *item = m_statusItem.get();
+    connect(item, &StatusItemController::panelToggleRequested, this, &AppDelegate::togglePanel);
+    connect(item, &StatusItemController::exportTodayRequested, m_exporter.get(), &ExportController::exportToday);
+    connect(item, &StatusItemController::exportRangeRequested, m_exporter.get(), &ExportController::exportRange);
+    connect(item, &StatusItemController::entriesRequested, this, &AppDelegate::showEntries);
+    connect(item, &StatusItemController::projectReimportRequested, this, &AppDelegate::reimportProjects);
+    connect(item, &StatusItemController::settingsRequested, this, &AppDelegate::showSettings);
+    connect(item, &StatusItemController::quitRequested, qApp, &QCoreApplication::quit);
 }
 
 void AppDelegate::setUpPanel()

@@ -77,13 +77,13 @@ HourlyReminder::Message HourlyReminder::message(const DayStore::Row &row, qint64
 void HourlyReminder::send(const DayStore::Row &row, qint64 hours)
 {
     const Message text = message(row, hours);
-    m_center.readSettings([](const NotificationCenter::Settings &settings) {
-        if (settings.error)
-            qCInfo(lcReminder, "Senden: kein Mitteilungsdienst (%s)", qUtf8Printable(*settings.error));
+    m_center.readServerInfo([](const NotificationCenter::ServerInfo &server) {
+        if (server.error)
+            qCInfo(lcReminder, "Senden: kein Mitteilungsdienst (%s)", qUtf8Printable(*server.error));
         else
-            qCInfo(lcReminder, "Senden: Dienst %s %s (%s), Fähigkeiten %s", qUtf8Printable(settings.name),
-                   qUtf8Printable(settings.version), qUtf8Printable(settings.vendor),
-                   qUtf8Printable(settings.capabilities.join(QStringLiteral(", "))));
+            qCInfo(lcReminder, "Senden: Dienst %s %s (%s), Fähigkeiten %s", qUtf8Printable(server.name),
+                   qUtf8Printable(server.version), qUtf8Printable(server.vendor),
+                   qUtf8Printable(server.capabilities.join(QStringLiteral(", "))));
     });
     m_center.add({QStringLiteral("stuendliche-erinnerung"), text.title, text.body},
                  [hours](const std::optional<QString> &error) {

@@ -9,7 +9,6 @@
 #include "ui/windowfit.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -88,9 +87,9 @@ QKeySequence hotKeySequence(const HotKeyCombo &combo)
 } // namespace
 
 StatusItemController::StatusItemController(DayStore &store, const Settings &settings,
-                                           std::unique_ptr<StatusNotifierItem> item, Commands commands, QObject *parent)
+                                           std::unique_ptr<StatusNotifierItem> item, QObject *parent)
     : QObject(parent), m_store(store), m_settings(settings), m_item(item.release()), m_menu(std::make_unique<QMenu>()),
-      m_hostMenu(std::make_unique<QMenu>()), m_commands(std::move(commands)), m_refresh(this, [this] {
+      m_hostMenu(std::make_unique<QMenu>()), m_refresh(this, [this] {
           if (m_hostMenuOpen)
               updateHostCard();
           else if (m_lastRunning != m_hostCardRunning)
@@ -210,16 +209,11 @@ void StatusItemController::popup(const QPoint &pos)
 }
 
 QAction *StatusItemController::addCommand(QMenu &menu, const QString &name, const QString &title,
-                                          std::function<void()> Commands::*command)
+                                          void (StatusItemController::*request)())
 {
     QAction *action = menu.addAction(title);
     action->setObjectName(name);
-    // Read when chosen, so a command set while the menu is open is the one that runs.
-    connect(action, &QAction::triggered, this, [this, command] {
-        if (const auto &run = m_commands.*command)
-            run();
-    });
-    action->setEnabled(bool(m_commands.*command));
+    connect(action, &QAction::triggered, this, request);
     return action;
 }
 
@@ -242,30 +236,26 @@ void StatusItemController::fillMenu(QMenu &menu, bool forHost)
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WidgetShortcut);
     };
-    shortcut(addCommand(menu, QStringLiteral("togglePanel"), QStringLiteral("Liste öffnen"), &Commands::togglePanel),
+    shortcut(addCommand(menu, QStringLiteral("togglePanel"), QStringLiteral("Liste öffnen"),
+                        &StatusItemController::panelToggleRequested),
              hotKeySequence(m_settings.hotKey()));
-    shortcut(addCommand(menu, QStringLiteral("exportToday"), QStringLiteral("Export heute"), &Commands::exportToday),
+    shortcut(addCommand(menu, QStringLiteral("exportToday"), QStringLiteral("Export heute"),
+                        &StatusItemController::exportTodayRequested),
              QKeySequence(Qt::CTRL | Qt::Key_E));
-    shortcut(
-        addCommand(menu, QStringLiteral("exportRange"), QStringLiteral("Export Zeitraum …"), &Commands::exportRange),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    shortcut(addCommand(menu, QStringLiteral("showEntries"), QStringLiteral("Einträge …"), &Commands::showEntries),
+    shortcut(addCommand(menu, QStringLiteral("exportRange"), QStringLiteral("Export Zeitraum …"),
+                        &StatusItemController::exportRangeRequested),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    shortcut(addCommand(menu, QStringLiteral("showEntries"), QStringLiteral("Einträge …"),
+                        &StatusItemController::entriesRequested),
              QKeySequence(Qt::CTRL | Qt::Key_L));
     menu.addSeparator()->setObjectName(QStringLiteral("commandSeparator"));
     addCommand(menu, QStringLiteral("reimportProjects"), QStringLiteral("Projektliste neu einlesen"),
-               &Commands::reimportProjects);
-    shortcut(
-        addCommand(menu, QStringLiteral("showSettings"), QStringLiteral("Einstellungen …"), &Commands::showSettings),
-        QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    QAction *quit = menu.addAction(QStringLiteral("Beenden"));
-    quit->setObjectName(QStringLiteral("quit"));
-    shortcut(quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, [this] {
-        if (m_commands.quit)
-            m_commands.quit();
-        else
-            QCoreApplication::quit();
-    });
+               &StatusItemController::projectReimportRequested);
+    shortcut(addCommand(menu, QStringLiteral("showSettings"), QStringLiteral("Einstellungen …"),
+                        &StatusItemController::settingsRequested),
+             QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    shortcut(addCommand(menu, QStringLiteral("quit"), QStringLiteral("Beenden"), &StatusItemController::quitRequested),
+             QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void StatusItemController::addCardLines(QMenu &menu)

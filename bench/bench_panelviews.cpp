@@ -173,7 +173,7 @@ int generatedHistory(int years, QTextStream &out)
         settleOpen();
         return ms(timer);
     };
-    QLineEdit *search = controller.root()->dayList()->searchField();
+    QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
     const auto typeTimed = [&](const QString &text) {
         timer.start();
         search->setText(text);
@@ -301,7 +301,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
         }
 
-        QLineEdit *search = controller.root()->dayList()->searchField();
+        QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
         const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
         double typed = 0, worstTyped = 0;
         for (const QString &text : typing) {

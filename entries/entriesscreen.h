@@ -25,7 +25,6 @@ class EntriesScreen final : public QWidget
 public:
     explicit EntriesScreen(EntriesModel &model, QWidget *parent = nullptr);
 
-    QLineEdit *searchField() const { return m_search; }
 
     // "3 Einträge · Ist 2:05 · Abrechnung 2:30"
     static QString countText(qsizetype count, qint64 workedSeconds, qint64 billedSeconds);

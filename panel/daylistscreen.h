@@ -29,7 +29,6 @@ public:
     // The screen has just been shown: the search field takes the focus once it is laid out.
     void appeared();
 
-    QLineEdit *searchField() const { return m_search; }
     // The empty-state text for a missing project list, naming the real project folder.
     QString missingProjectsText() const;
 

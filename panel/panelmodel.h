@@ -116,7 +116,6 @@ public:
     PanelModel(DayStore &store, const Settings &settings, QObject *parent = nullptr);
     ~PanelModel() override;
 
-    DayStore &store() const { return m_store; }
     const Settings &settings() const { return m_settings; }
 
     // Published state.
@@ -159,9 +158,6 @@ public:
 
     // The shown day: today, or the past day the arrow keys moved to; never after today.
     QString viewDay() const;
-    // The lines of the shown past day, read again after each reload of the day model; empty on today and while
-    // they cannot be read.
-    const QList<Row> &pastRows() const { return m_pastRows; }
     // Why the shown past day's lines could not be read, in German; absent when they were (pastRowsChanged()).
     const std::optional<QString> &pastReadError() const { return m_pastReadError; }
     // The open tasks on today, the past day's lines otherwise.

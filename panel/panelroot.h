@@ -28,7 +28,6 @@ public:
     void flush();
     // The shown screen: the day list, a card, or nothing.
     QWidget *currentScreen() const;
-    DayListScreen *dayList() const { return m_dayList; }
 
     // The shown screen's size; nothing shown is 0 × 0.
     QSize sizeHint() const override;

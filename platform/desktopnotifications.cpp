@@ -67,26 +67,26 @@ void DesktopNotifications::requestAuthorization(
     });
 }
 
-void DesktopNotifications::readSettings(std::function<void(const Settings &settings)> done)
+void DesktopNotifications::readServerInfo(std::function<void(const ServerInfo &server)> done)
 {
     call(QStringLiteral("GetServerInformation"), {}, [this, done = std::move(done)](const QDBusMessage &reply) {
-        Settings settings;
-        settings.error = errorOf(reply);
+        ServerInfo server;
+        server.error = errorOf(reply);
         const QVariantList values = reply.arguments();
-        if (settings.error || values.size() < 3) {
-            if (!settings.error)
-                settings.error = QStringLiteral("unerwartete Antwort auf GetServerInformation");
-            done(settings);
+        if (server.error || values.size() < 3) {
+            if (!server.error)
+                server.error = QStringLiteral("unerwartete Antwort auf GetServerInformation");
+            done(server);
             return;
         }
-        settings.name = values[0].toString();
-        settings.vendor = values[1].toString();
-        settings.version = values[2].toString();
-        call(QStringLiteral("GetCapabilities"), {}, [settings, done](const QDBusMessage &reply) mutable {
-            settings.error = errorOf(reply);
-            if (!settings.error)
-                settings.capabilities = reply.arguments().value(0).toStringList();
-            done(settings);
+        server.name = values[0].toString();
+        server.vendor = values[1].toString();
+        server.version = values[2].toString();
+        call(QStringLiteral("GetCapabilities"), {}, [server, done](const QDBusMessage &reply) mutable {
+            server.error = errorOf(reply);
+            if (!server.error)
+                server.capabilities = reply.arguments().value(0).toStringList();
+            done(server);
         });
     });
 }
@@ -94,7 +94,7 @@ void DesktopNotifications::readSettings(std::function<void(const Settings &setti
 void DesktopNotifications::add(const Request &request, std::function<void(const std::optional<QString> &error)> done)
 {
     // The server is asked at every delivery: it may have been replaced since.
-    readSettings([this, request, done = std::move(done)](const Settings &server) mutable {
+    readServerInfo([this, request, done = std::move(done)](const ServerInfo &server) mutable {
         if (server.error) {
             done(server.error);
             return;
@@ -106,7 +106,7 @@ void DesktopNotifications::add(const Request &request, std::function<void(const 
     });
 }
 
-void DesktopNotifications::addToShell(const Request &request, const Settings &server,
+void DesktopNotifications::addToShell(const Request &request, const ServerInfo &server,
                                       std::function<void(const std::optional<QString> &)> done)
 {
     const QString application = QGuiApplication::desktopFileName();
@@ -136,7 +136,7 @@ void DesktopNotifications::addToShell(const Request &request, const Settings &se
             });
 }
 
-void DesktopNotifications::notify(const Request &request, const Settings &server,
+void DesktopNotifications::notify(const Request &request, const ServerInfo &server,
                                   std::function<void(const std::optional<QString> &)> done)
 {
     const uint replaces = m_onScreen.value(request.identifier, 0);

@@ -22,7 +22,7 @@ public:
                                   QObject *parent = nullptr);
 
     void requestAuthorization(std::function<void(bool granted, const std::optional<QString> &error)> done) override;
-    void readSettings(std::function<void(const Settings &settings)> done) override;
+    void readServerInfo(std::function<void(const ServerInfo &server)> done) override;
     void add(const Request &request, std::function<void(const std::optional<QString> &error)> done) override;
     void withdrawAll() override;
 
@@ -32,9 +32,9 @@ private Q_SLOTS:
 
 private:
     void call(const QString &method, const QVariantList &arguments, std::function<void(const QDBusMessage &)> done);
-    void notify(const Request &request, const Settings &server,
+    void notify(const Request &request, const ServerInfo &server,
                 std::function<void(const std::optional<QString> &)> done);
-    void addToShell(const Request &request, const Settings &server,
+    void addToShell(const Request &request, const ServerInfo &server,
                     std::function<void(const std::optional<QString> &)> done);
     bool isOurs(uint id, const QDBusMessage &message) const;
 

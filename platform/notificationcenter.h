@@ -22,7 +22,8 @@ public:
         QString body; // plain text
     };
 
-    struct Settings
+    // What the notification server says of itself (GetServerInformation, GetCapabilities).
+    struct ServerInfo
     {
         QString name;
         QString vendor;
@@ -35,7 +36,7 @@ public:
 
     // Granted when a notification server answers; the error's text otherwise.
     virtual void requestAuthorization(std::function<void(bool granted, const std::optional<QString> &error)> done) = 0;
-    virtual void readSettings(std::function<void(const Settings &settings)> done) = 0;
+    virtual void readServerInfo(std::function<void(const ServerInfo &server)> done) = 0;
     // Shows the request at once, with the default sound and a default action that reaches responded().
     virtual void add(const Request &request, std::function<void(const std::optional<QString> &error)> done) = 0;
     // Takes our notifications still on screen away, before the program ends; waits for the server.

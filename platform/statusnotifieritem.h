@@ -46,7 +46,6 @@ public:
     // Hosts look the name up in the icon theme and `iconThemePath`; the icon's pixmaps serve those that
     // do not find it, and the stand-in tray icon.
     QString iconName() const { return m_iconName; }
-    const QIcon &icon() const { return m_icon; }
     void setIcon(const QString &name, const QIcon &icon);
     QString iconThemePath() const { return m_iconThemePath; }
     void setIconThemePath(const QString &path);

@@ -2,7 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,11 +14,19 @@ namespace {
 int signalPipe[2] = {-1, -1};
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Only async-signal-safe work here: hand the number to the main loop.
+// Only async-signal-safe work here: hand the number to the main loop. A full pipe drops the number; the
+// interrupted code still finds its errno as it was.
 void onSignal(int number)
 {
+    const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+    errno = savedErrno;
+}
+
+void warnFailed(const char *what, int number)
+{
+    qWarning("Signal %s: %s fehlgeschlagen (%s)", sigabbrev_np(number), what, std::strerror(errno));
 }
 
 } // namespace
@@ -35,14 +45,18 @@ UnixSignals::UnixSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : handledSignals)
-        ::sigaction(number, &action, nullptr);
+    for (const int number : handledSignals) {
+        if (::sigaction(number, &action, nullptr) != 0)
+            warnFailed("sigaction", number);
+    }
 }
 
 UnixSignals::~UnixSignals()
 {
-    for (const int number : handledSignals)
-        ::signal(number, SIG_DFL);
+    for (const int number : handledSignals) {
+        if (::signal(number, SIG_DFL) == SIG_ERR)
+            warnFailed("signal", number);
+    }
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

@@ -292,16 +292,6 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
     return task;
 }
 
-bool DayStore::updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten)
-{
-    const QString day = m_day;
-    const bool stored = write([&](SQLite::Database &db) {
-                            return DayWrites::updateTask(db, taskId, input.trimmed(), planMinuten, day);
-                        }).value_or(false);
-    reload();
-    return stored;
-}
-
 bool DayStore::completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
                             std::optional<qint64> seconds)
 {
@@ -315,18 +305,6 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
     setNow(t);
     reload();
     return found.value_or(false);
-}
-
-bool DayStore::setTaskTotal(const QString &taskId, qint64 seconds)
-{
-    const Instant t = m_clock();
-    setNow(t);
-    const QString day = m_day;
-    const bool stored = write([&](SQLite::Database &db) {
-                            return DayWrites::correctTaskTotal(db, taskId, seconds, t, day);
-                        }).value_or(false);
-    reload();
-    return stored;
 }
 
 bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
@@ -344,35 +322,6 @@ bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, co
         noteTaskNotOpen();
     reload();
     return found.value_or(false);
-}
-
-bool DayStore::setSeconds(const Row &row, qint64 seconds)
-{
-    if (!row.datum)
-        return setTaskTotal(row.taskId, seconds);
-    const Instant t = m_clock();
-    setNow(t);
-    if (!DayWrites::changesLine(row, seconds, t)) {
-        m_lastWriteError.reset();
-        publish();
-        return true;
-    }
-    const bool stored = write([&](SQLite::Database &db) { DayWrites::correctLine(db, row, seconds, t); });
-    reload();
-    return stored;
-}
-
-bool DayStore::editLine(const Row &line, const Texte &input, const QString &datum)
-{
-    if (!acceptsDay(line, datum)) {
-        m_lastWriteError.reset();
-        return false;
-    }
-    const Texte texte = input.trimmed();
-    const Instant t = m_clock();
-    const bool stored = write([&](SQLite::Database &db) { DayWrites::rewriteLine(db, line, texte, datum, t); });
-    reload();
-    return stored;
 }
 
 bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum)

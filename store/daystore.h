@@ -91,15 +91,12 @@ public:
     // Changes of tasks and day lines. The result is false when nothing was stored: the write failed
     // (rolled back; the lists are still re-read), the task is missing or the change was refused.
     std::optional<Aufgabe> addTask(const Texte &texte, std::optional<qint64> planMinuten);
-    bool updateTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten);
     bool completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
                       std::optional<qint64> seconds);
-    bool setTaskTotal(const QString &taskId, qint64 seconds);
-    bool setSeconds(const Row &row, qint64 seconds);
-    bool editLine(const Row &line, const Texte &input, const QString &datum);
-    // What setSeconds (when `seconds` is given) and editLine do, in one write block: both or nothing is stored.
+    // A day line's new time (when `seconds` is given), texts and day, in one write block: all or nothing is stored.
+    // Refused for a task row and for a day that is not a day key or lies after today.
     bool saveLine(const Row &line, std::optional<qint64> seconds, const Texte &input, const QString &datum);
-    // What setTaskTotal (when `seconds` is given) and updateTask do, in one write block: both or nothing is stored.
+    // A task's new total (when `seconds` is given), texts and plan, in one write block: all or nothing is stored.
     bool saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
                   std::optional<qint64> planMinuten);
     bool remove(const Row &row); // deletes a day line, or a task row with all its entries

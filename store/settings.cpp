@@ -146,7 +146,6 @@ void Settings::setTaktMinuten(qint64 minutes)
 void Settings::setAbwesenheitMinuten(qint64 minutes)
 {
     m_settings.setValue(Preferences::Key::idle, minutes);
-    Q_EMIT abwesenheitMinutenChanged();
 }
 
 void Settings::setTaskSort(TaskSort sort)
@@ -158,7 +157,6 @@ void Settings::setTaskSort(TaskSort sort)
 void Settings::setPanelWidth(PanelWidth width)
 {
     m_settings.setValue(Preferences::Key::width, PanelWidths::rawValue(width));
-    Q_EMIT panelWidthChanged();
 }
 
 void Settings::setHotKey(const HotKeyCombo &combo)
@@ -172,7 +170,6 @@ void Settings::setHotKey(const HotKeyCombo &combo)
 void Settings::setErinnerungStuendlich(bool on)
 {
     m_settings.setValue(Preferences::Key::reminder, on);
-    Q_EMIT erinnerungStuendlichChanged();
 }
 
 QByteArray Settings::windowFrame(const QString &name) const

@@ -1,5 +1,6 @@
 // The user's preferences in their settings file: typed getters that read the stored value at each use, with the
-// fallbacks of the preference table, setters for the settings model, the only writer, and a signal per change.
+// fallbacks of the preference table, and setters for the settings model, the only writer. A change signals only
+// where the program must act on it (a new import, a reload); every other reader reads the value at its next use.
 #pragma once
 
 #include "store/hotkeycombo.h"
@@ -57,11 +58,8 @@ public:
 Q_SIGNALS:
     void projectFolderChanged();
     void taktMinutenChanged();
-    void abwesenheitMinutenChanged();
     void taskSortChanged();
-    void panelWidthChanged();
     void hotKeyChanged();
-    void erinnerungStuendlichChanged();
 
 private:
     // The integer under `key`: 0 when missing, not a number or a text longer than Preferences::maxTextLength;

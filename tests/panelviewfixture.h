@@ -51,7 +51,8 @@ struct PanelViewFixture : PanelFixture
 
     FloatingPanel *panel() const { return controller->panel(); }
     PanelRoot *root() const { return controller->root(); }
-    QLineEdit *search() const { return root()->dayList()->searchField(); }
+    QLineEdit *search() const { return dayList()->findChild<QLineEdit *>(QStringLiteral("search")); }
+    DayListScreen *dayList() const { return root()->findChild<DayListScreen *>(QStringLiteral("dayList")); }
 
     // Lets queued refreshes, fits and focus moves run.
     void settle(int ms = 0)
@@ -84,14 +85,14 @@ struct PanelViewFixture : PanelFixture
     }
 
     // The visible part of the day list's rows, in the list's own coordinates.
-    QRect listArea() const { return root()->dayList()->findChild<CappedScroll *>()->viewport()->rect(); }
+    QRect listArea() const { return dayList()->findChild<CappedScroll *>()->viewport()->rect(); }
     // Whether the day list is taller than what it shows.
-    bool listScrolls() const { return root()->dayList()->findChild<CappedScroll *>()->verticalScrollBar()->maximum() > 0; }
+    bool listScrolls() const { return dayList()->findChild<CappedScroll *>()->verticalScrollBar()->maximum() > 0; }
 
     // Where the selected row of the day list lies, in the coordinates of listArea(); empty when none is selected.
     QRect selectedRowInList() const
     {
-        auto *scroll = root()->dayList()->findChild<CappedScroll *>();
+        auto *scroll = dayList()->findChild<CappedScroll *>();
         for (DayRowWidget *row : scroll->widget()->findChildren<DayRowWidget *>()) {
             if (row->isVisibleTo(scroll) && row->isSelected())
                 return QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());

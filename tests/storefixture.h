@@ -2,6 +2,7 @@
 // direct inserts of tasks and time entries.
 #pragma once
 
+#include "bookedtime.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"

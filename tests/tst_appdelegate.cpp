@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
     void panelOpensTheEntriesWindow();
+    void statusMenuReachesItsActions_data();
+    void statusMenuReachesItsActions();
     void controlCommaOnThePanelOpensTheSettings();
     void showPanelAtLaunch_data();
     void showPanelAtLaunch();
@@ -302,6 +305,49 @@ void TestAppDelegate::panelOpensTheEntriesWindow()
     delegate.showEntries();
     QVERIFY(QTest::qWaitForWindowActive(entries));
     QCOMPARE(topLevelWindow(QStringLiteral("entriesWindow")), entries);
+}
+
+void TestAppDelegate::statusMenuReachesItsActions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Liste öffnen") << "togglePanel"
+                                  << "floatingPanel";
+    QTest::newRow("Einträge …") << "showEntries"
+                                << "entriesWindow";
+    QTest::newRow("Einstellungen …") << "showSettings"
+                                     << "settingsWindow";
+    QTest::newRow("Projektliste neu einlesen") << "reimportProjects" << QString();
+}
+
+// Each command of the tray's menu does what the delegate's action of that name does.
+void TestAppDelegate::statusMenuReachesItsActions()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    auto services = std::make_unique<RecordingDesktop>();
+    const QStringList &alerts = services->alerts;
+    AppDelegate delegate(std::move(services));
+    QVERIFY(delegate.launch());
+    QMenu *menu = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("statusHostMenu"))
+            menu = qobject_cast<QMenu *>(widget);
+    }
+    QVERIFY(menu);
+    QAction *action = menu->findChild<QAction *>(command);
+    QVERIFY(action);
+    QVERIFY(window.isEmpty() || !topLevelWindow(window) || !topLevelWindow(window)->isVisible());
+
+    action->trigger();
+    if (window.isEmpty()) {
+        // Without "Projekte.txt" in the data folder the re-import says so.
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.first().startsWith(QStringLiteral("Projektliste nicht gefunden: ")));
+    } else {
+        QVERIFY(topLevelWindow(window));
+        QTRY_VERIFY(topLevelWindow(window)->isVisible());
+    }
 }
 
 void TestAppDelegate::controlCommaOnThePanelOpensTheSettings()

@@ -46,11 +46,9 @@ const Instant t0 = Instant(seconds(1741161600)); // 2025-03-05 08:00 UTC
 enum class Operation
 {
     addTask,
-    updateTask,
+    saveTaskTexts,
     completeTask,
-    setTaskTotal,
-    setSeconds,
-    editLine,
+    saveLineTexts,
     remove,
     saveTask,
     saveLine
@@ -111,9 +109,9 @@ private Q_SLOTS:
     void updateTaskRelabelsTodayOnly();
     void completeTask_data();
     void completeTask();
-    void setSecondsOnDayLine();
-    void editLine_data();
-    void editLine();
+    void saveSecondsOfLineAndTask();
+    void saveLineTexts_data();
+    void saveLineTexts();
     void removeDayLineAndTask();
 
     // A rolled-back write is reported, and the lists are still re-read.
@@ -409,11 +407,11 @@ void TestDayStore::linesFollowEveryChange()
             break;
         case 1:
             if (const auto line = pastLine())
-                store.editLine(*line, texts[random.bounded(texts.size())], someDay());
+                store.saveLine(*line, std::nullopt, texts[random.bounded(texts.size())], someDay());
             break;
         case 2:
             if (const auto line = pastLine())
-                store.setSeconds(*line, random.bounded(-600, 7200));
+                saveSeconds(store, *line, random.bounded(-600, 7200));
             break;
         case 3:
             if (const auto line = pastLine())
@@ -452,7 +450,7 @@ void TestDayStore::linesFollowEveryChange()
             if (!store.rows().isEmpty()) {
                 const DayStore::Row row = store.rows()[random.bounded(int(store.rows().size()))];
                 if (random.bounded(2))
-                    store.updateTask(row.taskId, row.texte, random.bounded(1, 600));
+                    store.saveTask(row.taskId, std::nullopt, row.texte, random.bounded(1, 600));
                 else
                     store.completeTask(row.taskId, row.texte, std::nullopt, std::nullopt);
             }
@@ -659,11 +657,11 @@ void TestDayStore::patchedListsEqualAFreshReload()
             break;
         case 4:
             if (const auto line = anyLine())
-                store.setSeconds(*line, random.bounded(-600, 7200));
+                saveSeconds(store, *line, random.bounded(-600, 7200));
             break;
         case 5:
             if (const auto line = anyLine())
-                store.editLine(*line, texts[random.bounded(texts.size())],
+                store.saveLine(*line, std::nullopt, texts[random.bounded(texts.size())],
                                dayFormatter::format(local("2025-02-18 12:00:00") + hours(24 * random.bounded(15))));
             break;
         case 6:
@@ -755,14 +753,16 @@ void TestDayStore::searchRangesFollowAddedAndErasedDays()
     };
     compareWithAFreshModel("as read");
     // A day before the first.
-    QVERIFY(store.editLine(lineOf(u"2025-02-26"_s), texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-20"_s));
+    QVERIFY(
+        store.saveLine(lineOf(u"2025-02-26"_s), std::nullopt, texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-20"_s));
     compareWithAFreshModel("a day added before the first");
-    QVERIFY(store.editLine(lineOf(u"2025-02-20"_s), texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-19"_s));
+    QVERIFY(
+        store.saveLine(lineOf(u"2025-02-20"_s), std::nullopt, texte("Bau GmbH", "Halle", "Nachtrag"), u"2025-02-19"_s));
     compareWithAFreshModel("the first day moved earlier");
     // The last day loses its only line.
     QVERIFY(store.remove(lineOf(u"2025-02-28"_s)));
     compareWithAFreshModel("the last day erased");
-    QVERIFY(store.setSeconds(lineOf(u"2025-02-27"_s), 60));
+    QVERIFY(saveSeconds(store, lineOf(u"2025-02-27"_s), 60));
     compareWithAFreshModel("the new last day changed");
     QVERIFY(store.remove(lineOf(u"2025-02-19"_s)));
     compareWithAFreshModel("the first day erased");
@@ -847,7 +847,8 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
         [&](SQLite::Database &db) { return EntryQuery::rows(db, u"2024-03-01"_s, u"2024-03-31"_s, clock); });
     QVERIFY(march.size() > 6);
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(store.editLine(march[i], texte("Umgebucht", "", "Nachtrag"), u"2025-06-0%1"_s.arg(i + 1)));
+        QVERIFY(
+            store.saveLine(march[i], std::nullopt, texte("Umgebucht", "", "Nachtrag"), u"2025-06-0%1"_s.arg(i + 1)));
         QVERIFY(store.remove(march[i + 3]));
     }
     QVERIFY(store.history().isEmpty());
@@ -1180,7 +1181,7 @@ void TestDayStore::plannedSeconds()
     DayStore &store = f.open();
     QCOMPARE(store.plannedSeconds(), 7200);
     // A plan typed as the largest number of minutes saturates instead of wrapping.
-    QVERIFY(store.updateTask(taskB, texte("B"), largest));
+    QVERIFY(store.saveTask(taskB, std::nullopt, texte("B"), largest));
     QCOMPARE(store.plannedSeconds(), largest);
     QVERIFY(!store.rows()[1].isOverPlan(store.now()));
 }
@@ -1225,7 +1226,7 @@ void TestDayStore::updateTaskRelabelsTodayOnly()
                texte("Eigen", "P", "A"));
     DayStore &store = f.open();
 
-    QVERIFY(store.updateTask(taskA, texte(" Neu ", "P", "A"), std::nullopt));
+    QVERIFY(store.saveTask(taskA, std::nullopt, texte(" Neu ", "P", "A"), std::nullopt));
     QCOMPARE(store.rows().first().texte, texte("Neu", "P", "A"));
     QVERIFY(!store.rows().first().planMinuten);
     QStringList kunden;
@@ -1233,7 +1234,7 @@ void TestDayStore::updateTaskRelabelsTodayOnly()
         kunden << e.kunde;
     QCOMPARE(kunden, (QStringList{"Alt", "Neu", "Eigen"}));
     QCOMPARE(store.todayLines().size(), 2);
-    QVERIFY(!store.updateTask(QStringLiteral("missing"), texte("X"), 1));
+    QVERIFY(!store.saveTask(QStringLiteral("missing"), std::nullopt, texte("X"), 1));
 }
 
 void TestDayStore::completeTask_data()
@@ -1291,7 +1292,7 @@ void TestDayStore::completeTask()
     QCOMPARE(task->planMinuten, 5);
 }
 
-void TestDayStore::setSecondsOnDayLine()
+void TestDayStore::saveSecondsOfLineAndTask()
 {
     StoreFixture f(local("2025-03-05 09:00:00"));
     f.addTask(taskA, texte("A"), 1);
@@ -1301,11 +1302,8 @@ void TestDayStore::setSecondsOnDayLine()
 
     QSignalSpy reloads(&store, &DayStore::reloaded);
     f.clock += minutes(1);
-    QVERIFY(store.setSeconds(line, 3600));
-    QCOMPARE(reloads.count(), 0);
+    QVERIFY(saveSeconds(store, line, 1800));
     QCOMPARE(store.now(), f.clock);
-
-    QVERIFY(store.setSeconds(line, 1800));
     QCOMPARE(reloads.count(), 1);
     const QList<DayStore::Row> corrected = store.dayLines(QStringLiteral("2025-03-04"));
     QCOMPARE(corrected.size(), 1);
@@ -1313,12 +1311,12 @@ void TestDayStore::setSecondsOnDayLine()
     QCOMPARE(store.rows().first().doneSeconds, 1800);
 
     // A task row corrects the task's total.
-    QVERIFY(store.setSeconds(store.rows().first(), 600));
+    QVERIFY(saveSeconds(store, store.rows().first(), 600));
     QCOMPARE(store.rows().first().doneSeconds, 600);
     QCOMPARE(store.todayLines().first().doneSeconds, -1200);
 }
 
-void TestDayStore::editLine_data()
+void TestDayStore::saveLineTexts_data()
 {
     QTest::addColumn<bool>("taskRow");
     QTest::addColumn<QString>("datum");
@@ -1331,7 +1329,7 @@ void TestDayStore::editLine_data()
     QTest::newRow("earlier day") << false << "2025-02-01" << true;
 }
 
-void TestDayStore::editLine()
+void TestDayStore::saveLineTexts()
 {
     QFETCH(bool, taskRow);
     QFETCH(QString, datum);
@@ -1345,7 +1343,7 @@ void TestDayStore::editLine()
     const DayStore::Row line = taskRow ? store.rows().first() : store.dayLines(QStringLiteral("2025-03-04")).first();
     QSignalSpy reloads(&store, &DayStore::reloaded);
 
-    QCOMPARE(store.editLine(line, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
+    QCOMPARE(store.saveLine(line, std::nullopt, texte(" Neu ", "P", "T", QStringLiteral("P9")), datum), result);
     QCOMPARE(reloads.count(), result ? 1 : 0);
     for (const TimeEntry &e : f.entries()) {
         QCOMPARE(e.datum, result ? datum : QStringLiteral("2025-03-04"));
@@ -1388,11 +1386,9 @@ void TestDayStore::failedWriteIsReported_data()
     QTest::addColumn<QString>("trigger");
     const auto op = [](Operation o) { return int(o); };
     QTest::newRow("addTask") << op(Operation::addTask) << "BEFORE INSERT ON task";
-    QTest::newRow("updateTask") << op(Operation::updateTask) << "BEFORE UPDATE ON task";
+    QTest::newRow("saveTask texts") << op(Operation::saveTaskTexts) << "BEFORE UPDATE ON task";
     QTest::newRow("completeTask") << op(Operation::completeTask) << "BEFORE UPDATE ON task";
-    QTest::newRow("setTaskTotal") << op(Operation::setTaskTotal) << "BEFORE INSERT ON timeEntry";
-    QTest::newRow("setSeconds") << op(Operation::setSeconds) << "BEFORE INSERT ON timeEntry";
-    QTest::newRow("editLine") << op(Operation::editLine) << "BEFORE UPDATE ON timeEntry";
+    QTest::newRow("saveLine texts") << op(Operation::saveLineTexts) << "BEFORE UPDATE ON timeEntry";
     QTest::newRow("remove") << op(Operation::remove) << "BEFORE DELETE ON timeEntry";
     // Time and texts in one write: a correction that fails leaves the texts too.
     QTest::newRow("saveTask") << op(Operation::saveTask) << "BEFORE INSERT ON timeEntry";
@@ -1420,20 +1416,14 @@ void TestDayStore::failedWriteIsReported()
     case Operation::addTask:
         ok = store.addTask(texte("Neu"), std::nullopt).has_value();
         break;
-    case Operation::updateTask:
-        ok = store.updateTask(taskA, texte("Neu"), std::nullopt);
+    case Operation::saveTaskTexts:
+        ok = store.saveTask(taskA, std::nullopt, texte("Neu"), std::nullopt);
         break;
     case Operation::completeTask:
         ok = store.completeTask(taskA, texte("A"), std::nullopt, std::nullopt);
         break;
-    case Operation::setTaskTotal:
-        ok = store.setTaskTotal(taskA, 60);
-        break;
-    case Operation::setSeconds:
-        ok = store.setSeconds(line, 60);
-        break;
-    case Operation::editLine:
-        ok = store.editLine(line, texte("Neu"), QStringLiteral("2025-03-04"));
+    case Operation::saveLineTexts:
+        ok = store.saveLine(line, std::nullopt, texte("Neu"), QStringLiteral("2025-03-04"));
         break;
     case Operation::remove:
         ok = store.remove(line);
@@ -1543,7 +1533,7 @@ void TestDayStore::movingRunningLineBooksNoExtraTime()
     store.start(taskA);
     f.clock = local("2025-03-05 10:00:00");
     store.tick();
-    QVERIFY(store.editLine(store.todayLines().first(), texte("Neu"), datum));
+    QVERIFY(store.saveLine(store.todayLines().first(), std::nullopt, texte("Neu"), datum));
 
     // Later ticks, across the next midnight too, only ever book the time that really passed.
     f.clock = local("2025-03-05 10:01:00");
@@ -1568,7 +1558,7 @@ void TestDayStore::movingFreshRunningLineKeepsItRunning()
     DayStore &store = f.open();
     store.start(taskA);
     f.clock += seconds(5);
-    QVERIFY(store.editLine(store.todayLines().first(), texte("Neu"), QStringLiteral("2025-03-03")));
+    QVERIFY(store.saveLine(store.todayLines().first(), std::nullopt, texte("Neu"), QStringLiteral("2025-03-03")));
     // The half hour moved; the five seconds just started go on running today under the new texts.
     QCOMPARE(store.todayLines().size(), 1);
     QCOMPARE(store.todayLines().first().runningSince, local("2025-03-05 08:00:00"));
@@ -1592,10 +1582,10 @@ void TestDayStore::typedTextsStoredComposed()
 
     store.start(task->id);
     f.clock += minutes(5);
-    QVERIFY(store.updateTask(task->id, texte(decomposed + "s", decomposed, decomposed), std::nullopt));
+    QVERIFY(store.saveTask(task->id, std::nullopt, texte(decomposed + "s", decomposed, decomposed), std::nullopt));
     QCOMPARE(store.todayLines().first().texte.kunde, composed + "s");
 
-    QVERIFY(store.editLine(store.todayLines().first(), texte(decomposed, "x", "y"), store.day()));
+    QVERIFY(store.saveLine(store.todayLines().first(), std::nullopt, texte(decomposed, "x", "y"), store.day()));
     for (const TimeEntry &e : f.entries())
         QCOMPARE(e.kunde, composed);
 
@@ -1610,20 +1600,20 @@ void TestDayStore::hugeValuesSaturate()
     f.addEntry(taskA, local("2025-03-05 07:00:00"), local("2025-03-05 08:00:00"));
     DayStore &store = f.open();
 
-    QVERIFY(store.setTaskTotal(taskA, largest));
+    QVERIFY(saveTaskTotal(store, taskA, largest));
     QCOMPARE(store.rows().size(), 1); // still readable
     QVERIFY(store.rows().first().doneSeconds > 3600);
     for (const TimeEntry &e : f.entries())
         QVERIFY(dayFormatter::date(*e.ende).year() <= 9999);
 
-    QVERIFY(store.setSeconds(store.todayLines().first(), largest));
+    QVERIFY(saveSeconds(store, store.todayLines().first(), largest));
     QCOMPARE(store.todayLines().size(), 1);
     QVERIFY(store.todaySeconds() > 0);
     QVERIFY(store.todayBilledSeconds() >= store.todaySeconds());
 
     // A correction downwards stays storable as well.
     const qint64 before = store.rows().first().doneSeconds;
-    QVERIFY(store.setTaskTotal(taskA, 0));
+    QVERIFY(saveTaskTotal(store, taskA, 0));
     QVERIFY(store.rows().first().doneSeconds < before);
     for (const TimeEntry &e : f.entries())
         QVERIFY(dayFormatter::date(*e.ende).year() >= 1);

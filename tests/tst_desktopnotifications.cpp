@@ -297,14 +297,14 @@ void TestDesktopNotifications::serverInformation()
 {
     NotificationDaemon daemon(QStringLiteral("body actions"));
     DesktopNotifications center;
-    std::optional<NotificationCenter::Settings> settings;
-    center.readSettings([&settings](const NotificationCenter::Settings &read) { settings = read; });
-    QTRY_VERIFY(settings);
-    QCOMPARE(settings->error, Error());
-    QCOMPARE(settings->name, QStringLiteral("mock-notify"));
-    QCOMPARE(settings->vendor, QStringLiteral("test vendor"));
-    QCOMPARE(settings->version, QStringLiteral("1.0"));
-    QCOMPARE(settings->capabilities, (QStringList{"body", "actions"}));
+    std::optional<NotificationCenter::ServerInfo> server;
+    center.readServerInfo([&server](const NotificationCenter::ServerInfo &read) { server = read; });
+    QTRY_VERIFY(server);
+    QCOMPARE(server->error, Error());
+    QCOMPARE(server->name, QStringLiteral("mock-notify"));
+    QCOMPARE(server->vendor, QStringLiteral("test vendor"));
+    QCOMPARE(server->version, QStringLiteral("1.0"));
+    QCOMPARE(server->capabilities, (QStringList{"body", "actions"}));
 
     std::optional<bool> granted;
     center.requestAuthorization([&granted](bool answer, const Error &) { granted = answer; });
@@ -325,10 +325,10 @@ void TestDesktopNotifications::noServer()
     QCOMPARE(permission->first, false);
     QVERIFY(permission->second);
 
-    std::optional<NotificationCenter::Settings> settings;
-    center.readSettings([&settings](const NotificationCenter::Settings &read) { settings = read; });
-    QTRY_VERIFY(settings);
-    QVERIFY(settings->error);
+    std::optional<NotificationCenter::ServerInfo> server;
+    center.readServerInfo([&server](const NotificationCenter::ServerInfo &read) { server = read; });
+    QTRY_VERIFY(server);
+    QVERIFY(server->error);
 }
 
 void TestDesktopNotifications::serverAnsweringWithErrors()

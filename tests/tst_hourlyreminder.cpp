@@ -45,15 +45,15 @@ public:
     {
         done(!error, error);
     }
-    void readSettings(std::function<void(const Settings &)> done) override
+    void readServerInfo(std::function<void(const ServerInfo &)> done) override
     {
-        Settings settings;
-        settings.name = QStringLiteral("mock-notify");
-        settings.vendor = QStringLiteral("test vendor");
-        settings.version = QStringLiteral("1.0");
-        settings.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
-        settings.error = error;
-        done(settings);
+        ServerInfo server;
+        server.name = QStringLiteral("mock-notify");
+        server.vendor = QStringLiteral("test vendor");
+        server.version = QStringLiteral("1.0");
+        server.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+        server.error = error;
+        done(server);
     }
     void add(const Request &request, std::function<void(const std::optional<QString> &)> done) override
     {

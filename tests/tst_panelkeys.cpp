@@ -38,7 +38,7 @@ struct KeysScenario : PanelFixture
         const qsizetype i = ids.indexOf(id);
         if (i >= 0)
             return names[i];
-        for (const DayStore::Row &row : model->pastRows()) {
+        for (const DayStore::Row &row : model->visibleRows()) {
             if (row.id == id)
                 return nameOf(row.taskId) + u"-line"_s;
         }

@@ -1,3 +1,4 @@
+#include "bookedtime.h"
 #include "keypresses.h"
 #include "panelfixture.h"
 
@@ -218,7 +219,6 @@ void TestPanelModel::viewedDayStartsOnToday()
     s.work(s.a, 20);
     QVERIFY(s.model->isTodayShown());
     QCOMPARE(s.model->viewDay(), u"2025-03-05"_s);
-    QVERIFY(s.model->pastRows().isEmpty());
     QCOMPARE(s.model->visibleRows(), s.store->rows());
     QCOMPARE(s.model->viewSeconds(), 20 * 60);
     QCOMPARE(s.model->viewBilledSeconds(), 30 * 60);
@@ -257,11 +257,10 @@ void TestPanelModel::shiftViewDay()
     QCOMPARE(f.model->viewDay(), viewDay);
     QCOMPARE(f.model->isTodayShown(), viewDay == f.store->day());
     if (f.model->isTodayShown()) {
-        QVERIFY(f.model->pastRows().isEmpty());
         QCOMPARE(f.model->visibleRows(), f.store->rows());
     } else {
-        QCOMPARE(f.model->pastRows().size(), 1);
-        QCOMPARE(f.model->visibleRows(), f.model->pastRows());
+        QCOMPARE(f.model->visibleRows().size(), 1);
+        QCOMPARE(f.model->visibleRows(), f.store->dayLines(viewDay));
         QCOMPARE(f.model->viewSeconds(), 3600);
         QCOMPARE(f.model->viewBilledSeconds(), 3600);
     }
@@ -276,10 +275,10 @@ void TestPanelModel::goToTodayOnTodayDoesNothing()
     QCOMPARE(views.count(), 0);
     QCOMPARE(lines.count(), 0);
     s.model->shiftViewDay(-1);
-    QCOMPARE(s.model->pastRows().size(), 2);
+    QCOMPARE(s.model->visibleRows().size(), 2);
     s.model->goToToday();
     QCOMPARE(s.model->viewDay(), s.store->day());
-    QVERIFY(s.model->pastRows().isEmpty());
+    QCOMPARE(s.model->visibleRows(), s.store->rows());
     QCOMPARE(views.count(), 2);
     QCOMPARE(lines.count(), 2);
 }
@@ -300,8 +299,8 @@ void TestPanelModel::viewedDayAtMidnight()
     QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
     f.moveTo(berlin(2025, 3, 6, 0, 0, 1));
     QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
-    QCOMPARE(f.model->pastRows().size(), 1);
-    QCOMPARE(f.model->pastRows().first().doneSeconds, 3600);
+    QCOMPARE(f.model->visibleRows().size(), 1);
+    QCOMPARE(f.model->visibleRows().first().doneSeconds, 3600);
 }
 
 // A change of the day model reaches the shown past day's lines.
@@ -310,9 +309,9 @@ void TestPanelModel::pastRowsFollowChanges()
     Scenario s;
     s.model->shiftViewDay(-1);
     QSignalSpy lines(s.model.get(), &PanelModel::pastRowsChanged);
-    QVERIFY(s.store->setSeconds(*s.line(s.model->pastRows(), s.b), 30 * 60));
+    QVERIFY(saveSeconds(*s.store, *s.line(s.model->visibleRows(), s.b), 30 * 60));
     QCOMPARE(lines.count(), 1);
-    QCOMPARE(s.line(s.model->pastRows(), s.b)->seconds(s.clock), 30 * 60);
+    QCOMPARE(s.line(s.model->visibleRows(), s.b)->seconds(s.clock), 30 * 60);
     QCOMPARE(s.model->viewSeconds(), 60 * 60);
 
     // Today's list takes no part in it.
@@ -333,7 +332,7 @@ void TestPanelModel::pastDayThatCannotBeReadShowsNoOtherDay()
     f.work(task, 30);
     f.moveTo(berlin(2025, 3, 5, 9, 0));
     f.model->shiftViewDay(-1);
-    QCOMPARE(f.model->pastRows().size(), 1);
+    QCOMPARE(f.model->visibleRows().size(), 1);
     QCOMPARE(f.model->pastReadError(), std::nullopt);
 
     SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
@@ -341,7 +340,6 @@ void TestPanelModel::pastDayThatCannotBeReadShowsNoOtherDay()
     QSignalSpy lines(f.model.get(), &PanelModel::pastRowsChanged);
     f.model->shiftViewDay(-1);
     QCOMPARE(f.model->viewDay(), u"2025-03-03"_s);
-    QVERIFY(f.model->pastRows().isEmpty());
     QVERIFY(f.model->visibleRows().isEmpty());
     QCOMPARE(f.model->viewSeconds(), 0);
     QCOMPARE(f.model->pastReadError(),
@@ -354,7 +352,7 @@ void TestPanelModel::pastDayThatCannotBeReadShowsNoOtherDay()
     f.advance(1s);
     QCOMPARE(lines.count(), 2);
     QCOMPARE(f.model->pastReadError(), std::nullopt);
-    QCOMPARE(f.model->pastRows().size(), 1);
+    QCOMPARE(f.model->visibleRows().size(), 1);
     QCOMPARE(f.model->viewSeconds(), 60 * 60);
 }
 
@@ -467,7 +465,7 @@ void TestPanelModel::rowLookupsFollowTheViewedDay()
     QVERIFY(!s.model->deletingRow());
     s.model->setMode(PanelModel::CorrectMode{s.a});
     QVERIFY(!s.model->correctingRow());
-    const QString lineF = s.line(s.model->pastRows(), s.f)->id;
+    const QString lineF = s.line(s.model->visibleRows(), s.f)->id;
     s.model->setMode(PanelModel::DeleteMode{lineF});
     QCOMPARE(s.model->deletingRow()->id, lineF);
 }
@@ -514,7 +512,7 @@ void TestPanelModel::activate()
     // A row of a past day starts nothing.
     s.model->setMode(PanelModel::ListMode{});
     s.model->shiftViewDay(-1);
-    s.model->activate(PanelModel::RowItem{s.model->pastRows().first(), 1});
+    s.model->activate(PanelModel::RowItem{s.model->visibleRows().first(), 1});
     QCOMPARE(s.runningTask(), QString());
 }
 
@@ -619,7 +617,7 @@ void TestPanelModel::beginCloseIgnoresDayLines()
 {
     Scenario s;
     s.model->shiftViewDay(-1);
-    s.model->beginClose(s.model->pastRows().first());
+    s.model->beginClose(s.model->visibleRows().first());
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
     s.model->goToToday();
     s.model->beginCorrect(*s.taskRow(s.a));
@@ -687,8 +685,8 @@ void TestPanelModel::commitCloseVanishedRow()
 void TestPanelModel::commitCorrectTaskRow()
 {
     Scenario s;
-    s.store->setTaskTotal(s.a, 90 * 60);
-    s.store->updateTask(s.a, s.taskRow(s.a)->texte, 120);
+    saveTaskTotal(*s.store, s.a, 90 * 60);
+    s.store->saveTask(s.a, std::nullopt, s.taskRow(s.a)->texte, 120);
     s.model->setQuery(u"mül"_s);
     s.model->beginCorrect(*s.taskRow(s.a));
     QCOMPARE(s.model->form().time, u"1:30"_s);
@@ -721,7 +719,7 @@ void TestPanelModel::commitCorrectPastLine()
 {
     Scenario s;
     s.model->shiftViewDay(-1);
-    const DayStore::Row lineB = *s.line(s.model->pastRows(), s.b);
+    const DayStore::Row lineB = *s.line(s.model->visibleRows(), s.b);
     s.model->beginCorrect(lineB);
     TaskForm form = s.model->form();
     QCOMPARE(form.time, u"1:00"_s);
@@ -731,7 +729,7 @@ void TestPanelModel::commitCorrectPastLine()
     s.model->setForm(form);
     s.model->commitCorrect();
     QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
-    const auto moved = s.line(s.model->pastRows(), s.b);
+    const auto moved = s.line(s.model->visibleRows(), s.b);
     QVERIFY(moved);
     QCOMPARE(moved->datum, u"2025-03-04"_s);
     QCOMPARE(moved->texte.aufgabe, u"Planung Teil 1"_s);
@@ -755,7 +753,7 @@ void TestPanelModel::commitCorrectStoresBothOrNothing()
     Scenario s;
     if (pastLine)
         s.model->shiftViewDay(-1);
-    const DayStore::Row row = pastLine ? *s.line(s.model->pastRows(), s.b) : *s.taskRow(s.b);
+    const DayStore::Row row = pastLine ? *s.line(s.model->visibleRows(), s.b) : *s.taskRow(s.b);
     s.model->beginCorrect(row);
     TaskForm form = s.model->form();
     form.time = u"0:45"_s;
@@ -770,7 +768,7 @@ void TestPanelModel::commitCorrectStoresBothOrNothing()
     QCOMPARE(s.taskRow(s.b)->texte.aufgabe, u"Planung"_s);
     QCOMPARE(s.taskSeconds(s.b), 60 * 60);
     if (pastLine)
-        QCOMPARE(s.line(s.model->pastRows(), s.b)->texte.aufgabe, u"Planung"_s);
+        QCOMPARE(s.line(s.model->visibleRows(), s.b)->texte.aufgabe, u"Planung"_s);
 }
 
 void TestPanelModel::confirmDelete_data()
@@ -826,10 +824,10 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
     QFETCH(QString, card);
     Scenario s;
     // Today B is set to 0 (a line of -1:00 today), then yesterday's hour is corrected away: B totals -1:00.
-    s.store->setTaskTotal(s.b, 0);
+    saveTaskTotal(*s.store, s.b, 0);
     s.advance(1min);
     s.model->shiftViewDay(-1);
-    s.store->setSeconds(*s.line(s.model->pastRows(), s.b), 30 * 60);
+    saveSeconds(*s.store, *s.line(s.model->visibleRows(), s.b), 30 * 60);
     s.model->goToToday();
     QCOMPARE(s.taskSeconds(s.b), -30 * 60);
 
@@ -837,14 +835,14 @@ void TestPanelModel::negativeTotalsAreNotFlipped()
     if (card == u"correct line"_s) {
         s.moveTo(berlin(2025, 3, 6, 9, 0));
         s.model->shiftViewDay(-1);
-        const DayStore::Row line = *s.line(s.model->pastRows(), s.b);
+        const DayStore::Row line = *s.line(s.model->visibleRows(), s.b);
         QCOMPARE(line.seconds(s.clock), -60 * 60);
         s.model->beginCorrect(line);
         QCOMPARE(s.model->form().time, u"-1:00"_s);
         s.model->commitCorrect();
         QCOMPARE(s.model->mode(), Mode(PanelModel::ListMode{}));
         QCOMPARE(s.entryCount(), entries);
-        QCOMPARE(s.line(s.model->pastRows(), s.b)->seconds(s.clock), -60 * 60);
+        QCOMPARE(s.line(s.model->visibleRows(), s.b)->seconds(s.clock), -60 * 60);
         return;
     }
     if (card == u"close task"_s) {

@@ -207,7 +207,7 @@ void TestPanelViews::dayListToday()
 {
     PanelViewFixture f;
     f.settle();
-    QWidget *list = f.root()->dayList();
+    QWidget *list = f.dayList();
     QVERIFY(f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(list));
     QStringList captions;
     for (QLabel *label : f.find<QWidget>(u"columnHeaders"_s)->findChildren<QLabel *>())
@@ -253,7 +253,7 @@ void TestPanelViews::dayListSearching()
 {
     PanelViewFixture f;
     f.settle();
-    QWidget *list = f.root()->dayList();
+    QWidget *list = f.dayList();
     f.search()->setText(u"dach"_s);
     f.settle();
     QCOMPARE(f.model->query(), u"dach"_s);
@@ -275,7 +275,7 @@ void TestPanelViews::dayListPastDay()
     PanelViewFixture f;
     f.model->shiftViewDay(-1);
     f.settle();
-    QWidget *list = f.root()->dayList();
+    QWidget *list = f.dayList();
     auto *header = f.find<PaletteLabel>(u"headerText"_s);
     QCOMPARE(header->text(), u"Di, 4. Mär"_s);
     QCOMPARE(header->palette().color(QPalette::WindowText), Palette::warning());
@@ -323,9 +323,8 @@ void TestPanelViews::dayListEmpty()
     }
     f.settle();
     // The hint names the real folder of the project list (here the test's data folder).
-    QCOMPARE(textOf(f.root()->dayList(), u"emptyText"_s),
-             expected.contains(u"%1"_s) ? expected.arg(f.dir.path()) : expected);
-    QVERIFY(!f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(f.root()->dayList()));
+    QCOMPARE(textOf(f.dayList(), u"emptyText"_s), expected.contains(u"%1"_s) ? expected.arg(f.dir.path()) : expected);
+    QVERIFY(!f.find<QWidget>(u"columnHeaders"_s)->isVisibleTo(f.dayList()));
 }
 
 void TestPanelViews::panelWidth_data()
@@ -782,7 +781,7 @@ void TestPanelViews::addCardButtons()
     click(add);
     f.settle();
     QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
-    QCOMPARE(f.root()->currentScreen(), f.root()->dayList());
+    QCOMPARE(f.root()->currentScreen(), f.dayList());
     QCOMPARE(f.store->rows().constLast().texte.aufgabe, u"Neue Sache"_s);
     QCOMPARE(f.search()->text(), QString());
     // The list takes the focus back into its search field.
@@ -846,7 +845,7 @@ void TestPanelViews::deleteCard()
     QVERIFY(f.showPanel());
     if (pastLine)
         f.model->shiftViewDay(-1);
-    const QString rowId = pastLine ? f.model->pastRows().constFirst().id : withTime ? f.b : f.c;
+    const QString rowId = pastLine ? f.model->visibleRows().constFirst().id : withTime ? f.b : f.c;
     f.model->setMode(PanelModel::DeleteMode{rowId});
     f.settle();
     auto *card = qobject_cast<DeleteCard *>(f.root()->currentScreen());
@@ -863,7 +862,7 @@ void TestPanelViews::deleteCard()
     QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.taskRow(f.b).has_value(), pastLine || !withTime);
     if (pastLine)
-        QVERIFY(f.model->pastRows().isEmpty());
+        QVERIFY(f.model->visibleRows().isEmpty());
 }
 
 void TestPanelViews::formFlags()
@@ -1063,7 +1062,7 @@ void TestPanelViews::editCards()
 
     // Day-line edit card of a past day.
     f.model->shiftViewDay(-1);
-    f.model->beginCorrect(f.model->pastRows().constFirst());
+    f.model->beginCorrect(f.model->visibleRows().constFirst());
     f.settle();
     auto *line = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(line);
@@ -1074,7 +1073,7 @@ void TestPanelViews::editCards()
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
     // The line vanishes (deleted elsewhere): the card goes, the mode stays.
-    f.store->remove(f.model->pastRows().constFirst());
+    f.store->remove(f.model->visibleRows().constFirst());
     f.settle();
     QCOMPARE(f.root()->currentScreen(), nullptr);
     QCOMPARE(f.root()->sizeHint(), QSize(0, 0));
@@ -1339,7 +1338,7 @@ void TestPanelViews::focusFollowsTheToken()
     QVERIFY(f.showPanel());
     // The focus arrives about 50 ms after the screen is shown, not at once.
     QTRY_COMPARE(QApplication::focusWidget(), f.search());
-    auto *other = new QLineEdit(f.root()->dayList());
+    auto *other = new QLineEdit(f.dayList());
     other->show();
     other->setFocus();
     QCOMPARE(QApplication::focusWidget(), other);
@@ -1406,7 +1405,7 @@ void TestPanelViews::screenshots()
         f.model->cancel();
         f.model->shiftViewDay(-1);
         shoot(u"07-pastday"_s);
-        f.model->beginCorrect(f.model->pastRows().constFirst());
+        f.model->beginCorrect(f.model->visibleRows().constFirst());
         shoot(u"08-editline"_s);
         f.model->cancel();
         f.model->goToToday();

@@ -255,7 +255,6 @@ void TestSettingsModel::changeSignals()
         ++sort;
         QCOMPARE(settings.taskSort(), model->sort());
     });
-    QSignalSpy widths(&settings, &Settings::panelWidthChanged);
     QSignalSpy taktSpy(model.get(), &SettingsModel::taktChanged);
     QSignalSpy sortSpy(model.get(), &SettingsModel::sortChanged);
     QSignalSpy widthSpy(model.get(), &SettingsModel::widthChanged);
@@ -269,7 +268,6 @@ void TestSettingsModel::changeSignals()
     QCOMPARE(m_preferences->stored.value(key).toString(), stored.toString());
     QCOMPARE(takt, taktCalls);
     QCOMPARE(sort, sortCalls);
-    QCOMPARE(widths.count(), 1 - taktCalls - sortCalls);
     QCOMPARE(taktSpy.count() + sortSpy.count() + widthSpy.count(), 1); // unchanged values notify too
     QCOMPARE(m_rebinds.size(), 0);
 }

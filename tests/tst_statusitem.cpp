@@ -59,8 +59,8 @@ private Q_SLOTS:
     void itemFollowsStartAndPause();
     void refreshesOnlyWhatChanged();
     void hostMenuCarriesTheCommands();
-    void commandsRunTheirCallbacks();
-    void commandsGivenAtOnceShowWithoutAnOpening();
+    void commandsSendTheirRequests();
+    void commandsWorkFromTheFirstFetch();
     void hotKeyShortcut_data();
     void hotKeyShortcut();
     void pauseFromTheHostMenu();
@@ -81,6 +81,8 @@ private:
     QDBusMessage menuCall(const QString &method, const QVariantList &arguments);
     DBusMenuLayoutItem openHostMenu();
     QList<QDBusMessage> signalsNamed(const QString &member) const;
+    // Notes in m_requests the name of each request the controller sends.
+    void recordRequests();
     static QStringList labels(const DBusMenuLayoutItem &root);
     static const DBusMenuLayoutItem *child(const DBusMenuLayoutItem &root, const QString &label);
 
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<StatusItemController> m_controller;
     QList<QDBusMessage> m_signals;
+    QStringList m_requests;
     int m_connections = 0;
 };
 
@@ -108,6 +111,7 @@ void TestStatusItem::initTestCase()
 void TestStatusItem::init()
 {
     m_signals.clear();
+    m_requests.clear();
     m_preferences = std::make_unique<SettingsFile>(m_settingsDir.path());
     m_preferences->stored.clear();
     QFile::remove(m_dataDir.filePath(QStringLiteral("zeitfalter.sqlite")));
@@ -177,6 +181,21 @@ QList<QDBusMessage> TestStatusItem::signalsNamed(const QString &member) const
             found.append(message);
     }
     return found;
+}
+
+void TestStatusItem::recordRequests()
+{
+    const std::pair<void (StatusItemController::*)(), const char *> requests[] = {
+        {&StatusItemController::panelToggleRequested, "panelToggleRequested"},
+        {&StatusItemController::exportTodayRequested, "exportTodayRequested"},
+        {&StatusItemController::exportRangeRequested, "exportRangeRequested"},
+        {&StatusItemController::entriesRequested, "entriesRequested"},
+        {&StatusItemController::projectReimportRequested, "projectReimportRequested"},
+        {&StatusItemController::settingsRequested, "settingsRequested"},
+        {&StatusItemController::quitRequested, "quitRequested"},
+    };
+    for (const auto &[request, name] : requests)
+        connect(m_controller.get(), request, this, [this, name] { m_requests << QString::fromLatin1(name); });
 }
 
 QStringList TestStatusItem::labels(const DBusMenuLayoutItem &root)
@@ -377,13 +396,12 @@ void TestStatusItem::hostMenuCarriesTheCommands()
             return DBusMenuShortcut();
         return qdbus_cast<DBusMenuShortcut>(item->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
     };
-    // Card lines are text only; commands without a window yet are disabled; quitting always works.
+    // Card lines are text only; every command can be chosen.
     QVERIFY(!enabled(QStringLiteral("Kein Timer aktiv")));
     QVERIFY(!enabled(QStringLiteral("Heute gesamt 0:00")));
     for (const char *command : {"Liste öffnen", "Export heute", "Export Zeitraum …", "Einträge …",
-                                "Projektliste neu einlesen", "Einstellungen …"})
-        QVERIFY2(!enabled(QString::fromUtf8(command)), command);
-    QVERIFY(enabled(QStringLiteral("Beenden")));
+                                "Projektliste neu einlesen", "Einstellungen …", "Beenden"})
+        QVERIFY2(enabled(QString::fromUtf8(command)), command);
 
     const QString control = QStringLiteral("Control");
     QCOMPARE(shortcut(QStringLiteral("Liste öffnen")),
@@ -395,15 +413,6 @@ void TestStatusItem::hostMenuCarriesTheCommands()
     QCOMPARE(shortcut(QStringLiteral("Projektliste neu einlesen")), DBusMenuShortcut());
     QCOMPARE(shortcut(QStringLiteral("Einstellungen …")), (DBusMenuShortcut{{control, QStringLiteral(",")}}));
     QCOMPARE(shortcut(QStringLiteral("Beenden")), (DBusMenuShortcut{{control, QStringLiteral("Q")}}));
-
-    // Callbacks set later switch their commands on at the next opening.
-    m_controller->commands().showEntries = [] {};
-    m_controller->commands().togglePanel = [] {};
-    menuCall(QStringLiteral("Event"), {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    root = openHostMenu();
-    QVERIFY(enabled(QStringLiteral("Einträge …")));
-    QVERIFY(enabled(QStringLiteral("Liste öffnen")));
-    QVERIFY(!enabled(QStringLiteral("Einstellungen …")));
 
     // A running task brings its lines and the pause command; "&" in a customer shows as typed.
     m_store->start(
@@ -420,17 +429,10 @@ void TestStatusItem::hostMenuCarriesTheCommands()
     QVERIFY(enabled(QStringLiteral("Pausieren")));
 }
 
-void TestStatusItem::commandsRunTheirCallbacks()
+// Each command asks for its action once, and for no other.
+void TestStatusItem::commandsSendTheirRequests()
 {
-    QStringList ran;
-    auto &commands = m_controller->commands();
-    commands.togglePanel = [&] { ran << QStringLiteral("togglePanel"); };
-    commands.exportToday = [&] { ran << QStringLiteral("exportToday"); };
-    commands.exportRange = [&] { ran << QStringLiteral("exportRange"); };
-    commands.showEntries = [&] { ran << QStringLiteral("showEntries"); };
-    commands.reimportProjects = [&] { ran << QStringLiteral("reimportProjects"); };
-    commands.showSettings = [&] { ran << QStringLiteral("showSettings"); };
-    commands.quit = [&] { ran << QStringLiteral("quit"); };
+    recordRequests();
     const DBusMenuLayoutItem root = openHostMenu();
     const QStringList titles{QStringLiteral("Liste öffnen"),
                              QStringLiteral("Export heute"),
@@ -446,36 +448,33 @@ void TestStatusItem::commandsRunTheirCallbacks()
             QStringLiteral("Event"), {item->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     }
-    QTRY_COMPARE(ran.size(), 7);
-    QCOMPARE(ran,
-             (QStringList{QStringLiteral("togglePanel"), QStringLiteral("exportToday"), QStringLiteral("exportRange"),
-                          QStringLiteral("showEntries"), QStringLiteral("reimportProjects"),
-                          QStringLiteral("showSettings"), QStringLiteral("quit")}));
+    QTRY_COMPARE(m_requests.size(), 7);
+    QCOMPARE(m_requests,
+             (QStringList{"panelToggleRequested", "exportTodayRequested", "exportRangeRequested", "entriesRequested",
+                          "projectReimportRequested", "settingsRequested", "quitRequested"}));
 }
 
-void TestStatusItem::commandsGivenAtOnceShowWithoutAnOpening()
+// Some hosts fetch the layout without announcing an opening first, before whoever answers the requests is
+// connected: the commands they hold work all the same.
+void TestStatusItem::commandsWorkFromTheFirstFetch()
 {
-    StatusItemController::Commands commands;
-    commands.togglePanel = [] {};
-    commands.exportToday = [] {};
     m_controller.reset();
     m_controller = std::make_unique<StatusItemController>(
-        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")),
-        commands);
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
     QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
 
-    // Some hosts fetch the layout without announcing an opening first.
     const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
     QCOMPARE(reply.arguments().size(), 2);
     DBusMenuLayoutItem root;
     reply.arguments().at(1).value<QDBusArgument>() >> root;
-    const auto enabled = [&](const QString &label) {
-        const DBusMenuLayoutItem *item = child(root, label);
-        return item && item->properties.value(QStringLiteral("enabled"), true).toBool();
-    };
-    QVERIFY(enabled(QStringLiteral("Liste öffnen")));
-    QVERIFY(enabled(QStringLiteral("Export heute")));
-    QVERIFY(!enabled(QStringLiteral("Export Zeitraum …")));
+    const DBusMenuLayoutItem *exportRange = child(root, QStringLiteral("Export Zeitraum …"));
+    QVERIFY(exportRange);
+    QVERIFY(exportRange->properties.value(QStringLiteral("enabled"), true).toBool());
+
+    recordRequests();
+    menuCall(QStringLiteral("Event"),
+             {exportRange->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QTRY_COMPARE(m_requests, QStringList{QStringLiteral("exportRangeRequested")});
 }
 
 void TestStatusItem::hotKeyShortcut_data()
@@ -575,7 +574,8 @@ void TestStatusItem::hostMenuStaysCurrent()
 {
     QFETCH(FakeMenuHost::Kind, kind);
     QStringList ran;
-    m_controller->commands().showEntries = [&] { ran << QStringLiteral("showEntries"); };
+    connect(m_controller.get(), &StatusItemController::entriesRequested, this,
+            [&] { ran << QStringLiteral("showEntries"); });
     FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
     host.fetch();
     QCOMPARE(host.labels().first(), QStringLiteral("Kein Timer aktiv"));
@@ -657,8 +657,7 @@ void TestStatusItem::hostMenuShowsTheNewHotKey_data()
 void TestStatusItem::hostMenuShowsTheNewHotKey()
 {
     QFETCH(FakeMenuHost::Kind, kind);
-    QStringList ran;
-    m_controller->commands().togglePanel = [&] { ran << QStringLiteral("togglePanel"); };
+    QSignalSpy ran(m_controller.get(), &StatusItemController::panelToggleRequested);
     FakeMenuHost host(kind, QStringLiteral("host-%1").arg(++m_connections), itemService());
     host.fetch();
     host.open();
@@ -678,7 +677,7 @@ void TestStatusItem::hostMenuShowsTheNewHotKey()
         QTest::qWait(50);
         QCOMPARE(host.shortcutOf(open), shown[i]);
         QCOMPARE(host.click(open), QDBusMessage::ReplyMessage);
-        QTRY_COMPARE(ran.size(), int(i + 1));
+        QTRY_COMPARE(ran.count(), int(i + 1));
         host.close();
     }
 }

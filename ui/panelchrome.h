@@ -19,7 +19,6 @@ public:
     void setChromeWidth(int width);
     // The screen's content; the chrome takes ownership and replaces any earlier content.
     void setContent(QWidget *content);
-    QWidget *content() const { return m_content; }
 
     QSize sizeHint() const override;
 
