@@ -194,8 +194,10 @@ void TestStatusItem::recordRequests()
         {&StatusItemController::settingsRequested, "settingsRequested"},
         {&StatusItemController::quitRequested, "quitRequested"},
     };
-    for (const auto &[request, name] : requests)
-        connect(m_controller.get(), request, this, [this, name] { m_requests << QString::fromLatin1(name); });
+    for (const auto &request : requests) {
+        const char *name = request.second;
+        connect(m_controller.get(), request.first, this, [this, name] { m_requests << QString::fromLatin1(name); });
+    }
 }
 
 QStringList TestStatusItem::labels(const DBusMenuLayoutItem &root)
