@@ -36,7 +36,6 @@ public:
 
     StatusNotifierItem &item() { return *m_item; }
     // Our own popup with the live card, for hosts that let the application draw.
-    QMenu *menu() const { return m_menu.get(); }
     void popup(const QPoint &pos);
 
 Q_SIGNALS:

@@ -81,8 +81,11 @@ int main(int argc, char **argv)
     EntriesModel model(store, settings);
     EntriesWindowController controller(model, settings);
     controller.show();
-    QWidget *window = controller.window();
-    if (!QTest::qWaitForWindowExposed(window))
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(windows.begin(), windows.end(),
+                                    [](const QWidget *w) { return w->objectName() == u"entriesWindow"_s; });
+    QWidget *window = shown == windows.end() ? nullptr : *shown;
+    if (!window || !QTest::qWaitForWindowExposed(window))
         return 1;
     QTest::qWait(200);
     auto *search = window->findChild<QLineEdit *>(u"search"_s);

@@ -173,7 +173,7 @@ int generatedHistory(int years, QTextStream &out)
         settleOpen();
         return ms(timer);
     };
-    QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
+    QLineEdit *search = controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
     const auto typeTimed = [&](const QString &text) {
         timer.start();
         search->setText(text);
@@ -295,19 +295,19 @@ int main(int argc, char **argv)
             clock += std::chrono::seconds(1);
             timer.restart();
             store.tick();
-            controller.root()->flush();
+            controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->flush();
             controller.fit(false);
             tick += ms(timer);
             QCoreApplication::processEvents();
         }
 
-        QLineEdit *search = controller.root()->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
+        QLineEdit *search = controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->findChild<DayListScreen *>()->findChild<QLineEdit *>(u"search"_s);
         const QStringList typing{u"d"_s, u"da"_s, u"dac"_s, u"dach"_s, u"dachw"_s, u"dach"_s, u"dac"_s, u"x"_s, u""_s};
         double typed = 0, worstTyped = 0;
         for (const QString &text : typing) {
             timer.restart();
             search->setText(text);
-            controller.root()->flush();
+            controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->flush();
             controller.fit(false);
             const double one = ms(timer);
             typed += one;
@@ -317,13 +317,13 @@ int main(int argc, char **argv)
 
         timer.restart();
         model.beginCorrect(store.rows().constFirst());
-        controller.root()->flush();
+        controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->flush();
         controller.fit(false);
         const double open = ms(timer);
         QCoreApplication::processEvents();
         timer.restart();
         model.cancel();
-        controller.root()->flush();
+        controller.panel()->findChild<PanelRoot *>(u"panelRoot"_s)->flush();
         controller.fit(false);
         const double back = ms(timer);
         QCoreApplication::processEvents();

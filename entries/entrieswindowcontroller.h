@@ -37,7 +37,6 @@ public:
     void show();
 
     // Absent until the first show.
-    QWidget *window() const { return m_window.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -79,7 +79,6 @@ EntryRow::EntryRow(QWidget *parent)
 
 void EntryRow::setRow(const DayRow &row, Instant now, qint64 billed, bool selected)
 {
-    m_row = row;
     const Texte &t = row.texte;
     m_title->setPlainText(row.title());
     m_main->setPlainText(t.projekt.isEmpty() ? t.aufgabe : t.projekt);

@@ -18,7 +18,6 @@ public:
 
     // Updates the row in place; texts that did not change are left alone.
     void setRow(const DayRow &row, Instant now, qint64 billed, bool selected);
-    const DayRow &row() const { return m_row; }
 
     // Whether the task text shows as a third line: only below a project text.
     static bool hasDetail(const Texte &texte);
@@ -30,7 +29,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    DayRow m_row;
     PaletteLabel *m_title;
     PaletteLabel *m_main;
     PaletteLabel *m_detail;

@@ -12,7 +12,6 @@ class SegmentButton final : public QAbstractButton
 public:
     explicit SegmentButton(const QString &title, QWidget *parent = nullptr);
 
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     QColor fillColor() const;
     QColor titleColor() const;

@@ -28,7 +28,6 @@ public:
     // The id of the item the target was made from.
     static QString highlightedId(const PanelModel::AddTarget &target);
 
-    TaskFormFields *fields() const { return m_fields; }
 
 private:
     PanelModel &m_model;

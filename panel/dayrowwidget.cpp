@@ -126,9 +126,7 @@ void DayRowWidget::setRow(const DayRow &row, qint64 number, bool selected, Insta
     const bool overPlan = row.isOverPlan(now);
     const bool repaint = !m_hasRow || selected != m_selected || running != m_running || overPlan != m_overPlan;
     const bool selectionChanged = m_hasRow && selected != m_selected;
-    m_row = row;
     m_hasRow = true;
-    m_number = number;
     m_selected = selected;
     m_running = running;
     m_overPlan = overPlan;

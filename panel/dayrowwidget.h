@@ -28,8 +28,6 @@ public:
     // Updates the row in place; texts that did not change are left alone.
     void setRow(const DayRow &row, qint64 number, bool selected, Instant now, bool past);
 
-    const DayRow &row() const { return m_row; }
-    qint64 number() const { return m_number; }
     bool isSelected() const { return m_selected; }
 
     // "H:MM:SS" while running, else "H:MM" (signed).
@@ -53,8 +51,6 @@ private:
     // Title, customer and number, time and state, for screen readers.
     QString spokenName(const DayRow &row, Instant now, const std::optional<QString> &plan) const;
 
-    DayRow m_row;
-    qint64 m_number = 0;
     bool m_selected = false;
     bool m_running = false;
     bool m_overPlan = false;

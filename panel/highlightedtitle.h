@@ -17,7 +17,6 @@ public:
 
     // `matches`: the ranges of the title that the search words matched, as the panel model gives them.
     void setTitle(const QString &title, const QList<FuzzySearch::HighlightRange> &matches);
-    QString text() const { return m_text; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

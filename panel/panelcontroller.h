@@ -24,8 +24,6 @@ public:
     ~PanelController() override;
 
     FloatingPanel *panel() const { return m_panel.get(); }
-    PanelHost *host() const { return m_host; }
-    PanelRoot *root() const { return m_root; }
 
     // Builds the root view over both models in a PanelHost that becomes the panel's content; every
     // change of its natural size schedules a fit.

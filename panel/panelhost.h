@@ -11,7 +11,6 @@ class PanelHost final : public QWidget
 public:
     explicit PanelHost(QWidget *root, QWidget *parent = nullptr);
 
-    QWidget *root() const { return m_root; }
     // The size the content asks for: its width, and its height at that width.
     QSize fittingSize() const;
 

@@ -29,7 +29,6 @@ public:
     void setRow(const DayStore::Row &row);
     void refresh();
 
-    TaskFormFields *fields() const { return m_fields; }
 
     static QString title(const DayStore::Row &row, Kind kind);
     // Close card: the fixed sentence; task edit card: "läuft · heute 1:05 · gesamt 3:40"; day line: its note.

@@ -11,6 +11,4 @@ class DatabaseError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
     explicit DatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
-
-    QString message() const { return QString::fromUtf8(what()); }
 };

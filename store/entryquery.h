@@ -27,7 +27,6 @@ struct History
     qint64 count = 0;
     QString notizen;
 
-    const QString &id() const { return key; }
     bool operator==(const History &other) const = default;
 };
 

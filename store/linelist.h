@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -61,29 +60,6 @@ public:
         qsizetype end = 0;
     };
 
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = DayRow;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = DayRow;
-
-        const_iterator(const LineList *list, qsizetype index) : m_list(list), m_index(index) {}
-        DayRow operator*() const { return m_list->at(m_index); }
-        const_iterator &operator++()
-        {
-            ++m_index;
-            return *this;
-        }
-        bool operator==(const const_iterator &other) const = default;
-
-    private:
-        const LineList *m_list;
-        qsizetype m_index;
-    };
-
     LineList() = default;
     LineList(std::shared_ptr<const Texts> texts, std::shared_ptr<const TaskIds> taskIds,
              std::shared_ptr<const Tasks> tasks);
@@ -98,9 +74,6 @@ public:
     bool isEmpty() const { return m_places.empty(); }
     DayRow at(qsizetype i) const;
     DayRow operator[](qsizetype i) const { return at(i); }
-    DayRow first() const { return at(0); }
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
 
     // Without making the row.
     const Texte &texte(qsizetype i) const;

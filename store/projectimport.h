@@ -18,7 +18,6 @@ class ProjectImportError : public std::runtime_error
 {
 public:
     explicit ProjectImportError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
 };
 
 namespace ProjectCSVParser {

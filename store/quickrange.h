@@ -24,10 +24,6 @@ namespace QuickRanges {
 inline constexpr std::array<QuickRange, 6> all = {QuickRange::today,    QuickRange::yesterday, QuickRange::thisWeek,
                                                   QuickRange::lastWeek, QuickRange::thisMonth, QuickRange::lastMonth};
 
-inline constexpr int rawValue(QuickRange range)
-{
-    return int(range);
-}
 std::optional<QuickRange> fromRawValue(qint64 raw);
 
 // "Heute", "Gestern", "Diese Woche", "Letzte Woche", "Dieser Monat", "Letzter Monat".

@@ -29,7 +29,6 @@ struct Project
     std::optional<Instant> zuletztGenutzt;
     bool imExport = false;
 
-    const QString &id() const { return auftragsNr; }
     bool operator==(const Project &other) const = default;
 };
 

@@ -5,9 +5,21 @@
 #include "store/preferences.h"
 #include "storefixture.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
+
+// The entries window on screen, as the user finds it: the one shown of the top-level windows by that name.
+inline QWidget *shownEntriesWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("entriesWindow") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 struct EntriesFixture : StoreFixture
 {
@@ -64,8 +76,9 @@ struct EntriesFixture : StoreFixture
     QStringList days() const
     {
         QStringList result;
-        for (const DayStore::Row &row : model->rows())
-            result << row.datum.value_or(QString());
+        const LineList &rows = model->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            result << rows.at(i).datum.value_or(QString());
         return result;
     }
 };

@@ -50,7 +50,7 @@ struct PanelViewFixture : PanelFixture
     }
 
     FloatingPanel *panel() const { return controller->panel(); }
-    PanelRoot *root() const { return controller->root(); }
+    PanelRoot *root() const { return panel()->findChild<PanelRoot *>(QStringLiteral("panelRoot")); }
     QLineEdit *search() const { return dayList()->findChild<QLineEdit *>(QStringLiteral("search")); }
     DayListScreen *dayList() const { return root()->findChild<DayListScreen *>(QStringLiteral("dayList")); }
 

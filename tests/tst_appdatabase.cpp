@@ -63,7 +63,7 @@ QString openFailure(const QString &folder)
         AppDatabase db(folder);
         return {};
     } catch (const DatabaseError &error) {
-        return error.message();
+        return QString::fromUtf8(error.what());
     }
 }
 
@@ -420,8 +420,8 @@ void TestAppDatabase::failedMigrationLeavesNothing()
         Migrator::migrate(*raw, migrations, "/x/zeitfalter.sqlite");
         QFAIL("migration did not fail");
     } catch (const DatabaseError &error) {
-        QVERIFY2(error.message().contains("broken") && error.message().contains("/x/zeitfalter.sqlite"),
-                 qPrintable(error.message()));
+        QVERIFY2(QString::fromUtf8(error.what()).contains("broken") && QString::fromUtf8(error.what()).contains("/x/zeitfalter.sqlite"),
+                 qPrintable(QString::fromUtf8(error.what())));
     }
     QCOMPARE(Migrator::applied(*raw), QStringList{"v1"});
     QCOMPARE(schemaNames(*raw, "table"), (QStringList{"entry", "project", "schema_migrations", "segment"}));

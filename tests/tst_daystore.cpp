@@ -1628,7 +1628,7 @@ QString secondOpening(const QString &folder)
         AppDatabase second(folder);
         return {};
     } catch (const DatabaseError &error) {
-        return error.message();
+        return QString::fromUtf8(error.what());
     }
 }
 

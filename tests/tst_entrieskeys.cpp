@@ -28,11 +28,8 @@ struct KeysScenario : EntriesFixture
     QString modeText() const
     {
         const auto name = [&](const QString &id) {
-            for (const DayStore::Row &row : model->rows()) {
-                if (row.id == id)
-                    return row.taskId;
-            }
-            return u"gone"_s;
+            const qsizetype place = model->rows().indexOf(id);
+            return place >= 0 ? model->rows().at(place).taskId : u"gone"_s;
         };
         if (const auto *edit = std::get_if<EntriesModel::Edit>(&model->mode()))
             return u"edit:"_s + name(edit->id);

@@ -475,7 +475,7 @@ void TestEntriesModel::stepTime()
     EntriesFixture f;
     f.line(f.task(1), yesterday, lineSeconds);
     EntriesModel &model = f.openModel();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     editForm(model, [&](TaskForm &form) {
         if (!time.isEmpty())
             form.time = time;
@@ -509,7 +509,7 @@ void TestEntriesModel::saveTime()
     EntriesFixture f;
     f.line(f.task(1), yesterday, lineSeconds);
     EntriesModel &model = f.openModel();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     if (!time.isEmpty())
         editForm(model, [&](TaskForm &form) { form.time = time; });
     const qint64 before = f.entryCount();
@@ -519,7 +519,7 @@ void TestEntriesModel::saveTime()
     QCOMPARE(model.searchFocusToken(), 1);
     QCOMPARE(f.entryCount() - before, corrections);
     QCOMPARE(model.rows().size(), 1);
-    QCOMPARE(model.rows().first().seconds(f.clock), total);
+    QCOMPARE(model.rows().at(0).seconds(f.clock), total);
 }
 
 void TestEntriesModel::runningLineKeepsItsSeconds_data()
@@ -539,7 +539,7 @@ void TestEntriesModel::runningLineKeepsItsSeconds()
     const QString id = f.task(1);
     f.addEntry(id, local(u"2025-03-12 09:00:00"_s), std::nullopt);
     EntriesModel &model = f.openModel();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     QCOMPARE(model.form().time, u"1:00"_s);
     f.advance(5min);
     EntriesFixture::settle();
@@ -554,7 +554,7 @@ void TestEntriesModel::runningLineKeepsItsSeconds()
     f.advance(1min);
     EntriesFixture::settle();
     QCOMPARE(model.rows().size(), 1);
-    const DayStore::Row line = model.rows().first();
+    const DayStore::Row line = model.rows().at(0);
     QCOMPARE(line.texte.aufgabe, u"Neu"_s);
     QVERIFY(line.isRunning());
     QCOMPARE(line.seconds(f.clock), secondsAfterMinute);
@@ -565,7 +565,7 @@ void TestEntriesModel::failedSaveWritesNothing()
     EntriesFixture f;
     f.line(f.task(1), yesterday, 5445);
     EntriesModel &model = f.openModel();
-    const DayStore::Row row = model.rows().first();
+    const DayStore::Row row = model.rows().at(0);
     model.beginEdit(row);
     editForm(model, [](TaskForm &form) {
         form.time = u"2:00"_s;
@@ -590,8 +590,8 @@ void TestEntriesModel::failedSaveWritesNothing()
     model.saveForm();
     QVERIFY(model.saveError().isEmpty());
     QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::List{}));
-    QCOMPARE(model.rows().first().texte.aufgabe, u"Neu"_s);
-    QCOMPARE(model.rows().first().seconds(f.clock), 7200);
+    QCOMPARE(model.rows().at(0).texte.aufgabe, u"Neu"_s);
+    QCOMPARE(model.rows().at(0).seconds(f.clock), 7200);
 }
 
 void TestEntriesModel::textsAreStoredInNfc()
@@ -602,7 +602,7 @@ void TestEntriesModel::textsAreStoredInNfc()
     f.line(f.task(2), yesterday, 600);
     f.line(f.task(3), u"2025-03-10"_s, 600);
     EntriesModel &model = f.openModel();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     editForm(model, [](TaskForm &form) {
         form.kunde = u" Mu\u0308ller "_s;
         form.aufgabe = u"Cafe\u0301\t"_s;
@@ -659,7 +659,7 @@ void TestEntriesModel::invalidFormWritesNothing()
     EntriesFixture f;
     f.line(f.task(1), yesterday, 3600);
     EntriesModel &model = f.openModel();
-    const DayStore::Row row = model.rows().first();
+    const DayStore::Row row = model.rows().at(0);
     model.beginEdit(row);
     editForm(model, [&](TaskForm &form) {
         form.kunde = kunde;
@@ -687,7 +687,7 @@ void TestEntriesModel::typedOrderNumberCompletesTheForm()
     Sql::insert(f.db(), Project{u"P12345678"_s, u"Dach"_s, u"Huber KG"_s, std::nullopt, true});
     f.line(f.task(1), yesterday, 3600);
     EntriesModel &model = f.openModel();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     editForm(model, [](TaskForm &form) {
         form.nr = u" p12345678 "_s;
         form.kunde.clear();
@@ -807,8 +807,8 @@ void TestEntriesModel::confirmDelete()
     model.confirmDelete();
 
     QStringList tasks;
-    for (const DayStore::Row &row : model.rows())
-        tasks << row.taskId;
+    for (qsizetype i = 0; i < model.rows().size(); ++i)
+        tasks << model.rows().at(i).taskId;
     QCOMPARE(tasks, left);
     QCOMPARE(model.selection(), selection);
     QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::List{}));
@@ -822,9 +822,9 @@ void TestEntriesModel::confirmDeleteOnlyInDeleteMode()
     f.line(f.task(1), yesterday, 600);
     EntriesModel &model = f.openModel();
     model.confirmDelete();
-    model.beginEdit(model.rows().first());
+    model.beginEdit(model.rows().at(0));
     model.confirmDelete();
-    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Edit{model.rows().first().id}));
+    QCOMPARE(model.mode(), EntriesModel::Mode(EntriesModel::Edit{model.rows().at(0).id}));
     QCOMPARE(model.searchFocusToken(), 0);
     QCOMPARE(f.entryCount(), 1);
 }
@@ -837,7 +837,7 @@ void TestEntriesModel::failedDeleteKeepsTheCard()
     f.line(f.task(1), yesterday, 600);
     f.line(f.task(2), yesterday, 900);
     EntriesModel &model = f.openModel();
-    const DayStore::Row row = model.rows().first();
+    const DayStore::Row row = model.rows().at(0);
     model.setMode(EntriesModel::Delete{row.id});
 
     SQLite::Database other(f.store->filePath().toStdString(), SQLite::OPEN_READWRITE);
@@ -859,7 +859,7 @@ void TestEntriesModel::failedDeleteKeepsTheCard()
     QCOMPARE(model.searchFocusToken(), 1);
     QCOMPARE(f.entryCount(), 1);
     QCOMPARE(model.rows().size(), 1);
-    QVERIFY(model.rows().first().id != row.id);
+    QVERIFY(model.rows().at(0).id != row.id);
 }
 
 void TestEntriesModel::filterStaysWhileACardIsOpen_data()
@@ -877,7 +877,7 @@ void TestEntriesModel::filterStaysWhileACardIsOpen()
     EntriesFixture f;
     f.line(f.task(1), yesterday, 600);
     EntriesModel &model = f.openModel();
-    const DayStore::Row row = model.rows().first();
+    const DayStore::Row row = model.rows().at(0);
     if (deleting)
         model.setMode(EntriesModel::Delete{row.id});
     else

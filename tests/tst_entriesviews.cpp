@@ -52,6 +52,7 @@ bool drawnFillIs(QWidget *row, const QColor &fill)
 struct WindowFixture : EntriesFixture
 {
     std::unique_ptr<EntriesWindowController> controller;
+    QPointer<QWidget> m_window;
 
     explicit WindowFixture(Instant now = local(u"2025-03-12 10:00:00"_s)) : EntriesFixture(now) {}
 
@@ -61,11 +62,14 @@ struct WindowFixture : EntriesFixture
         controller = std::make_unique<EntriesWindowController>(*model, preferences.settings);
     }
 
-    QWidget *window() const { return controller->window(); }
+    // The window the fixture's controller showed.
+    QWidget *window() const { return m_window; }
 
     bool show()
     {
         controller->show();
+        if (!m_window)
+            m_window = shownEntriesWindow();
         settle(80);
         return QTest::qWaitForWindowActive(window());
     }
@@ -585,7 +589,10 @@ void TestEntriesViews::windowSizesAndFrame()
 {
     WindowFixture f;
     f.start();
-    QVERIFY(!f.window());
+    // No window before the first show.
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(before.begin(), before.end(),
+                         [](const QWidget *w) { return w->objectName() == u"entriesWindow"_s; }));
     QVERIFY(f.show());
     QWidget *window = f.window();
     QCOMPARE(window->windowTitle(), u"Einträge"_s);
@@ -602,7 +609,7 @@ void TestEntriesViews::windowSizesAndFrame()
     // The same window on the next show, at its size.
     window->resize(800, 600);
     QVERIFY(f.show());
-    QCOMPARE(f.window(), window);
+    QCOMPARE(shownEntriesWindow(), window);
     QCOMPARE(window->size(), QSize(800, 600));
 }
 
@@ -616,22 +623,26 @@ void TestEntriesViews::restoredFrame()
 
     EntriesWindowController second(*f.model, f.preferences.settings);
     second.show();
-    QVERIFY(QTest::qWaitForWindowExposed(second.window()));
-    QCOMPARE(second.window()->size(), QSize(720, 500));
-    QCOMPARE(second.window()->pos(), f.window()->pos());
-    second.window()->close();
+    QWidget *secondWindow = shownEntriesWindow();
+    QVERIFY(secondWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(secondWindow));
+    QCOMPARE(secondWindow->size(), QSize(720, 500));
+    QCOMPARE(secondWindow->pos(), f.window()->pos());
+    secondWindow->close();
 
     // A frame kept from a larger screen, or a smaller scale, comes back no larger than this screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     second.show();
-    QVERIFY(QTest::qWaitForWindowExposed(second.window()));
-    second.window()->setGeometry(QRect(screen.topLeft(), screen.size() + QSize(20, 40)));
-    second.window()->close();
+    QVERIFY(QTest::qWaitForWindowExposed(secondWindow));
+    secondWindow->setGeometry(QRect(screen.topLeft(), screen.size() + QSize(20, 40)));
+    secondWindow->close();
     EntriesWindowController third(*f.model, f.preferences.settings);
     third.show();
-    QVERIFY(QTest::qWaitForWindowExposed(third.window()));
-    QVERIFY(screen.contains(third.window()->frameGeometry()));
-    third.window()->close();
+    QWidget *thirdWindow = shownEntriesWindow();
+    QVERIFY(thirdWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(thirdWindow));
+    QVERIFY(screen.contains(thirdWindow->frameGeometry()));
+    thirdWindow->close();
 }
 
 void TestEntriesViews::frameWherePositionsAreUnknown_data()
@@ -658,23 +669,27 @@ void TestEntriesViews::frameWherePositionsAreUnknown()
     {
         EntriesWindowController wayland(*f.model, f.preferences.settings, {}, [] { return false; });
         wayland.show();
-        QVERIFY(QTest::qWaitForWindowExposed(wayland.window()));
-        wayland.window()->setGeometry(QRect(0, 0, 700, 480));
-        wayland.window()->close();
+        QWidget *waylandWindow = shownEntriesWindow();
+        QVERIFY(waylandWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(waylandWindow));
+        waylandWindow->setGeometry(QRect(0, 0, 700, 480));
+        waylandWindow->close();
     }
 
     EntriesWindowController next(*f.model, f.preferences.settings);
     next.show();
-    QVERIFY(QTest::qWaitForWindowExposed(next.window()));
-    QCOMPARE(next.window()->size(), storedBefore ? QSize(700, 480) : QSize(760, 560));
+    QWidget *nextWindow = shownEntriesWindow();
+    QVERIFY(nextWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(nextWindow));
+    QCOMPARE(nextWindow->size(), storedBefore ? QSize(700, 480) : QSize(760, 560));
     if (storedBefore) {
-        QCOMPARE(next.window()->pos(), placed);
+        QCOMPARE(nextWindow->pos(), placed);
     } else {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY(qAbs(next.window()->frameGeometry().center().x() - screen.center().x()) <= 4);
-        QVERIFY(qAbs(next.window()->frameGeometry().center().y() - screen.center().y()) <= 4);
+        QVERIFY(qAbs(nextWindow->frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(nextWindow->frameGeometry().center().y() - screen.center().y()) <= 4);
     }
-    next.window()->close();
+    nextWindow->close();
 }
 
 void TestEntriesViews::showFocusesSearchAndClosesCard()
@@ -1061,10 +1076,10 @@ void TestEntriesViews::quickRangeButtons()
     auto *yesterday = f.find<SegmentButton>(u"range1"_s);
     QCOMPARE(yesterday->text(), u"Gestern"_s);
     click(yesterday);
-    QVERIFY(yesterday->isSelected());
+    QCOMPARE(yesterday->fillColor(), Palette::accent());
     QCOMPARE(f.find<QLineEdit>(u"to"_s)->text(), u"11.03.2025"_s);
     QTest::keyClicks(f.find<QLineEdit>(u"to"_s), u"1"_s);
-    QVERIFY(!yesterday->isSelected());
+    QCOMPARE(yesterday->fillColor(), QColor(Qt::transparent));
 }
 
 void TestEntriesViews::scrollRule()
@@ -1086,7 +1101,7 @@ void TestEntriesViews::scrollRule()
     QVERIFY(value > 0);
     const QList<EntryRow *> rows = f.placed<EntryRow>();
     EntryRow *selected = *std::find_if(rows.begin(), rows.end(), [](EntryRow *row) { return row->isSelected(); });
-    QCOMPARE(selected->row().id, f.model->rows()[20].id);
+    QCOMPARE(selected->findChild<PaletteLabel *>(u"title"_s)->text(), f.model->rows()[20].title());
     const QRect inView(selected->mapTo(list->viewport(), QPoint(0, 0)), selected->size());
     QCOMPARE(inView.bottom(), list->viewport()->height() - 1); // by the least amount: at the bottom edge
 

@@ -22,6 +22,7 @@ namespace {
 struct WindowFixture : EntriesFixture
 {
     std::unique_ptr<EntriesWindowController> controller;
+    QPointer<QWidget> m_window;
 
     WindowFixture()
     {
@@ -33,12 +34,15 @@ struct WindowFixture : EntriesFixture
         controller = std::make_unique<EntriesWindowController>(*model, preferences.settings);
     }
 
-    QWidget *window() const { return controller->window(); }
+    // The window the fixture's controller showed.
+    QWidget *window() const { return m_window; }
     QLineEdit *field(const QString &name) const { return window()->findChild<QLineEdit *>(name); }
 
     bool show()
     {
         controller->show();
+        if (!m_window)
+            m_window = shownEntriesWindow();
         return QTest::qWaitForWindowActive(window());
     }
 
@@ -128,7 +132,7 @@ void TestEntriesWindow::keepsItsWindow()
     QVERIFY(f.show());
     const WId id = f.window()->winId();
     for (int round = 0; round < 2; ++round) {
-        f.model->beginEdit(f.model->rows().first());
+        f.model->beginEdit(f.model->rows()[0]);
         close(f.window());
         QVERIFY(f.hidden());
         QVERIFY(std::holds_alternative<EntriesModel::List>(f.model->mode()));

@@ -147,7 +147,7 @@ void TestHiDpi::entriesWindowFitsTheScreen()
     f.openModel();
     EntriesWindowController controller(*f.model, f.preferences.settings);
     controller.show();
-    QWidget *window = controller.window();
+    QWidget *window = topLevel(QStringLiteral("entriesWindow"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(fitsTheScreen(*window));
     QVERIFY(window->height() >= 420 || window->height() == window->minimumHeight());
@@ -184,7 +184,7 @@ void TestHiDpi::trayMenuOpensAtTheClick()
                                        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     activate << click.x() << click.y();
     QCOMPARE(watcher.call(activate).type(), QDBusMessage::ReplyMessage);
-    QMenu *menu = controller.menu();
+    QMenu *menu = qobject_cast<QMenu *>(topLevel(QStringLiteral("statusMenu")));
     QTRY_VERIFY(menu->isVisible());
     const QRect opened = menu->geometry();
     QVERIFY2(logicalArea.contains(opened), qPrintable(QStringLiteral("menu at ") + describe(opened)));

@@ -102,7 +102,7 @@ void TestPanelPlacement::fitPlacesAnewOnShow()
     const QRect area = f.panel()->screen()->availableGeometry();
     f.panel()->setGeometry(3, 3, 50, 50);
     QVERIFY(f.showPanel());
-    const QSize size = f.controller->host()->fittingSize();
+    const QSize size = f.panel()->findChild<PanelHost *>(QStringLiteral("panelHost"))->fittingSize();
     QCOMPARE(size.width(), 720);
     QCOMPARE(f.panel()->geometry(),
              QRect(area.x() + (area.width() - 720) / 2, area.y() + qRound(area.height() * 0.18), 720, size.height()));
@@ -125,7 +125,7 @@ void TestPanelPlacement::fitFollowsTheContent()
     QTRY_COMPARE(f.panel()->width(), 520);
     QCOMPARE(f.panel()->geometry().top(), list.top());
     QCOMPARE(f.panel()->geometry().center().x(), list.center().x());
-    QCOMPARE(f.panel()->size(), f.controller->host()->fittingSize());
+    QCOMPARE(f.panel()->size(), f.panel()->findChild<PanelHost *>(QStringLiteral("panelHost"))->fittingSize());
     // Back to the list.
     f.model->cancel();
     QTRY_COMPARE(f.panel()->geometry(), list);
@@ -166,7 +166,7 @@ void TestPanelPlacement::emptyContentLeavesTheFrame()
     f.model->setMode(PanelModel::CorrectMode{u"gone"_s});
     f.settle(60);
     const QRect before = f.panel()->geometry();
-    QCOMPARE(f.controller->host()->fittingSize(), QSize(0, 0));
+    QCOMPARE(f.panel()->findChild<PanelHost *>(QStringLiteral("panelHost"))->fittingSize(), QSize(0, 0));
     f.controller->fit(true);
     QCOMPARE(f.panel()->geometry(), before);
 }

@@ -40,6 +40,12 @@ using Mode = PanelModel::Mode;
 
 namespace {
 
+// The task form of a card, by the name it has on screen.
+TaskFormFields *fieldsOf(const QWidget *card)
+{
+    return card->findChild<TaskFormFields *>(u"taskFormFields"_s);
+}
+
 QString textOf(const QWidget *parent, const QString &name)
 {
     if (!parent)
@@ -116,7 +122,7 @@ QStringList describeRows(const QWidget *results)
     for (const QWidget *row : shownRows(results)) {
         QStringList parts{row->objectName()};
         if (const auto *title = row->findChild<HighlightedTitle *>())
-            parts << title->text();
+            parts << title->accessibleName();
         for (const QLabel *label : row->findChildren<QLabel *>()) {
             if (label->isVisibleTo(row))
                 parts << label->text();
@@ -219,7 +225,7 @@ void TestPanelViews::dayListToday()
 
     const QList<DayRowWidget *> rows = f.visible<DayRowWidget>();
     QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[0]->number(), 1);
+    QCOMPARE(rows[0]->findChild<KeyCap *>(u"number"_s)->label(), u"1"_s);
     QCOMPARE(textOf(rows[0], u"title"_s), u"Müller & Söhne · P00000007"_s);
     QCOMPARE(textOf(rows[0], u"main"_s), u"Website Relaunch"_s);
     QCOMPARE(textOf(rows[0], u"detail"_s), u"Angebot schreiben"_s);
@@ -606,7 +612,7 @@ void TestPanelViews::searchResults()
             past = row;
     }
     QVERIFY(past);
-    QCOMPARE(past->findChild<HighlightedTitle *>()->text(), u"Intern"_s);
+    QCOMPARE(past->findChild<HighlightedTitle *>()->accessibleName(), u"Intern"_s);
     QCOMPARE(textOf(past, u"second"_s), u"Ohne Projekt"_s);
     QVERIFY(past->findChild<QWidget *>(u"bookedMark"_s)->isVisibleTo(past));
 
@@ -760,7 +766,7 @@ void TestPanelViews::addCard()
                                                : u"?"_s,
              focused);
     // Editing the customer does not change the heading.
-    QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"X"_s);
+    QTest::keyClicks(fieldsOf(card)->input(TaskForm::Field::kunde), u"X"_s);
     f.settle();
     QCOMPARE(textOf(card, u"heading"_s), heading);
 }
@@ -776,8 +782,8 @@ void TestPanelViews::addCardButtons()
     click(add);
     f.settle();
     QVERIFY(std::holds_alternative<PanelModel::AddMode>(f.model->mode()));
-    QCOMPARE(captionOf(card->fields(), TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
-    QTest::keyClicks(card->fields()->input(TaskForm::Field::kunde), u"Neukunde"_s);
+    QCOMPARE(captionOf(fieldsOf(card), TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
+    QTest::keyClicks(fieldsOf(card)->input(TaskForm::Field::kunde), u"Neukunde"_s);
     click(add);
     f.settle();
     QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
@@ -878,7 +884,7 @@ void TestPanelViews::formFlags()
     f.settle();
     auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QVERIFY(card);
-    TaskFormFields *fields = card->fields();
+    TaskFormFields *fields = fieldsOf(card);
     QCOMPARE(captionOf(fields, TaskForm::Field::kunde), u"Kunde · Pflichtfeld"_s);
     QCOMPARE(captionColorOf(fields, TaskForm::Field::kunde), Palette::warning());
     QCOMPARE(borderColorOf(fields, TaskForm::Field::kunde), Palette::warning());
@@ -936,7 +942,7 @@ void TestPanelViews::leavingTheNumberCompletes()
     form.invalid.insert(TaskForm::Field::kunde);
     f.model->setForm(form);
     f.settle();
-    QWidget *nr = card->fields()->input(TaskForm::Field::nr);
+    QWidget *nr = fieldsOf(card)->input(TaskForm::Field::nr);
     nr->setFocus();
     QTest::keyClicks(nr, u"p00000003"_s);
     QTest::keyClick(nr, Qt::Key_Tab);
@@ -945,7 +951,7 @@ void TestPanelViews::leavingTheNumberCompletes()
     QCOMPARE(f.model->form().kunde, u"Huber KG"_s);
     QCOMPARE(f.model->form().projekt, u"Dachsanierung"_s);
     QVERIFY(!f.model->form().invalid.contains(TaskForm::Field::kunde));
-    QCOMPARE(qobject_cast<QLineEdit *>(card->fields()->input(TaskForm::Field::kunde))->text(), u"Huber KG"_s);
+    QCOMPARE(qobject_cast<QLineEdit *>(fieldsOf(card)->input(TaskForm::Field::kunde))->text(), u"Huber KG"_s);
     QCOMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::kunde);
 
     // Cancelled while the number has the focus: the form stays as typed.
@@ -1013,7 +1019,7 @@ void TestPanelViews::editCards()
     QCOMPARE(close->findChild<PaletteLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit gesamt (h:mm)"_s);
     QCOMPARE(textOf(close, u"planValue"_s), u"0:30"_s);
     QCOMPARE(textOf(close, u"billedToday"_s), u"0:00"_s);
-    QVERIFY(!close->fields()->input(TaskForm::Field::plan)->isVisibleTo(close));
+    QVERIFY(!fieldsOf(close)->input(TaskForm::Field::plan)->isVisibleTo(close));
     QTRY_COMPARE(formFieldOf(QApplication::focusWidget()), TaskForm::Field::aufgabe);
     auto *closeTime = close->findChild<TaskTimeField *>()->input();
     const QString closeTotal = closeTime->text();
@@ -1043,7 +1049,7 @@ void TestPanelViews::editCards()
     QVERIFY(edit);
     QCOMPARE(textOf(edit, u"title"_s), u"Aufgabe bearbeiten"_s);
     QCOMPARE(textOf(edit, u"subtitle"_s), u"läuft · heute 1:00 · gesamt 1:00"_s);
-    QVERIFY(edit->fields()->input(TaskForm::Field::plan)->isVisibleTo(edit));
+    QVERIFY(fieldsOf(edit)->input(TaskForm::Field::plan)->isVisibleTo(edit));
     auto *editTime = edit->findChild<TaskTimeField *>()->input();
     QTRY_COMPARE(QApplication::focusWidget(), editTime);
     const QString editTotal = editTime->text();
@@ -1069,7 +1075,7 @@ void TestPanelViews::editCards()
     QCOMPARE(textOf(line, u"title"_s), u"Tageszeile bearbeiten"_s);
     QCOMPARE(textOf(line, u"subtitle"_s), u"Änderungen gelten nur für diesen Tag"_s);
     QCOMPARE(line->findChild<PaletteLabel *>(u"timeCaption"_s)->text(), u"Ist-Zeit am Di 04.03. (h:mm)"_s);
-    QVERIFY(!line->fields()->input(TaskForm::Field::plan)->isVisibleTo(line));
+    QVERIFY(!fieldsOf(line)->input(TaskForm::Field::plan)->isVisibleTo(line));
     QCOMPARE(f.root()->sizeHint().width(), 560);
 
     // The line vanishes (deleted elsewhere): the card goes, the mode stays.
@@ -1319,7 +1325,7 @@ void TestPanelViews::reloadKeepsFocusedFields()
     f.settle();
     auto *card = qobject_cast<TaskEditCard *>(f.root()->currentScreen());
     QTRY_COMPARE(QApplication::focusWidget(), card->findChild<TaskTimeField *>()->input());
-    QWidget *aufgabe = card->fields()->input(TaskForm::Field::aufgabe);
+    QWidget *aufgabe = fieldsOf(card)->input(TaskForm::Field::aufgabe);
     aufgabe->setFocus();
     static_cast<QPlainTextEdit *>(aufgabe)->moveCursor(QTextCursor::End);
     QTest::keyClicks(aufgabe, u" jetzt"_s);

@@ -397,7 +397,7 @@ void TestPanelWindow::shadowAroundThePanel()
     FloatingPanel &panel = *f.panel();
     const QRect area = panel.screen()->availableGeometry();
     const QRect shown = panel.panelGeometry();
-    QCOMPARE(shown.size(), f.controller->host()->fittingSize());
+    QCOMPARE(shown.size(), f.panel()->findChild<PanelHost *>(QStringLiteral("panelHost"))->fittingSize());
     QCOMPARE(shown.topLeft(), QPoint(area.x() + (area.width() - 720) / 2, area.y() + qRound(area.height() * 0.18)));
     const QMargins margins = PanelShadow::margins();
     QVERIFY(margins.bottom() > 0 && margins.left() > 0);

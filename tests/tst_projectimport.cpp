@@ -327,8 +327,8 @@ void TestProjectImport::failures()
         ProjectCSVParser::importProjects(m_folder, *m_db);
         QFAIL("no error");
     } catch (const ProjectImportError &error) {
-        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        QVERIFY2(QString::fromUtf8(error.what()).contains(message), qPrintable(QString::fromUtf8(error.what())));
+        QVERIFY2(QString::fromUtf8(error.what()).contains(path), qPrintable(QString::fromUtf8(error.what())));
     }
     QCOMPARE(projectRows(*m_db), before);
 }
@@ -346,7 +346,7 @@ void TestProjectImport::failedWriteRollsBack()
         ProjectCSVParser::importProjects(m_folder, *m_db);
         QFAIL("no error");
     } catch (const ProjectImportError &error) {
-        QVERIFY2(error.message().contains("abgelehnt"), qPrintable(error.message()));
+        QVERIFY2(QString::fromUtf8(error.what()).contains("abgelehnt"), qPrintable(QString::fromUtf8(error.what())));
     }
     QCOMPARE(projectRows(*m_db), before);
 }

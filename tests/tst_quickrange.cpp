@@ -38,7 +38,7 @@ void TestQuickRange::rawValuesAndTitles()
     for (int raw = 0; raw < 6; ++raw) {
         const std::optional<QuickRange> range = QuickRanges::fromRawValue(raw);
         QVERIFY(range);
-        QCOMPARE(QuickRanges::rawValue(*range), raw);
+        QCOMPARE(int(*range), raw);
         QCOMPARE(QuickRanges::all[raw], *range);
         QCOMPARE(QuickRanges::title(*range), titles[raw]);
     }

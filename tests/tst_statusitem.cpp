@@ -40,6 +40,16 @@ QString itemService()
     return names.size() == 1 ? names.constFirst() : QString();
 }
 
+// The menu the tray item opens, among the top-level windows: the one a test has at a time.
+QMenu *statusMenu()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("statusMenu"))
+            return qobject_cast<QMenu *>(widget);
+    }
+    return nullptr;
+}
+
 class TestStatusItem : public QObject
 {
     Q_OBJECT
@@ -686,7 +696,7 @@ void TestStatusItem::hostMenuShowsTheNewHotKey()
 
 void TestStatusItem::popupCardIsLive()
 {
-    QMenu *menu = m_controller->menu();
+    QMenu *menu = statusMenu();
     m_store->start(addTask({QStringLiteral("P12345678"), QStringLiteral("Kunde <b>A</b>"), QStringLiteral("Web"), {}}));
     advance(3725s);
     Q_EMIT menu->aboutToShow();
@@ -727,7 +737,7 @@ void TestStatusItem::popupCardIsLive()
 // The title and the popup's card show what an operation did as soon as it returns, without a turn of the event loop.
 void TestStatusItem::titleAndCardFollowAtOnce()
 {
-    QMenu *menu = m_controller->menu();
+    QMenu *menu = statusMenu();
     Q_EMIT menu->aboutToShow();
     auto *card = menu->findChild<MenuCard *>();
     QVERIFY(card);

@@ -14,7 +14,6 @@ public:
 
     CappedScroll(int maxHeight, QWidget *content, QWidget *parent = nullptr);
 
-    int selection() const { return m_selection; }
     // Scrolls the row whose identity equals `selection` into view, only as far as needed.
     void setSelection(int selection);
     void setMaxHeight(int maxHeight);
