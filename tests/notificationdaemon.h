@@ -2,15 +2,7 @@
 // with the same object; reads back the Notify calls and emits the daemon's signals.
 #pragma once
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QProcess>
-#include <QTest>
-
-#include <memory>
+#include "dbusmockprocess.h"
 
 class NotificationDaemon
 {
@@ -31,38 +23,15 @@ public:
 
     // The daemon template with the given capabilities; `name` other than the daemon's gives a bare
     // object at the daemon's path and interface, owned by that name.
-    explicit NotificationDaemon(const QString &capabilities = QString(), const QString &name = service) : m_name(name)
-    {
-        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock")};
-        if (name == service) {
-            arguments << QStringLiteral("--template") << QStringLiteral("notification_daemon");
-            if (!capabilities.isEmpty())
-                arguments << QStringLiteral("-p") << QStringLiteral("{\"capabilities\": \"%1\"}").arg(capabilities);
-        } else {
-            arguments << name << objectPath << service;
-        }
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        m_process.waitForStarted();
-        for (int i = 0; i < 200 && !bus().interface()->isServiceRegistered(name); ++i)
-            QTest::qWait(50);
-    }
-    ~NotificationDaemon()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    NotificationDaemon(const NotificationDaemon &) = delete;
-    NotificationDaemon &operator=(const NotificationDaemon &) = delete;
+    explicit NotificationDaemon(const QString &capabilities = QString(), const QString &name = service)
+        : m_mock(name, objectPath, arguments(capabilities, name))
+    {}
 
-    bool isRunning() const { return bus().interface()->isServiceRegistered(m_name); }
+    bool isRunning() const { return m_mock.isRunning(); }
 
     QDBusMessage mock(const QString &method, const QVariantList &arguments) const
     {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(m_name, objectPath, QStringLiteral("org.freedesktop.DBus.Mock"), method);
-        call.setArguments(arguments);
-        return bus().call(call, QDBus::Block, 5000);
+        return m_mock.mock(method, arguments);
     }
 
     // Returns once the signal is on the bus.
@@ -93,7 +62,7 @@ public:
     QList<uint> closeCalls() const
     {
         QList<uint> ids;
-        for (const QVariantList &values : methodCalls(QStringLiteral("CloseNotification")))
+        for (const QVariantList &values : m_mock.methodCalls(QStringLiteral("CloseNotification")))
             ids << values.value(0).toUInt();
         return ids;
     }
@@ -101,7 +70,7 @@ public:
     QList<NotifyCall> notifyCalls() const
     {
         QList<NotifyCall> calls;
-        for (const QVariantList &values : methodCalls(QStringLiteral("Notify"))) {
+        for (const QVariantList &values : m_mock.methodCalls(QStringLiteral("Notify"))) {
             NotifyCall call;
             call.appName = values.value(0).toString();
             call.replacesId = values.value(1).toUInt();
@@ -109,36 +78,22 @@ public:
             call.summary = values.value(3).toString();
             call.body = values.value(4).toString();
             call.actions = qdbus_cast<QStringList>(values.value(5));
-            const QVariantMap hints = qdbus_cast<QVariantMap>(values.value(6));
-            for (auto hint = hints.cbegin(); hint != hints.cend(); ++hint)
-                call.hints.insert(hint.key(),
-                                  hint->canConvert<QDBusVariant>() ? hint->value<QDBusVariant>().variant() : *hint);
+            call.hints = DBusMockProcess::unwrapped(values.value(6));
             calls << call;
         }
         return calls;
     }
 
 private:
-    QList<QVariantList> methodCalls(const QString &method) const
+    static QStringList arguments(const QString &capabilities, const QString &name)
     {
-        QList<QVariantList> calls;
-        const QDBusMessage reply = mock(QStringLiteral("GetMethodCalls"), {method});
-        const QDBusArgument array = reply.arguments().value(0).value<QDBusArgument>();
-        array.beginArray();
-        while (!array.atEnd()) {
-            quint64 timestamp = 0;
-            QVariantList values;
-            array.beginStructure();
-            array >> timestamp >> values;
-            array.endStructure();
-            calls << values;
-        }
-        array.endArray();
-        return calls;
+        if (name != service)
+            return {name, objectPath, service};
+        QStringList arguments{QStringLiteral("--template"), QStringLiteral("notification_daemon")};
+        if (!capabilities.isEmpty())
+            arguments << QStringLiteral("-p") << QStringLiteral("{\"capabilities\": \"%1\"}").arg(capabilities);
+        return arguments;
     }
 
-    static QDBusConnection bus() { return QDBusConnection::sessionBus(); }
-
-    QString m_name;
-    QProcess m_process;
+    DBusMockProcess m_mock;
 };
