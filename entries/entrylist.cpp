@@ -90,9 +90,9 @@ void EntryList::layoutItems()
     m_days.reserve(size_t(m_rows.spanCount()));
     // A day's height follows from how many of its rows show a detail line.
     int y = 0;
+    const int header = headerHeight(), withDetail = rowHeight(true), withoutDetail = rowHeight(false);
     for (const LineList::Count &count : m_rows.countPerSpan(&EntryRow::hasDetail)) {
-        const int height =
-            headerHeight() + int(count.passing) * rowHeight(true) + int(count.lines - count.passing) * rowHeight(false);
+        const int height = header + int(count.passing) * withDetail + int(count.lines - count.passing) * withoutDetail;
         m_days.push_back({y, height});
         y += height;
     }

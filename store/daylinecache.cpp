@@ -631,7 +631,6 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
     const auto end = selection.to ? std::partition_point(begin, days.end(),
                                                          [&](const IndexedDay &day) { return !(last < day.datum); })
                                   : days.end();
-    std::vector<quint32> places;
     Matching *matching = selection.words.isEmpty() ? nullptr : &d->matching(selection.words);
     // Every group of the days has its place: the walk looks each line's up without a bounds check.
     if (matching && matching->matched.size() < d->texts->size())
@@ -641,17 +640,12 @@ std::optional<LineList> DayLineCache::lines(SQLite::Database &db, const Selectio
         if (!matching) {
             result.appendAll(day);
         } else {
-            places.clear();
-            // Local pointers: the compiler need not read them again after each write.
+            // A local pointer: the compiler need not read it again after each write.
             const signed char *matched = matching->matched.data();
-            quint32 place = 0;
-            for (const LineList::Line &line : day->lines) {
+            result.appendWhere(day, [&](const LineList::Line &line) {
                 const signed char known = matched[line.group];
-                if (known > 0 || (known < 0 && d->matches(*matching, qsizetype(line.group))))
-                    places.push_back(place);
-                ++place;
-            }
-            result.append(day, places);
+                return known > 0 || (known < 0 && d->matches(*matching, qsizetype(line.group)));
+            });
         }
         return !selection.limit || result.size() < *selection.limit;
     };

@@ -20,14 +20,6 @@ LineList::LineList(std::shared_ptr<const Texts> texts, std::shared_ptr<const Tas
     : m_texts(std::move(texts)), m_taskIds(std::move(taskIds)), m_tasks(std::move(tasks))
 {}
 
-void LineList::append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places)
-{
-    if (places.empty())
-        return;
-    m_parts.push_back({day, size()});
-    m_places.insert(m_places.end(), places.begin(), places.end());
-}
-
 void LineList::appendAll(const std::shared_ptr<const Day> &day)
 {
     if (day->lines.empty())

@@ -64,9 +64,21 @@ public:
     LineList(std::shared_ptr<const Texts> texts, std::shared_ptr<const TaskIds> taskIds,
              std::shared_ptr<const Tasks> tasks);
 
-    // Appends the lines of `day` at the given places (ascending), or all of its lines.
-    void append(const std::shared_ptr<const Day> &day, const std::vector<quint32> &places);
+    // Appends all lines of `day`, or those that `keep(line)` accepts.
     void appendAll(const std::shared_ptr<const Day> &day);
+    template <class Keep>
+    void appendWhere(const std::shared_ptr<const Day> &day, Keep &&keep)
+    {
+        const qsizetype begin = size();
+        quint32 place = 0;
+        for (const Line &line : day->lines) {
+            if (keep(line))
+                m_places.push_back(place);
+            ++place;
+        }
+        if (size() > begin)
+            m_parts.push_back({day, begin});
+    }
     // Keeps the first `size` lines.
     void truncate(qsizetype size);
 

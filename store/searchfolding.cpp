@@ -158,6 +158,23 @@ qsizetype firstCharacterSize(QStringView text)
     return end > 0 ? end : text.size();
 }
 
+// A word of one or two code units, as typed first, is found through the vectorised search for its first unit:
+// Qt's search for a string walks the text by a rolling hash.
+bool containsWord(QStringView text, QStringView word)
+{
+    if (word.size() > 2)
+        return text.contains(word);
+    if (word.isEmpty())
+        return true;
+    const QChar first = word.front();
+    const qsizetype last = text.size() - word.size();
+    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1)) {
+        if (word.size() == 1 || text[at + 1] == word[1])
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString fold(const QString &text)
@@ -315,7 +332,7 @@ QString foldedTexts(const Texte &texte)
 bool matchesAllWords(QStringView folded, const QStringList &words)
 {
     for (const QString &word : words) {
-        if (!folded.contains(word) && !matchesSomeWord(word, folded))
+        if (!containsWord(folded, word) && !matchesSomeWord(word, folded))
             return false;
     }
     return true;

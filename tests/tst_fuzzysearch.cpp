@@ -91,6 +91,8 @@ private Q_SLOTS:
     void indexAgreesWithThePlainSearch();
     void charactersAgreeWithTheSearch_data();
     void charactersAgreeWithTheSearch();
+    void shortWordsAreFoundWhereContained_data();
+    void shortWordsAreFoundWhereContained();
 };
 
 void TestFuzzySearch::fold_data()
@@ -719,6 +721,38 @@ void TestFuzzySearch::charactersAgreeWithTheSearch()
     QCOMPARE(verdict.has_value(), decided);
     if (verdict)
         QCOMPARE(*verdict, FuzzySearch::matchesAllWords(folded, words));
+}
+
+void TestFuzzySearch::shortWordsAreFoundWhereContained_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("found");
+    const QString text = QStringLiteral("muller dachbau p00012345 angebot-2");
+    QTest::newRow("at the start") << text << QStringLiteral("mu") << true;
+    QTest::newRow("at the end") << text << QStringLiteral("-2") << true;
+    QTest::newRow("last unit alone") << text << QStringLiteral("2") << true;
+    QTest::newRow("second occurrence of the first letter") << text << QStringLiteral("ba") << true;
+    QTest::newRow("first letter only at the end") << QStringLiteral("dach b") << QStringLiteral("bx") << false;
+    QTest::newRow("letters apart") << text << QStringLiteral("mr") << false;
+    QTest::newRow("reversed") << text << QStringLiteral("um") << false;
+    QTest::newRow("repeated letter") << QStringLiteral("baal") << QStringLiteral("aa") << true;
+    QTest::newRow("repeated letter, once") << QStringLiteral("bal") << QStringLiteral("aa") << false;
+    QTest::newRow("whole text") << QStringLiteral("ab") << QStringLiteral("ab") << true;
+    QTest::newRow("longer than the text") << QStringLiteral("a") << QStringLiteral("ab") << false;
+    QTest::newRow("empty text") << QString() << QStringLiteral("a") << false;
+    QTest::newRow("astral character") << QStringLiteral("note \U0001D11E") << QStringLiteral("\U0001D11E") << true;
+    QTest::newRow("astral character lacking") << QStringLiteral("note \U0001D11F") << QStringLiteral("\U0001D11E")
+                                              << false;
+    QTest::newRow("three letters still") << text << QStringLiteral("dac") << true;
+}
+
+void TestFuzzySearch::shortWordsAreFoundWhereContained()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, found);
+    QCOMPARE(FuzzySearch::matchesAllWords(text, {word}), found);
 }
 
 int main(int argc, char **argv)
