@@ -16,6 +16,7 @@
 #include "ui/palette.h"
 #include "ui/palettelabel.h"
 #include "ui/sectionbar.h"
+#include "ui/settlelayouts.h"
 #include "ui/symbolicon.h"
 
 #include <QHBoxLayout>
@@ -248,6 +249,9 @@ void EntriesScreen::showRows()
     m_list->setRows(m_model.rows(), m_model.store().now(), m_model.settings().taktMinuten(), m_model.selection(),
                     emptyText(m_model.filter().isUnrestricted()));
     showFooter();
+    // A longer count can move the totals onto a line of their own, and the list gives up that height (or takes it
+    // back): laid out now, not in a later turn that would paint the window a second time.
+    settleLayouts(this);
 }
 
 void EntriesScreen::showFooter()

@@ -6,9 +6,8 @@
 #include "panel/taskeditcard.h"
 #include "panel/welcomebackscreen.h"
 #include "platform/appearance.h"
+#include "ui/settlelayouts.h"
 
-#include <QCoreApplication>
-#include <QLayout>
 #include <QVBoxLayout>
 
 PanelRoot::PanelRoot(PanelModel &model, DayStore &store, QWidget *parent)
@@ -100,31 +99,11 @@ void PanelRoot::dropCard()
     m_card = nullptr;
 }
 
-namespace {
-
-// Lays out what the refresh changed, innermost first, so every size hint up to the screen is current when
-// the panel is measured, not only once the posted layout requests have come round.
-void settleLayouts(QWidget *screen)
-{
-    if (!screen || screen->isHidden())
-        return;
-    const QList<QLayout *> layouts = screen->findChildren<QLayout *>();
-    for (auto it = layouts.crbegin(); it != layouts.crend(); ++it) {
-        QLayout *layout = *it;
-        if (layout->parentWidget() && layout->parentWidget()->layout() == layout)
-            layout->activate();
-    }
-}
-
-} // namespace
-
 void PanelRoot::refresh()
 {
     update(m_model.mode());
+    // Every size hint up to the screen is current when the panel is measured.
     settleLayouts(currentScreen());
-    // What the layouts asked for in passing (scroll bars, row geometry) is done now, not in a later turn
-    // that would paint the panel a second time.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Q_EMIT refreshed();
 }
 

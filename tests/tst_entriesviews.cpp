@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void footerCount();
     void footerShowsTotalsWhole_data();
     void footerShowsTotalsWhole();
+    void footerLaidOutWithTheKey();
     void emptyTexts_data();
     void emptyTexts();
     void rowTexts_data();
@@ -285,6 +287,43 @@ void TestEntriesViews::footerShowsTotalsWhole()
         }
     }
     QVERIFY2(lastInked >= textEnd - 4 && lastInked <= textEnd, qPrintable(QString::number(lastInked)));
+}
+
+// A key whose count moves the totals onto a line of their own lays the footer and the list out before the
+// window paints, not in a later turn that would paint it a second time.
+void TestEntriesViews::footerLaidOutWithTheKey()
+{
+    WindowFixture f;
+    f.line(f.task(1), u"2025-03-11"_s, 60, texte(u"Kurz"_s, QString(), u"Eins"_s));
+    for (int i = 2; i <= 12; ++i)
+        f.line(f.task(i), u"2025-03-0"_s + QString::number(i % 9 + 1), 359999000,
+               texte(u"Lang"_s, QString(), u"Zwei"_s));
+    f.start();
+    QVERIFY(f.show());
+    auto *search = f.find<QLineEdit>(u"search"_s);
+    auto *count = f.find<QLabel>(u"count"_s);
+    QWidget *footer = f.find<QWidget>(u"footer"_s);
+    QWidget *list = f.find<QWidget>(u"entryList"_s);
+    // A width where the short count fits beside the key hints and the long one does not, in any font.
+    f.window()->resize(1200, 560);
+    QMap<QString, int> widths;
+    for (const QString &query : {u"kurz"_s, u"lang"_s}) {
+        search->setText(query);
+        f.settle(50);
+        widths[query] = count->sizeHint().width();
+    }
+    const int hints = f.find<QWidget>(u"hints"_s)->sizeHint().width();
+    f.window()->resize(36 + hints + 6 + (widths[u"kurz"_s] + widths[u"lang"_s]) / 2, 560);
+    f.settle(50);
+    for (const QString &query : {u"kurz"_s, u"lang"_s, u"kurz"_s}) {
+        const int before = footer->height();
+        search->setText(query);
+        const QRect footerAtKey = footer->geometry(), listAtKey = list->geometry();
+        f.settle(50);
+        QCOMPARE(footerAtKey, footer->geometry());
+        QCOMPARE(listAtKey, list->geometry());
+        QVERIFY2(footer->height() != before, qPrintable(query));
+    }
 }
 
 void TestEntriesViews::emptyTexts_data()
