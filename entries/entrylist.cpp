@@ -8,6 +8,7 @@
 #include "store/saturating.h"
 #include "ui/palette.h"
 #include "ui/palettelabel.h"
+#include "ui/panelscrollbar.h"
 #include "ui/rowlist.h"
 
 #include <QScrollBar>
@@ -30,6 +31,9 @@ EntryList::EntryList(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Repainted with every key that changes the list's length: the slim handle paints in a fraction of the style's
+    // time.
+    setVerticalScrollBar(new PanelScrollBar(this));
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_content->setObjectName(QStringLiteral("entryRows"));
@@ -91,7 +95,7 @@ void EntryList::layoutItems()
     // A day's height follows from how many of its rows show a detail line.
     int y = 0;
     const int header = headerHeight(), withDetail = rowHeight(true), withoutDetail = rowHeight(false);
-    for (const LineList::Count &count : m_rows.countPerSpan(&EntryRow::hasDetail)) {
+    for (const LineList::Count &count : m_rows.countPerSpan(&EntryRow::hasDetail, m_detail)) {
         const int height = header + int(count.passing) * withDetail + int(count.lines - count.passing) * withoutDetail;
         m_days.push_back({y, height});
         y += height;

@@ -59,6 +59,8 @@ private:
     RowList *m_content;
     PaletteLabel *m_empty;
     LineList m_rows;
+    // Whether each set of texts shows a detail line, for every list over the same texts.
+    LineList::Verdicts m_detail;
     qint64 m_taktMinuten = 0;
     std::vector<Day> m_days; // by the list's spans
     Instant m_now{};

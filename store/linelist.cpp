@@ -91,13 +91,19 @@ LineList::Span LineList::span(qsizetype k) const
     return {m_parts[size_t(k)].day->datum, m_parts[size_t(k)].begin, partEnd(k)};
 }
 
-std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(const Texte &)> &test) const
+std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(const Texte &)> &test,
+                                                   Verdicts &verdicts) const
 {
     std::vector<Count> counts(static_cast<size_t>(spanCount()));
     if (!m_texts)
         return counts;
-    std::vector<signed char> passes(m_texts->size(), -1); // by group; -1: not asked yet
-    signed char *passing = passes.data();
+    // Numbers name the same texts for as long as the texts are shared; other texts start over.
+    if (verdicts.texts != m_texts) {
+        verdicts.texts = m_texts;
+        verdicts.passes.clear();
+    }
+    verdicts.passes.resize(m_texts->size(), -1);
+    signed char *passing = verdicts.passes.data();
     const quint32 *places = m_places.data();
     for (qsizetype k = 0; k < spanCount(); ++k) {
         const Line *lines = m_parts[size_t(k)].day->lines.data();

@@ -96,14 +96,20 @@ public:
     // The span of the line at `i`.
     qsizetype spanOf(qsizetype i) const { return partOf(i); }
 
-    // For each span, how many lines it has and how many of them have texts that pass `test`; asked once per set
-    // of texts.
+    // For each span, how many lines it has and how many of them have texts that pass `test`. The answers are kept
+    // in `verdicts` per set of texts, for the next lists over the same texts: after the first list, a list of years
+    // reads no texts at all.
     struct Count
     {
         qsizetype lines = 0;
         qsizetype passing = 0;
     };
-    std::vector<Count> countPerSpan(const std::function<bool(const Texte &)> &test) const;
+    struct Verdicts
+    {
+        std::shared_ptr<const Texts> texts;
+        std::vector<signed char> passes; // by group; -1: not asked yet
+    };
+    std::vector<Count> countPerSpan(const std::function<bool(const Texte &)> &test, Verdicts &verdicts) const;
 
     // The place of the first line whose id is `id`, or -1.
     qsizetype indexOf(const QString &id) const;

@@ -582,6 +582,22 @@ void TestEntryQuery::searchOverAGeneratedHistory()
                                                                                   {std::nullopt, u"2024-03-31"_s},
                                                                                   {u"2025-06-04"_s, u"2025-05-01"_s}};
     qsizetype found = 0;
+    const auto withProjectAndTask = [](const Texte &t) { return !t.projekt.isEmpty() && !t.aufgabe.isEmpty(); };
+    // Kept from list to list, as the entries list keeps them.
+    LineList::Verdicts verdicts;
+    const auto countsAgree = [&](const LineList &kept, const QList<DayRow> &expected) {
+        const std::vector<LineList::Count> counted = kept.countPerSpan(withProjectAndTask, verdicts);
+        if (qsizetype(counted.size()) != kept.spanCount())
+            return false;
+        for (qsizetype k = 0; k < kept.spanCount(); ++k) {
+            const auto first = expected.begin() + kept.span(k).begin, last = expected.begin() + kept.span(k).end;
+            if (counted[size_t(k)].lines != last - first ||
+                counted[size_t(k)].passing !=
+                    std::count_if(first, last, [&](const DayRow &row) { return withProjectAndTask(row.texte); }))
+                return false;
+        }
+        return true;
+    };
     for (const auto &[from, to] : ranges) {
         for (const QString &text : typed) {
             const EntryQuery::Filter filter{text, from, to, 10};
@@ -597,15 +613,7 @@ void TestEntryQuery::searchOverAGeneratedHistory()
             QCOMPARE(totals.totalSeconds, worked);
             QCOMPARE(totals.billedSeconds, billedSeconds(expected, now, 15));
             QCOMPARE(spans(kept), daySections(expected));
-            const auto withProjectAndTask = [](const Texte &t) { return !t.projekt.isEmpty() && !t.aufgabe.isEmpty(); };
-            const std::vector<LineList::Count> counted = kept.countPerSpan(withProjectAndTask);
-            QCOMPARE(qsizetype(counted.size()), kept.spanCount());
-            for (qsizetype k = 0; k < kept.spanCount(); ++k) {
-                const auto first = expected.begin() + kept.span(k).begin, last = expected.begin() + kept.span(k).end;
-                QCOMPARE(counted[size_t(k)].lines, last - first);
-                QCOMPARE(counted[size_t(k)].passing,
-                         std::count_if(first, last, [&](const DayRow &row) { return withProjectAndTask(row.texte); }));
-            }
+            QVERIFY(countsAgree(kept, expected));
             for (const qsizetype i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
                 if (i >= 0 && i < expected.size())
                     QCOMPARE(expected[kept.indexOf(expected[i].id)].id, expected[i].id);
@@ -613,6 +621,20 @@ void TestEntryQuery::searchOverAGeneratedHistory()
         }
     }
     QVERIFY(found > 10000);
+    // Another program gives the oldest entries a task text and takes it from the newest: every day is read
+    // again, and the sets of texts are numbered anew.
+    {
+        SQLite::Database writer(store.filePath().toStdString(), SQLite::OPEN_READWRITE);
+        writer.exec("UPDATE timeEntry SET aufgabe = 'Neu' WHERE id IN (SELECT id FROM timeEntry ORDER BY id LIMIT 500)");
+        writer.exec("UPDATE timeEntry SET aufgabe = '' WHERE id IN (SELECT id FROM timeEntry ORDER BY id DESC LIMIT 500)");
+    }
+    for (const QString &text : {u"a"_s, u"e"_s}) {
+        const EntryQuery::Filter filter{text, std::nullopt, std::nullopt, 10};
+        const LineList kept = store.searchEntries(filter);
+        const QList<DayRow> expected = EntryQuery::search(plain, filter, now).toList();
+        QCOMPARE(kept.toList(), expected);
+        QVERIFY(countsAgree(kept, expected));
+    }
     QCOMPARE(store.exportLines(u"0001-01-01"_s, u"9999-12-31"_s, 15),
              CSVExport::lines(plain, u"0001-01-01"_s, u"9999-12-31"_s, now, 15));
 }

@@ -1,4 +1,5 @@
-// The panel lists' scroll bar: a slim rounded handle on the list's own background, as cheap to paint as a row.
+// The lists' scroll bar, in the panel and the entries window: a slim rounded handle on the list's own background,
+// as cheap to paint as a row.
 #pragma once
 
 #include <QScrollBar>
