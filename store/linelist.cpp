@@ -24,9 +24,9 @@ void LineList::appendAll(const std::shared_ptr<const Day> &day)
 {
     if (day->lines.empty())
         return;
-    m_parts.push_back({day, size()});
+    m_parts.push_back({day, size(), !day->running.empty()});
     for (quint32 place = 0; place < quint32(day->lines.size()); ++place)
-        m_places.push_back(place);
+        take(day->lines[place], place);
 }
 
 void LineList::truncate(qsizetype size)
@@ -34,6 +34,8 @@ void LineList::truncate(qsizetype size)
     if (size >= this->size())
         return;
     m_places.resize(size_t(std::max<qsizetype>(size, 0)));
+    m_groups.resize(m_places.size());
+    m_doneSeconds.resize(m_places.size());
     while (!m_parts.empty() && m_parts.back().begin >= this->size())
         m_parts.pop_back();
     m_lastPart = 0;
@@ -92,7 +94,7 @@ LineList::Span LineList::span(qsizetype k) const
 }
 
 std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(const Texte &)> &test,
-                                                   Verdicts &verdicts) const
+                                                    Verdicts &verdicts) const
 {
     std::vector<Count> counts(static_cast<size_t>(spanCount()));
     if (!m_texts)
@@ -104,13 +106,12 @@ std::vector<LineList::Count> LineList::countPerSpan(const std::function<bool(con
     }
     verdicts.passes.resize(m_texts->size(), -1);
     signed char *passing = verdicts.passes.data();
-    const quint32 *places = m_places.data();
+    const quint32 *groups = m_groups.data();
     for (qsizetype k = 0; k < spanCount(); ++k) {
-        const Line *lines = m_parts[size_t(k)].day->lines.data();
         const qsizetype begin = m_parts[size_t(k)].begin, end = partEnd(k);
         qsizetype passed = 0;
         for (qsizetype i = begin; i < end; ++i) {
-            const quint32 group = lines[places[i]].group;
+            const quint32 group = groups[i];
             if (passing[group] < 0)
                 passing[group] = test((*m_texts)[group]) ? 1 : 0;
             passed += passing[group];
@@ -142,17 +143,14 @@ LineList::Totals LineList::totals(Instant at, qint64 taktMinuten) const
 {
     // One walk for both: the footer asks for them together after every key.
     Totals sum;
-    const quint32 *places = m_places.data();
+    const qint64 *done = m_doneSeconds.data();
     for (qsizetype k = 0; k < spanCount(); ++k) {
-        const Day &day = *m_parts[size_t(k)].day;
-        const Line *lines = day.lines.data();
+        const Part &part = m_parts[size_t(k)];
         const qsizetype end = partEnd(k);
-        const bool anyRunning = !day.running.empty(); // most days have none
-        for (qsizetype i = m_parts[size_t(k)].begin; i < end; ++i) {
-            const quint32 place = places[i];
-            const qint64 seconds = !anyRunning
-                                       ? lines[place].doneSeconds
-                                       : DayRow::secondsAt(lines[place].doneSeconds, day.runningSince(place), at);
+        for (qsizetype i = part.begin; i < end; ++i) {
+            // Most days have no running line: their seconds are as done.
+            const qint64 seconds =
+                !part.running ? done[i] : DayRow::secondsAt(done[i], part.day->runningSince(m_places[size_t(i)]), at);
             sum.totalSeconds = Saturating::add(sum.totalSeconds, seconds);
             sum.billedSeconds = Saturating::add(sum.billedSeconds, roundUpToTakt(seconds, taktMinuten));
         }

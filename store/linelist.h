@@ -66,18 +66,17 @@ public:
 
     // Appends all lines of `day`, or those that `keep(line)` accepts.
     void appendAll(const std::shared_ptr<const Day> &day);
-    template <class Keep>
-    void appendWhere(const std::shared_ptr<const Day> &day, Keep &&keep)
+    template <class Keep> void appendWhere(const std::shared_ptr<const Day> &day, Keep &&keep)
     {
         const qsizetype begin = size();
         quint32 place = 0;
         for (const Line &line : day->lines) {
             if (keep(line))
-                m_places.push_back(place);
+                take(line, place);
             ++place;
         }
         if (size() > begin)
-            m_parts.push_back({day, begin});
+            m_parts.push_back({day, begin, !day->running.empty()});
     }
     // Keeps the first `size` lines.
     void truncate(qsizetype size);
@@ -128,8 +127,16 @@ private:
     struct Part
     {
         std::shared_ptr<const Day> day;
-        qsizetype begin = 0; // of its lines in m_places
+        qsizetype begin = 0;  // of its lines in m_places
+        bool running = false; // some line of the day runs
     };
+
+    void take(const Line &line, quint32 place)
+    {
+        m_places.push_back(place);
+        m_groups.push_back(line.group);
+        m_doneSeconds.push_back(line.doneSeconds);
+    }
 
     qsizetype partOf(qsizetype i) const;
     const Part &partAt(qsizetype i) const { return m_parts[size_t(partOf(i))]; }
@@ -139,6 +146,9 @@ private:
     std::shared_ptr<const TaskIds> m_taskIds;
     std::shared_ptr<const Tasks> m_tasks;
     std::vector<Part> m_parts;
-    std::vector<quint32> m_places;    // of each line: its place in its day
+    std::vector<quint32> m_places; // of each line: its place in its day
+    // Of each line too, side by side: the counts and totals over years of lines read them without visiting the days.
+    std::vector<quint32> m_groups;
+    std::vector<qint64> m_doneSeconds;
     mutable qsizetype m_lastPart = 0; // lines are mostly asked for in order
 };
