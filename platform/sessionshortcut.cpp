@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -13,6 +17,16 @@ void releaseAtExit()
 {
     if (installedShortcut)
         installedShortcut->release();
+}
+
+// The GTK theme's own display connection may notice the break first, and GTK's handler ends the process with _exit(),
+// past every atexit() handler: this one takes the binding away first, then ends the process as Xlib's own does.
+int releaseOnBrokenDisplay(Display *display)
+{
+    releaseAtExit();
+    std::fprintf(stderr, "Fatal IO error on X server %s: the X11 connection broke.\n",
+                 display ? DisplayString(display) : "");
+    _exit(1);
 }
 
 } // namespace
@@ -56,6 +70,8 @@ SessionShortcut::Route SessionShortcut::bind(quint32 macKeyCode, quint32 carbonM
         static const bool releasedAtExit = std::atexit(releaseAtExit) == 0;
         if (releasedAtExit)
             installedShortcut = this;
+        // Installed after the GTK theme's display has set its own.
+        XSetIOErrorHandler(releaseOnBrokenDisplay);
         m_route = Route::desktop;
         return m_route;
     }

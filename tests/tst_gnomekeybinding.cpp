@@ -391,8 +391,12 @@ void TestGnomeKeybinding::programLeavesNoBindingBehind()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
-    if (signal == 0)
-        QVERIFY(program.readAllStandardError().contains("The X11 connection broke"));
+    if (signal == 0) {
+        // Qt's connection or, on a GNOME session, the GTK theme's own one: whichever notices first says so and ends
+        // the program.
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.contains("The X11 connection broke") || said.contains("Fatal IO error"), said.constData());
+    }
     QCOMPARE(list(), QStringLiteral("@as []"));
     QCOMPARE(ourKey(QStringLiteral("command")), QStringLiteral("''"));
 }
