@@ -58,14 +58,14 @@ qsizetype LineList::partEnd(qsizetype k) const
 
 const Texte &LineList::texte(qsizetype i) const
 {
-    return (*m_texts)[partAt(i).day->lines[m_places[size_t(i)]].group];
+    return (*m_texts)[m_groups[size_t(i)]];
 }
 
 qint64 LineList::seconds(qsizetype i, Instant at) const
 {
-    const Day &day = *partAt(i).day;
-    const quint32 place = m_places[size_t(i)];
-    return DayRow::secondsAt(day.lines[place].doneSeconds, day.runningSince(place), at);
+    const Part &part = partAt(i);
+    const qint64 done = m_doneSeconds[size_t(i)];
+    return part.running ? DayRow::secondsAt(done, part.day->runningSince(m_places[size_t(i)]), at) : done;
 }
 
 DayRow LineList::at(qsizetype i) const
