@@ -3,6 +3,7 @@
 #include "store/failuretext.h"
 #include "store/folderlock.h"
 #include "store/migrator.h"
+#include "store/privatefiles.h"
 #include "store/replacedfile.h"
 #include "store/runningentries.h"
 #include "store/schema.h"
@@ -17,8 +18,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <sys/file.h>
@@ -54,7 +53,7 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
     m_filePath = QDir(m_folder).absoluteFilePath(QStringLiteral("zeitfalter.sqlite"));
     // Before anything is created: a refused second program leaves the folder as it was.
     m_folderLock = std::make_unique<FolderLock>(folderInfo.absoluteFilePath());
-    if (!QDir().mkpath(m_folder))
+    if (!PrivateFiles::makeFolder(m_folder))
         throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht angelegt werden.").arg(m_folder));
     // SQLite needs to create its journal beside the file; without that every later write would fail.
     if (!folderInfo.isDir() || !folderInfo.isReadable() || !folderInfo.isWritable() || !folderInfo.isExecutable()) {
@@ -71,6 +70,8 @@ AppDatabase::Connection AppDatabase::open(Opening opening) const
 {
     Connection connection;
     const int create = opening == Opening::create ? SQLite::OPEN_CREATE : 0;
+    if (create)
+        PrivateFiles::makeFile(m_filePath);
     try {
         connection.db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
                                                            SQLite::OPEN_READWRITE | create | SQLite::OPEN_NOMUTEX);
@@ -120,21 +121,16 @@ AppDatabase::Connection AppDatabase::open(Opening opening) const
     return connection;
 }
 
-// On Linux flock and SQLite's fcntl locks do not see each other, and no file is added to the folder. The lock
-// on the file also refuses an older program that knows only this one.
+// A flock on the file is what earlier versions look for, so they stay away while this one runs; on Linux it and
+// SQLite's fcntl locks do not see each other. It refuses nothing here: any reader of the file can take one, and
+// the folder lock keeps a second program away.
 void AppDatabase::lockFile(QFile &lock) const
 {
     if (!lock.open(QIODevice::ReadOnly)) {
         throw DatabaseError(
             QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, lock.errorString()));
     }
-    if (flock(lock.handle(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) {
-            throw DatabaseError(QStringLiteral("Die Datei %1 konnte nicht gesperrt werden: %2")
-                                    .arg(m_filePath, QString::fromLocal8Bit(strerror(errno))));
-        }
-        throw DatabaseError(FolderLock::heldElsewhere(QFileInfo(m_folder).absoluteFilePath()));
-    }
+    ::flock(lock.handle(), LOCK_EX | LOCK_NB);
 }
 
 AppDatabase::~AppDatabase() = default;

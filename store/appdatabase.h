@@ -23,9 +23,9 @@ class AppDatabase final
 {
 public:
     // Opens or creates "zeitfalter.sqlite" in `directory`, else in the per-user data folder, and migrates it.
-    // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read. One writer per
-    // folder: the folder's path and the file (flock) stay locked while this object lives, and a second opening
-    // is refused, also while the file is moved away.
+    // Throws DatabaseError naming the file; never truncates or rewrites a file it cannot read. A folder and file
+    // it makes are private to the user. One writer per folder: the folder's path stays locked while this object
+    // lives, and a second opening is refused, also while the file is moved away.
     //
     // A file moved, deleted or replaced while the program runs refuses every write. Each block first looks at
     // the path: while it holds no database of ours a write block fails saying so, and a read block reads on

@@ -2,11 +2,13 @@
 
 #include "store/databaseerror.h"
 #include "store/failuretext.h"
+#include "store/privatefiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 
@@ -34,10 +36,9 @@ QString resolvedPath(const QString &folder)
 }
 
 // The lock file's name: a hash of the path, which may be longer than a file name can be.
-QString lockName(const QString &folder)
+QByteArray lockName(const QString &folder)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(resolvedPath(folder).toUtf8(), QCryptographicHash::Sha256).toHex() + ".lock");
+    return QCryptographicHash::hash(resolvedPath(folder).toUtf8(), QCryptographicHash::Sha256).toHex() + ".lock";
 }
 
 // A folder only this user can enter: owned by the user, no symbolic link, no rights for anyone else.
@@ -48,65 +49,101 @@ bool isPrivateFolder(const QByteArray &path)
            (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// Creates `path` only for this user when it is missing; gives whether it is private now.
-bool privateFolder(const QByteArray &path)
+// "zeitfalter" in the user's cache folder; empty without one.
+QString cacheLocks()
 {
-    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return false;
-    return isPrivateFolder(path);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/zeitfalter");
 }
 
-// The folder of the lock files: "zeitfalter" in the runtime folder, else "zeitfalter-<uid>" in the temporary
-// folder; empty when neither is private to the user.
-QByteArray lockFolder()
+struct Place
 {
+    QByteArray folder;
+    bool create = true;
+};
+
+// In this order in every program, so that of two starting at once one always gets all it needs.
+std::vector<Place> places()
+{
+    std::vector<Place> places;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
-        const QByteArray folder = runtime + "/zeitfalter";
-        if (privateFolder(folder))
-            return folder;
-    }
-    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/zeitfalter-" + QByteArray::number(geteuid());
-    return privateFolder(folder) ? folder : QByteArray();
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        places.push_back({runtime + "/zeitfalter"});
+    if (const QString cache = cacheLocks(); !cache.isEmpty())
+        places.push_back({QFile::encodeName(cache)});
+    // Where earlier versions locked without a runtime folder: looked at only when it is the user's own, never made.
+    const QByteArray earlier = QFile::encodeName(QDir::tempPath()) + "/zeitfalter-" + QByteArray::number(geteuid());
+    if (isPrivateFolder(earlier))
+        places.push_back({earlier, false});
+    return places;
+}
+
+struct Attempt
+{
+    enum
+    {
+        locked,
+        held,
+        unusable,
+    } outcome;
+    int file = -1;
+    int cause = 0;
+};
+
+Attempt lockIn(const Place &place, const QByteArray &name)
+{
+    if (place.create && !(PrivateFiles::makeFolder(QFile::decodeName(place.folder)) && isPrivateFolder(place.folder)))
+        return {Attempt::unusable};
+    const QByteArray path = place.folder + '/' + name;
+    const int file =
+        ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (place.create ? O_CREAT : 0), S_IRUSR | S_IWUSR);
+    if (file < 0)
+        return {Attempt::unusable, -1, place.create ? errno : 0};
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+        return {Attempt::locked, file};
+    const int error = errno;
+    ::close(file);
+    return {error == EWOULDBLOCK ? Attempt::held : Attempt::unusable, -1, error};
 }
 
 } // namespace
 
-QString FolderLock::heldElsewhere(const QString &folder)
-{
-    return QStringLiteral("Der Datenordner %1 wird schon von einem anderen laufenden Zeitfalter verwendet. Es kann "
-                          "nur eines je Datenordner laufen.")
-        .arg(folder);
-}
-
 FolderLock::FolderLock(const QString &folder)
 {
-    const QByteArray locks = lockFolder();
-    if (locks.isEmpty()) {
-        throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: es gibt keinen Ordner nur "
-                                           "für diesen Benutzer ($XDG_RUNTIME_DIR oder %2/zeitfalter-%3).")
-                                .arg(folder, QDir::tempPath())
-                                .arg(geteuid()));
+    const QByteArray name = lockName(folder);
+    int cause = 0;
+    for (const Place &place : places()) {
+        const Attempt attempt = lockIn(place, name);
+        if (attempt.outcome == Attempt::locked) {
+            m_files.push_back(attempt.file);
+        } else if (attempt.outcome == Attempt::held) {
+            release();
+            throw DatabaseError(QStringLiteral("Der Datenordner %1 wird schon von einem anderen laufenden Zeitfalter "
+                                               "verwendet. Es kann nur eines je Datenordner laufen.")
+                                    .arg(folder));
+        } else if (attempt.cause != 0) {
+            cause = attempt.cause;
+        }
     }
-    const QByteArray path = locks + '/' + QFile::encodeName(lockName(folder));
-    m_file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (m_file < 0) {
+    if (!m_files.empty())
+        return;
+    if (cause != 0) {
         throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: %2")
-                                .arg(folder, FailureText::fileCause(errno)));
+                                .arg(folder, FailureText::fileCause(cause)));
     }
-    if (::flock(m_file, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(m_file);
-        m_file = -1;
-        if (error == EWOULDBLOCK)
-            throw DatabaseError(heldElsewhere(folder));
-        throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: %2")
-                                .arg(folder, FailureText::fileCause(error)));
-    }
+    throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht gesperrt werden: es gibt keinen Ordner nur "
+                                       "für diesen Benutzer ($XDG_RUNTIME_DIR oder %2).")
+                            .arg(folder, cacheLocks()));
 }
 
 FolderLock::~FolderLock()
 {
-    if (m_file >= 0)
-        ::close(m_file);
+    release();
+}
+
+void FolderLock::release()
+{
+    for (const int file : m_files)
+        ::close(file);
+    m_files.clear();
 }

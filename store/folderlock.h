@@ -1,11 +1,13 @@
-// One writer per data folder, by the folder's path: a flock on a file named after the path in the user's runtime
-// folder ($XDG_RUNTIME_DIR, private to the user and the same in every network namespace; without it a private
-// folder of the user's own in the temporary folder), held while the object lives. It follows the path, not the
-// file, so a second program on the folder is refused even while the database is moved away, deleted or replaced,
-// and no other user can take it first.
+// One writer per data folder, by the folder's path: a flock on a file named after the path, held while the object
+// lives, in folders that only the user can write: "zeitfalter" in the user's runtime folder ($XDG_RUNTIME_DIR, when
+// it is private to the user) and in the user's cache folder, which a login without a runtime folder shares too.
+// It follows the path, not the file, so a second program on the folder is refused even while the database is moved
+// away, deleted or replaced; and no other user can take it first, by a lock or by a name.
 #pragma once
 
 #include <QString>
+
+#include <vector>
 
 class FolderLock final
 {
@@ -16,9 +18,8 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    // "Der Datenordner … wird schon von einem anderen laufenden Zeitfalter verwendet …".
-    static QString heldElsewhere(const QString &folder);
-
 private:
-    int m_file = -1;
+    void release();
+
+    std::vector<int> m_files;
 };

@@ -2,6 +2,7 @@
 
 #include "store/databaseerror.h"
 #include "store/failuretext.h"
+#include "store/privatefiles.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -73,6 +74,7 @@ QString keepCopy(SQLite::Database &held, const QString &folder, const QDateTime 
         return DatabaseError(QStringLiteral("Die bisherige Datenbank konnte nicht als %1 gesichert werden: %2")
                                  .arg(path, cause));
     };
+    PrivateFiles::makeFile(path);
     sqlite3 *copy = nullptr;
     int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &copy,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -1,7 +1,9 @@
 // Opening, migrating and writing the database, and the row mapping of the records.
+#include "otheruser.h"
 #include "store/appdatabase.h"
 #include "store/failuretext.h"
 #include "store/migrator.h"
+#include "store/replacedfile.h"
 #include "store/rowmapping.h"
 #include "store/schema.h"
 
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -67,58 +70,22 @@ QString openFailure(const QString &folder)
     }
 }
 
-// Permissions do not stop root, so as root the opening runs in a child process as "nobody".
+// Permissions do not stop root, so as root the opening runs as another user.
 QString openFailureUnprivileged(const QString &folder)
 {
-    if (geteuid() != 0)
+    if (!OtherUser::available())
         return openFailure(folder);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return QStringLiteral("<pipe failed>");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QByteArray result = "<setuid failed>";
-        if (setgid(65534) == 0 && setuid(65534) == 0)
-            result = openFailure(folder).toUtf8();
-        [[maybe_unused]] auto written = write(fds[1], result.constData(), size_t(result.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray result;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return QString::fromUtf8(result);
+    return QString::fromUtf8(OtherUser().run([&] { return openFailure(folder).toUtf8(); }));
 }
 
 // The opening of `folder` from a child process in a network namespace of its own, as `unshare -n` starts one.
 QString openFailureInOwnNetwork(const QString &folder)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return QStringLiteral("<pipe failed>");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QByteArray result = "<unshare failed>";
-        if (unshare(CLONE_NEWNET) == 0)
-            result = openFailure(folder).toUtf8();
-        [[maybe_unused]] auto written = write(fds[1], result.constData(), size_t(result.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray result;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return QString::fromUtf8(result);
+    return QString::fromUtf8(inChildProcess([&] {
+        if (unshare(CLONE_NEWNET) != 0)
+            return QByteArray("<unshare failed>");
+        return openFailure(folder).toUtf8();
+    }));
 }
 
 // The name in the abstract socket namespace that earlier versions took as the lock of `folder`.
@@ -143,6 +110,58 @@ int bindAbstract(const QByteArray &name)
     }
     return fd;
 }
+
+// The name of the lock file of `folder`, in every place the lock is taken.
+QString lockFileName(const QString &folder)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFileInfo(folder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256).toHex() +
+        ".lock");
+}
+
+// The permission bits of `path`, as lstat gives them; -1 when nothing is there.
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Environment variables of one test; what was there before comes back at its end.
+class Environment
+{
+public:
+    Environment() = default;
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+    ~Environment()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    void set(const char *name, const QString &value)
+    {
+        save(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    void unset(const char *name)
+    {
+        save(name);
+        qunsetenv(name);
+    }
+
+private:
+    void save(const char *name)
+    {
+        if (!m_saved.contains(name))
+            m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+
+    std::map<QByteArray, std::optional<QByteArray>> m_saved;
+};
 
 // A raw connection with the settings AppDatabase uses, for building old databases.
 std::unique_ptr<SQLite::Database> rawDatabase(const QString &folder)
@@ -216,6 +235,15 @@ private Q_SLOTS:
     void otherNetworkNamespaceIsRefused();
     void lockFolder_data();
     void lockFolder();
+    void loginWithoutRuntimeFolderIsRefused();
+    void fileLockedByAnyReader_data();
+    void fileLockedByAnyReader();
+    void nameAtEarlierLockPlace_data();
+    void nameAtEarlierLockPlace();
+    void earlierVersionAtEarlierLockPlace_data();
+    void earlierVersionAtEarlierLockPlace();
+    void recordsArePrivate_data();
+    void recordsArePrivate();
     void movedFileIsSaid();
 
     void recordsRoundTrip();
@@ -420,7 +448,8 @@ void TestAppDatabase::failedMigrationLeavesNothing()
         Migrator::migrate(*raw, migrations, "/x/zeitfalter.sqlite");
         QFAIL("migration did not fail");
     } catch (const DatabaseError &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains("broken") && QString::fromUtf8(error.what()).contains("/x/zeitfalter.sqlite"),
+        QVERIFY2(QString::fromUtf8(error.what()).contains("broken") &&
+                     QString::fromUtf8(error.what()).contains("/x/zeitfalter.sqlite"),
                  qPrintable(QString::fromUtf8(error.what())));
     }
     QCOMPARE(Migrator::applied(*raw), QStringList{"v1"});
@@ -640,36 +669,17 @@ void TestAppDatabase::oldLockNameHeldByAnyone()
     QFETCH(bool, otherUser);
     QTemporaryDir temp;
     const QByteArray name = oldLockName(temp.path());
-    pid_t holder = -1;
+    OtherUser stranger;
     int held = -1;
     if (!otherUser) {
         held = bindAbstract(name);
         QVERIFY(held >= 0);
     } else {
-        if (geteuid() != 0)
+        if (!OtherUser::available())
             QSKIP("needs root to run a process as another user");
-        int fds[2];
-        QCOMPARE(pipe(fds), 0);
-        holder = fork();
-        if (holder == 0) {
-            close(fds[0]);
-            const bool bound = setgid(65534) == 0 && setuid(65534) == 0 && bindAbstract(name) >= 0;
-            [[maybe_unused]] auto written = write(fds[1], bound ? "1" : "0", 1);
-            close(fds[1]);
-            pause();
-            _exit(0);
-        }
-        close(fds[1]);
-        char bound = '0';
-        QCOMPARE(read(fds[0], &bound, 1), ssize_t(1));
-        close(fds[0]);
-        QCOMPARE(bound, '1');
+        QVERIFY(stranger.hold([&] { return bindAbstract(name) >= 0; }));
     }
     const QString message = openFailure(temp.path());
-    if (holder > 0) {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-    }
     if (held >= 0)
         ::close(held);
     QCOMPARE(message, QString());
@@ -693,40 +703,254 @@ void TestAppDatabase::otherNetworkNamespaceIsRefused()
 void TestAppDatabase::lockFolder_data()
 {
     QTest::addColumn<QString>("runtime");
-    QTest::addColumn<bool>("inRuntime");
-    QTest::newRow("runtime folder") << "private" << true;
-    QTest::newRow("no runtime folder") << "unset" << false;
-    QTest::newRow("runtime folder open to others") << "open" << false;
+    QTest::addColumn<bool>("cache");
+    QTest::addColumn<QStringList>("locks");
+    QTest::newRow("private runtime folder") << "private" << true << QStringList{"runtime", "cache"};
+    QTest::newRow("no runtime folder") << "unset" << true << QStringList{"cache"};
+    QTest::newRow("runtime folder open to others") << "open" << true << QStringList{"cache"};
+    QTest::newRow("no usable cache folder") << "private" << false << QStringList{"runtime"};
+    QTest::newRow("neither") << "unset" << false << QStringList();
 }
 
-// The lock lives in the user's runtime folder; without a private one, in a folder of the user's own in the
-// temporary folder. Either way a second opening is refused.
+// The lock lives in the user's runtime folder, when that is private, and in the user's cache folder; nothing of it
+// in the temporary folder. A second opening is refused; without any private place the opening fails and says why.
 void TestAppDatabase::lockFolder()
 {
     QFETCH(QString, runtime);
-    QFETCH(bool, inRuntime);
+    QFETCH(bool, cache);
+    QFETCH(QStringList, locks);
     QTemporaryDir temp;
     QTemporaryDir runtimeFolder;
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+    QTemporaryDir cacheFolder;
+    QTemporaryDir tmp;
+    Environment environment;
+    environment.set("TMPDIR", tmp.path());
+    environment.set("XDG_CACHE_HOME", cacheFolder.path());
     if (runtime == "unset") {
-        qunsetenv("XDG_RUNTIME_DIR");
+        environment.unset("XDG_RUNTIME_DIR");
     } else {
         QVERIFY(QFile::setPermissions(runtimeFolder.path(), runtime == "open" ? QFileDevice::Permissions(0x7755)
-                                                                               : QFileDevice::Permissions(0x7700)));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+                                                                              : QFileDevice::Permissions(0x7700)));
+        environment.set("XDG_RUNTIME_DIR", runtimeFolder.path());
     }
+    if (!cache)
+        writeFile(cacheFolder.filePath("zeitfalter"), "kein Ordner");
+
+    const QString message = openFailure(temp.path());
+    if (locks.isEmpty()) {
+        QVERIFY2(message.contains(temp.path()) && message.contains("es gibt keinen Ordner nur für diesen Benutzer") &&
+                     message.contains(cacheFolder.filePath("zeitfalter")),
+                 qPrintable(message));
+        return;
+    }
+    QCOMPARE(message, QString());
     AppDatabase first(temp.path());
     QVERIFY(openFailure(temp.path()).contains("anderen laufenden Zeitfalter"));
-    const QString locks = inRuntime ? runtimeFolder.filePath("zeitfalter")
-                                    : QDir::tempPath() + QStringLiteral("/zeitfalter-%1").arg(geteuid());
-    QCOMPARE(QDir(locks).entryList(QDir::Files).size() >= 1, true);
-    struct stat info = {};
-    QCOMPARE(lstat(QFile::encodeName(locks).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, 0700u);
-    QCOMPARE(info.st_uid, geteuid());
-    if (!inRuntime)
-        QVERIFY(!QDir(runtimeFolder.filePath("zeitfalter")).exists());
+    const std::map<QString, QString> places = {{"runtime", runtimeFolder.filePath("zeitfalter")},
+                                               {"cache", cacheFolder.filePath("zeitfalter")}};
+    for (const auto &[place, folder] : places) {
+        const QString lock = QDir(folder).filePath(lockFileName(temp.path()));
+        QCOMPARE(QFile::exists(lock), locks.contains(place));
+        if (!locks.contains(place))
+            continue;
+        QCOMPARE(modeOf(folder), 0700);
+        struct stat info = {};
+        QCOMPARE(lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(info.st_uid, geteuid());
+        // What another program looks for: the lock held on that file.
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        ::close(fd);
+    }
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// Two logins of the user, one of them without a runtime folder (a shell through ssh or su), share the lock in the
+// cache folder.
+void TestAppDatabase::loginWithoutRuntimeFolderIsRefused()
+{
+    QTemporaryDir temp;
+    QTemporaryDir runtimeFolder;
+    QTemporaryDir cacheFolder;
+    Environment environment;
+    environment.set("XDG_CACHE_HOME", cacheFolder.path());
+    QVERIFY(QFile::setPermissions(runtimeFolder.path(), QFileDevice::Permissions(0x7700)));
+    for (const bool firstWithRuntime : {true, false}) {
+        environment.set("XDG_RUNTIME_DIR", runtimeFolder.path());
+        if (!firstWithRuntime)
+            environment.unset("XDG_RUNTIME_DIR");
+        AppDatabase first(temp.path());
+        if (firstWithRuntime)
+            environment.unset("XDG_RUNTIME_DIR");
+        else
+            environment.set("XDG_RUNTIME_DIR", runtimeFolder.path());
+        const QString message = openFailure(temp.path());
+        QVERIFY2(message.contains("anderen laufenden Zeitfalter"), qPrintable(message));
+    }
+}
+
+void TestAppDatabase::fileLockedByAnyReader_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("a reader of this user") << false;
+    QTest::newRow("a reader of another user") << true;
+}
+
+// Whoever can read the database file can take a flock on it (here an earlier version's file, readable by all): that
+// keeps no program from starting, nor from writing.
+void TestAppDatabase::fileLockedByAnyReader()
+{
+    QFETCH(bool, otherUser);
+    if (otherUser && !OtherUser::available())
+        QSKIP("needs root to run a process as another user");
+    QTemporaryDir temp;
+    const QString path = temp.filePath("zeitfalter.sqlite");
+    {
+        AppDatabase db(temp.path());
+    }
+    QVERIFY(QFile::setPermissions(temp.path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6444)));
+    const auto takeLock = [&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    };
+    OtherUser stranger;
+    QVERIFY(otherUser ? stranger.hold(takeLock) : takeLock());
+
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    AppDatabase db(temp.path());
+    db.write([](SQLite::Database &c) { Sql::insert(c, makeTask("T1")); });
+    QCOMPARE(db.read([](SQLite::Database &c) { return Sql::fetchAll<Aufgabe>(c, "SELECT * FROM task"); }).size(), 1);
+}
+
+void TestAppDatabase::nameAtEarlierLockPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder open to all") << "open folder";
+    QTest::newRow("a private folder") << "private folder";
+    QTest::newRow("a symbolic link") << "link";
+    QTest::newRow("a plain file") << "file";
+}
+
+// Earlier versions locked in "zeitfalter-<uid>" in the temporary folder when there was no runtime folder. Whatever
+// another user made there (as root: owned by "nobody") keeps no program from starting.
+void TestAppDatabase::nameAtEarlierLockPlace()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir temp;
+    QTemporaryDir tmp;
+    QTemporaryDir cacheFolder;
+    QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7777)));
+    QCOMPARE(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
+    Environment environment;
+    environment.set("TMPDIR", tmp.path());
+    environment.set("XDG_CACHE_HOME", cacheFolder.path());
+    environment.unset("XDG_RUNTIME_DIR");
+
+    const QString name = tmp.filePath(QStringLiteral("zeitfalter-%1").arg(geteuid()));
+    const QByteArray encoded = QFile::encodeName(name);
+    if (kind == "open folder" || kind == "private folder") {
+        QCOMPARE(::mkdir(encoded.constData(), kind == "open folder" ? 0777 : 0700), 0);
+        QCOMPARE(::chmod(encoded.constData(), kind == "open folder" ? 0777 : 0700), 0);
+    } else if (kind == "link") {
+        QVERIFY(QDir().mkpath(tmp.filePath("elsewhere")));
+        QVERIFY(QFile::link(tmp.filePath("elsewhere"), name));
+    } else {
+        writeFile(name, "belegt");
+    }
+    if (OtherUser::available()) {
+        QCOMPARE(::lchown(encoded.constData(), OtherUser::uid, OtherUser::uid), 0);
+        if (kind == "link")
+            QCOMPARE(::chown(QFile::encodeName(tmp.filePath("elsewhere")).constData(), OtherUser::uid, OtherUser::uid),
+                     0);
+    }
+
+    const QString message = openFailure(temp.path());
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    AppDatabase first(temp.path());
+    QVERIFY(openFailure(temp.path()).contains("anderen laufenden Zeitfalter"));
+    QVERIFY(QDir(name).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestAppDatabase::earlierVersionAtEarlierLockPlace_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("still running") << true;
+    QTest::newRow("ended") << false;
+}
+
+// An earlier version started without a runtime folder holds its lock in a private folder of the user's own in the
+// temporary folder: while it runs this one is refused; the file it left behind refuses nothing.
+void TestAppDatabase::earlierVersionAtEarlierLockPlace()
+{
+    QFETCH(bool, running);
+    QTemporaryDir temp;
+    QTemporaryDir tmp;
+    QTemporaryDir cacheFolder;
+    Environment environment;
+    environment.set("TMPDIR", tmp.path());
+    environment.set("XDG_CACHE_HOME", cacheFolder.path());
+    environment.unset("XDG_RUNTIME_DIR");
+    const QString earlier = tmp.filePath(QStringLiteral("zeitfalter-%1").arg(geteuid()));
+    QCOMPARE(::mkdir(QFile::encodeName(earlier).constData(), 0700), 0);
+    const QByteArray lock = QFile::encodeName(QDir(earlier).filePath(lockFileName(temp.path())));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const auto closeLock = qScopeGuard([&] { ::close(fd); });
+    if (running)
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    const QString message = openFailure(temp.path());
+    if (running)
+        QVERIFY2(message.contains("anderen laufenden Zeitfalter"), qPrintable(message));
+    else
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+}
+
+void TestAppDatabase::recordsArePrivate_data()
+{
+    QTest::addColumn<bool>("earlier");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("a new folder") << false << 0700 << 0600;
+    QTest::newRow("a folder of an earlier version") << true << 0755 << 0644;
+}
+
+// The folders and files the program makes only the user can read: the data folder and those above it that it makes,
+// the database, its journal and a kept copy. Rights the user's folder and file have already stay as they are.
+void TestAppDatabase::recordsArePrivate()
+{
+    QFETCH(bool, earlier);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    // As most logins set it; a stricter one would hide what the program does.
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("neu/Zeitfalter");
+    const QString path = QDir(folder).filePath("zeitfalter.sqlite");
+    if (earlier) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(temp.filePath("neu"), QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        rawDatabase(folder);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6444)));
+    }
+
+    AppDatabase db(folder);
+    QCOMPARE(modeOf(temp.filePath("neu")), folderMode);
+    QCOMPARE(modeOf(folder), folderMode);
+    QCOMPARE(modeOf(path), fileMode);
+    int journalMode = -1;
+    db.write([&](SQLite::Database &c) {
+        Sql::insert(c, makeTask("T1"));
+        journalMode = modeOf(path + "-journal");
+    });
+    QCOMPARE(journalMode, fileMode);
+    const QString kept = ReplacedFile::keepCopy(db.connection(), folder, QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
+    QCOMPARE(modeOf(kept), 0600);
 }
 
 // SQLite refuses writes to a file that left its path; the cause says what happened, not "read-only".
@@ -741,8 +965,9 @@ void TestAppDatabase::movedFileIsSaid()
         QFAIL("the write went through");
     } catch (const SQLite::Exception &error) {
         QCOMPARE(error.getExtendedErrorCode(), SQLITE_READONLY_DBMOVED);
-        QVERIFY2(FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
-                 qPrintable(FailureText::cause(error)));
+        QVERIFY2(
+            FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
+            qPrintable(FailureText::cause(error)));
     }
 }
 
