@@ -1,6 +1,7 @@
 #include "store/projectimport.h"
 
 #include "store/appdatabase.h"
+#include "store/failuretext.h"
 #include "store/sqlvalues.h"
 
 #include <QDir>
@@ -10,10 +11,19 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace {
 
 // Far above any real project list; keeps a wrong file from being read into memory whole.
 constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
+
+ProjectImportError unreadable(const QString &path, const QString &cause)
+{
+    return ProjectImportError(QStringLiteral("„%1“ konnte nicht gelesen werden: %2").arg(path, cause));
+}
 
 QString readText(const QString &path)
 {
@@ -28,11 +38,11 @@ QString readText(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProjectImportError(QStringLiteral("„%1“ konnte nicht gelesen werden: %2").arg(path, file.errorString()));
+        throw unreadable(path, file.errorString());
     // Read one byte past the limit so a file that grew since the size check is still caught.
     const QByteArray bytes = file.read(maximumFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw ProjectImportError(QStringLiteral("„%1“ konnte nicht gelesen werden: %2").arg(path, file.errorString()));
+        throw unreadable(path, file.errorString());
     if (bytes.size() > maximumFileSize)
         throw ProjectImportError(QStringLiteral("„%1“ ist zu groß (mehr als 64 MB).").arg(path));
 
@@ -57,9 +67,15 @@ std::optional<qsizetype> importProjects(const QString &folder, AppDatabase &db)
     // A folder that cannot be made simply holds no list.
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QString::fromLatin1(fileName));
-    // A dangling link counts as nothing there.
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
+    // Only nothing at the path is a missing list, a dangling link too; a folder that cannot be searched hides one
+    // that may well be there.
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;
+        throw unreadable(path, FailureText::fileCause(error));
+    }
 
     const QList<ParsedProject> projects = parseProjects(readText(path));
     if (projects.isEmpty())

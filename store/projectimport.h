@@ -25,8 +25,8 @@ namespace ProjectCSVParser {
 inline constexpr auto fileName = "Projekte.txt";
 
 // Nothing when the folder holds no "Projekte.txt"; otherwise the number of records read (duplicates
-// counted). A file without records leaves the table as it was. Throws ProjectImportError, and then
-// the table is unchanged.
+// counted). A file without records leaves the table as it was. Throws ProjectImportError, also when the
+// folder cannot be searched for the file, and then the table is unchanged.
 std::optional<qsizetype> importProjects(const QString &folder, AppDatabase &db);
 
 // The body of the import's write block: unlists every project, then inserts or updates and lists

@@ -1,3 +1,4 @@
+#include "otheruser.h"
 #include "store/appdatabase.h"
 #include "store/projectcsvparser.h"
 #include "store/projectimport.h"
@@ -70,6 +71,17 @@ QStringList projectRows(AppDatabase &db)
         rows << fields.join(u'|');
     }
     return rows;
+}
+
+// What an import of `folder` gives: the count, "nichts" when there is no list, or the error's message.
+QByteArray importOutcome(const QString &folder, AppDatabase &db)
+{
+    try {
+        const std::optional<qsizetype> count = ProjectCSVParser::importProjects(folder, db);
+        return count ? QByteArray::number(*count) : QByteArray("nichts");
+    } catch (const ProjectImportError &error) {
+        return error.what();
+    }
 }
 
 void seed(AppDatabase &db)
@@ -289,6 +301,8 @@ void TestProjectImport::failures_data()
     QTest::newRow("a folder named Projekte.txt") << "folder" << QByteArray() << "ist ein Ordner";
     QTest::newRow("a pipe") << "fifo" << QByteArray() << "keine gewöhnliche Datei";
     QTest::newRow("no read permission") << "unreadable" << good << "konnte nicht gelesen werden";
+    QTest::newRow("a folder that cannot be read")
+        << "unreadable folder" << good << "konnte nicht gelesen werden: Der Zugriff wurde verweigert";
     QTest::newRow("read error") << "readerror" << QByteArray() << "konnte nicht gelesen werden";
     QTest::newRow("larger than 64 MB") << "huge" << QByteArray() << "ist zu groß";
 }
@@ -309,10 +323,16 @@ void TestProjectImport::failures()
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "fifo") {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "unreadable") {
+    } else if (kind.startsWith("unreadable")) {
         writeFile(path, bytes);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+        // Reachable for another user up to what cannot be read.
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(m_folder, QFileDevice::Permissions(0x7755)));
+        if (kind == "unreadable")
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        else
+            QVERIFY(QFile::setPermissions(m_folder, {}));
+        if (!OtherUser::available() && ::access(QFile::encodeName(path).constData(), R_OK) == 0)
             QSKIP("running with rights that read any file");
     } else if (kind == "readerror") {
         // Opens like a regular file, then fails on the first read.
@@ -323,13 +343,12 @@ void TestProjectImport::failures()
         QVERIFY(file.resize(64 * 1024 * 1024 + 1));
     }
 
-    try {
-        ProjectCSVParser::importProjects(m_folder, *m_db);
-        QFAIL("no error");
-    } catch (const ProjectImportError &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(message), qPrintable(QString::fromUtf8(error.what())));
-        QVERIFY2(QString::fromUtf8(error.what()).contains(path), qPrintable(QString::fromUtf8(error.what())));
-    }
+    // Permissions do not stop root: then another user imports.
+    const QString outcome = QString::fromUtf8(kind.startsWith("unreadable") && OtherUser::available()
+                                                  ? OtherUser().run([&] { return importOutcome(m_folder, *m_db); })
+                                                  : importOutcome(m_folder, *m_db));
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(outcome.contains(message) && outcome.contains(path), qPrintable(outcome));
     QCOMPARE(projectRows(*m_db), before);
 }
 
