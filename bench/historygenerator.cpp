@@ -120,6 +120,8 @@ private:
     std::vector<Task> m_tasks;
     std::vector<qsizetype> m_open;
     std::vector<Entry> m_entries;
+    // The end of the latest timed entry so far.
+    Instant m_busyUntil;
     qint64 m_position = 0;
 };
 
@@ -211,11 +213,13 @@ void Generator::addEntry(qsizetype task, const QString &datum, Instant start, st
     entry.ende = ende;
     entry.manuell = manuell;
     if (!manuell)
-        entry.heartbeat = ende ? std::max(start, *ende - seconds(pick(0, 14))) : m_now - seconds(7);
+        entry.heartbeat = std::max(start, ende ? *ende - seconds(pick(0, 14)) : m_now - seconds(7));
     entry.texte = m_tasks[task].texte;
     m_entries.push_back(entry);
-    if (!manuell && ende)
+    if (!manuell && ende) {
         m_tasks[task].lastEnd = std::max(m_tasks[task].lastEnd.value_or(*ende), *ende);
+        m_busyUntil = std::max(m_busyUntil, *ende);
+    }
 }
 
 void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenerator::Summary &summary)
@@ -233,7 +237,7 @@ void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenera
     });
     const int wanted = pick(16, 24);
     while (int(m_open.size()) < wanted || chance(0.3)) {
-        const qsizetype t = newTask(day, midnight + minutes(pick(7 * 60, 9 * 60)));
+        const qsizetype t = newTask(day, std::min(midnight + minutes(pick(7 * 60, 9 * 60)), m_now));
         m_tasks[t].texte = taskTexts(day, days);
         if (int(m_open.size()) >= wanted)
             break;
@@ -262,10 +266,16 @@ void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenera
     const double workSeconds = (7.0 + 2.5 * m_random.generateDouble()) * 3600.0;
     Instant at = midnight + minutes(pick(7 * 60 + 15, 8 * 60 + 45));
     at += seconds(pick(0, 59));
+    // Before the usual start of work the day began early: between the last work and now.
+    if (today && at >= m_now) {
+        const Instant since = std::max(midnight, m_busyUntil);
+        at = since + (m_now - since) / 2;
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Instant end = at + seconds(qint64(workSeconds * weights[i] / sum));
         if (today && end >= m_now) {
-            addEntry(pieces[i], datum, at, std::nullopt, false); // running now
+            // Running now; when now falls into a pause, since now.
+            addEntry(pieces[i], datum, std::min(at, m_now), std::nullopt, false);
             break;
         }
         addEntry(pieces[i], datum, at, end, false);
@@ -287,6 +297,8 @@ void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenera
             when = midnight + hours(17);
         const bool negative = chance(0.4);
         const minutes difference = negative ? -minutes(pick(5, 45)) : minutes(pick(5, 90));
+        // Made by now, also one that adds time today.
+        when = std::min(when, m_now - std::max(difference, minutes(0)));
         addEntry(t, datum, when, when + difference, true);
         ++summary.corrections;
         summary.negativeCorrections += negative;
@@ -298,7 +310,9 @@ void Generator::workDay(qsizetype day, qsizetype days, QDate date, HistoryGenera
         const Instant next = dayFormatter::startOfDay(date.addDays(1));
         addEntry(t, datum, midnight + minutes(pick(21 * 60, 23 * 60 + 30)), next, false);
         const Instant end = next + minutes(pick(10, 150));
-        addEntry(t, dayFormatter::format(next), next, end + seconds(pick(0, 59)), false);
+        // The evening before today ends by now.
+        const Instant pieceEnd = std::min(end + seconds(pick(0, 59)), m_now);
+        addEntry(t, dayFormatter::format(next), next, pieceEnd, false);
         ++summary.midnightPieces;
     }
 }
