@@ -40,9 +40,13 @@ QString charactersOf(const QKeyEvent &event)
     return text;
 }
 
-// The combination a press makes; the key code is the Mac one of the X key code the press reports.
+// The combination a press makes; the key code is the Mac one of the X key code the press reports. None with AltGr
+// held: the stored modifiers have no bit for it, so the key would be grabbed without it, and the label would name
+// what AltGr types.
 std::optional<HotKeyCombo> comboOf(const QKeyEvent &event)
 {
+    if (event.modifiers().testFlag(Qt::GroupSwitchModifier))
+        return std::nullopt;
     const std::optional<quint32> macKeyCode = macKeyCodeFromX(event.nativeScanCode());
     if (!macKeyCode)
         return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
@@ -102,6 +103,7 @@ StatusItemController::StatusItemController(DayStore &store, const Settings &sett
     m_item->setMenu(m_hostMenu.get());
 
     m_menu->setObjectName(QStringLiteral("statusMenu"));
+    m_menu->installEventFilter(this);
     m_hostMenu->setObjectName(QStringLiteral("statusHostMenu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_menu->isEmpty())
@@ -206,6 +208,28 @@ void StatusItemController::popup(const QPoint &pos)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     m_menu->popup(screen ? WindowFit::popupAt(pos, m_menu->sizeHint(), screen->availableGeometry()) : pos);
+}
+
+// While our popup is open its items' shortcuts choose them, as a menu's key equivalents do. Qt's own shortcut
+// handling leaves them alone: a menu that hangs in no window gives its actions no context.
+bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_menu.get() || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *press = static_cast<QKeyEvent *>(event);
+    const QKeySequence keys(
+        QKeyCombination(press->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier), Qt::Key(press->key())));
+    const QList<QAction *> actions = m_menu->actions();
+    for (QAction *action : actions) {
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == keys) {
+            // As a click: the menu closes, then the command runs.
+            m_menu->hide();
+            action->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return false;
 }
 
 QAction *StatusItemController::addCommand(QMenu &menu, const QString &name, const QString &title,

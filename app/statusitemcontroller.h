@@ -48,6 +48,9 @@ Q_SIGNALS:
     void settingsRequested();
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillMenu(QMenu &menu, bool forHost);
     void addCardLines(QMenu &menu);

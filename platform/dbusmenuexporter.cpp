@@ -1,5 +1,7 @@
 #include "platform/dbusmenuexporter.h"
 
+#include "platform/keycodes.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QActionGroup>
@@ -22,6 +24,14 @@ const QString interfaceName = QStringLiteral("com.canonical.dbusmenu");
 bool wanted(const QStringList &names, const QString &name)
 {
     return names.isEmpty() || names.contains(name);
+}
+
+// A key as GTK parses it: a character by its X keysym name; Qt's names of the other keys a menu here shows
+// ("Return", "Left", "F5") are X's as well.
+QString keysymName(Qt::Key key, const QString &qtName)
+{
+    const QString name = key < 0x01000000 ? keysymNameOfCharacter(char32_t(key)) : QString();
+    return name.isEmpty() ? qtName : name;
 }
 
 } // namespace
@@ -135,8 +145,20 @@ private:
     DBusMenuExporter *m_exporter;
 };
 
+DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesFor(const QString &currentDesktop)
+{
+    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    for (const QString &desktop : desktops) {
+        if (desktop.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 ||
+            desktop.compare(QLatin1String("LXQt"), Qt::CaseInsensitive) == 0)
+            return KeyNames::Qt;
+    }
+    return KeyNames::X11;
+}
+
 DBusMenuExporter::DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_menu(menu), m_objectPath(objectPath), m_bus(std::move(bus))
+    : QObject(parent), m_menu(menu), m_objectPath(objectPath),
+      m_keyNames(keyNamesFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))), m_bus(std::move(bus))
 {
     registerDBusMenuTypes();
     m_adaptor = new DBusMenuAdaptor(this);
@@ -179,7 +201,7 @@ QString DBusMenuExporter::label(const QString &actionText)
     return result;
 }
 
-DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence)
+DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence, KeyNames names)
 {
     DBusMenuShortcut result;
     for (int i = 0; i < sequence.count(); ++i) {
@@ -194,10 +216,10 @@ DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence)
             tokens << QStringLiteral("Shift");
         if (modifiers & Qt::MetaModifier)
             tokens << QStringLiteral("Super");
-        const QString key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
-        if (key.isEmpty())
+        const QString qtName = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+        if (qtName.isEmpty())
             continue;
-        tokens << key;
+        tokens << (names == KeyNames::X11 ? keysymName(combination.key(), qtName) : qtName);
         result.append(tokens);
     }
     return result;
@@ -294,7 +316,7 @@ QVariantMap DBusMenuExporter::properties(QAction *action, const QStringList &nam
             put(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
             put(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
         }
-        const DBusMenuShortcut keys = shortcut(action->shortcut());
+        const DBusMenuShortcut keys = shortcut(action->shortcut(), m_keyNames);
         if (!keys.isEmpty())
             put(QStringLiteral("shortcut"), QVariant::fromValue(keys));
     }

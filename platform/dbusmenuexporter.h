@@ -25,10 +25,22 @@ class DBusMenuExporter final : public QObject, protected QDBusContext
     Q_DISABLE_COPY_MOVE(DBusMenuExporter)
 
 public:
+    // How hosts read a shortcut's key: those built on GTK (libdbusmenu-gtk) by its X keysym name ("comma"), those
+    // built on Qt (libdbusmenu-qt) as Qt writes it (","). No one name serves both for most non-letter keys.
+    enum class KeyNames
+    {
+        X11,
+        Qt
+    };
+    // The names the tray host of the desktop reads; `currentDesktop` as in XDG_CURRENT_DESKTOP. Plasma's and
+    // LXQt's hosts are Qt's, the others GTK's.
+    static KeyNames keyNamesFor(const QString &currentDesktop);
+
     // Exports `menu` (not owned) at `objectPath`. The menu's aboutToShow and aboutToHide fire when a host
     // opens and closes it; items the menu gains or changes reach the host on the next event-loop turn, and at
     // once when a host opens the menu. An action with an object name keeps its id when the menu is rebuilt
-    // with a new action of the same name, so a host may click an id it got before the rebuild.
+    // with a new action of the same name, so a host may click an id it got before the rebuild. Shortcuts name
+    // their keys as the host of the session's desktop reads them.
     DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus = QDBusConnection::sessionBus(),
                      QObject *parent = nullptr);
     ~DBusMenuExporter() override;
@@ -44,7 +56,7 @@ public:
     bool aboutToShow(int id, bool *known = nullptr);
     // Names, with mnemonics and underscores converted, and key tokens as hosts expect them.
     static QString label(const QString &actionText);
-    static DBusMenuShortcut shortcut(const QKeySequence &sequence);
+    static DBusMenuShortcut shortcut(const QKeySequence &sequence, KeyNames names);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,6 +79,7 @@ private:
 
     QPointer<QMenu> m_menu;
     QString m_objectPath;
+    KeyNames m_keyNames;
     QDBusConnection m_bus;
     DBusMenuAdaptor *m_adaptor = nullptr;
     QTimer *m_flushTimer = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <X11/Xlib.h>
+
 #include <span>
 #include <utility>
 
@@ -97,6 +99,15 @@ QString keysymNameFromMac(quint32 macKeyCode)
     if (const Key *key = findKey([&](const Key &k) { return k.mac == macKeyCode; }))
         return QString::fromLatin1(key->keysym);
     return {};
+}
+
+QString keysymNameOfCharacter(char32_t character)
+{
+    // Latin-1 keysyms are the characters' code points.
+    if ((character < 0x20 || character > 0x7e) && (character < 0xa0 || character > 0xff))
+        return {};
+    const char *name = XKeysymToString(KeySym(character));
+    return name ? QString::fromLatin1(name) : QString();
 }
 
 quint32 xModifiersFromCarbon(quint32 carbonModifiers)

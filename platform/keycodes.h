@@ -31,5 +31,8 @@ std::optional<quint32> macKeyCodeFromX(quint32 xKeyCode);
 // the table does not know it.
 QString keysymNameFromMac(quint32 macKeyCode);
 
+// The X keysym name of a character of Latin-1 ("comma", "A", "odiaeresis"); empty for any other.
+QString keysymNameOfCharacter(char32_t character);
+
 // control → Control, shift → Shift, option → Mod1, command → Mod4; other bits are dropped.
 quint32 xModifiersFromCarbon(quint32 carbonModifiers);

@@ -305,6 +305,8 @@ private Q_SLOTS:
     void hotKeyWhileOurDialogWaits_data();
     void hotKeyWhileOurDialogWaits();
     void entriesWindowCorrectsALine();
+    void popupKeysOpenTheirWindows_data();
+    void popupKeysOpenTheirWindows();
     void movedDatabaseKeepsTheRunningTask();
     void desktopActivationAndSecondLaunch();
     void busStartsTheProgramForTheDesktop();
@@ -595,6 +597,48 @@ void TestEndToEnd::entriesWindowCorrectsALine()
 // The data folder is removed while a task runs: a second program on the folder is refused and creates
 // nothing, and once the folder is restored from a copy made before the start, the running task is written
 // into the restored file.
+void TestEndToEnd::popupKeysOpenTheirWindows_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("title"); // of the window the command opens
+    QTest::newRow("Ctrl+E: today's export") << QStringLiteral("ctrl+e") << QStringLiteral("CSV exportieren");
+    QTest::newRow("Ctrl+Shift+E: a range's export")
+        << QStringLiteral("ctrl+shift+e") << QStringLiteral("Zeitraum exportieren");
+    QTest::newRow("Ctrl+L: the entries") << QStringLiteral("ctrl+l") << QStringLiteral("Einträge");
+}
+
+// The menu we draw ourselves, opened from the tray as a click does: a command's shortcut typed while it is open
+// closes it and opens what the command opens.
+void TestEndToEnd::popupKeysOpenTheirWindows()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, title);
+    QProcess openbox;
+    bool started = false;
+    const auto stopOpenbox = WindowManager::start(openbox, true, &started);
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
+    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
+    QVERIFY(tray.start());
+    const LaunchedProgram program;
+    QVERIFY(program.environment);
+    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
+
+    QDBusMessage click = QDBusMessage::createMethodCall(
+        tray.items.constFirst().section(u'/', 0, 0), QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    click << 200 << 10;
+    QCOMPARE(tray.call(click).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(QTest::qWaitFor([] { return visiblePanels() == 1; }, 10000)); // the menu, no panel
+    const QString byTitle = u'^' + title + u'$';
+    QVERIFY(visibleWindows({QStringLiteral("--name"), byTitle}).isEmpty());
+
+    xdotool({QStringLiteral("key"), keys});
+    QVERIFY(QTest::qWaitFor([&] { return !visibleWindows({QStringLiteral("--name"), byTitle}).isEmpty(); }, 10000));
+    // The menu is gone: only the window the command opened is the program's.
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows({QStringLiteral("--class"), QStringLiteral("zeitfalter")}),
+                              visibleWindows({QStringLiteral("--name"), byTitle}), 5000);
+}
+
 void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
 {
     QTemporaryDir root;

@@ -340,10 +340,14 @@ void TestSettingsModel::recordKey_data()
     QTest::newRow("Ctrl+Shift+T, the current one")
         << int(Qt::Key_T) << (Qt::ControlModifier | Qt::ShiftModifier) << 17u << "\x14" << Outcome::saved
         << controlShiftT << QStringList{"Strg", "⇧", "T"};
-    QTest::newRow("keypad flag ignored") << int(Qt::Key_1)
-                                         << (Qt::ControlModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier) << 18u
-                                         << "1" << Outcome::saved << HotKeyCombo{18, 4096, QStringLiteral("1")}
+    QTest::newRow("keypad flag ignored") << int(Qt::Key_1) << (Qt::ControlModifier | Qt::KeypadModifier) << 18u << "1"
+                                         << Outcome::saved << HotKeyCombo{18, 4096, QStringLiteral("1")}
                                          << QStringList{"Strg", "1"};
+    // AltGr cannot be grabbed with the key: Ctrl+AltGr+Q would take Ctrl+Q.
+    QTest::newRow("Ctrl+AltGr+Q types @") << int(Qt::Key_At) << (Qt::ControlModifier | Qt::GroupSwitchModifier) << 12u
+                                          << "" << Outcome::beeped << noCombo << QStringList();
+    QTest::newRow("Ctrl+AltGr+F5") << int(Qt::Key_F5) << (Qt::ControlModifier | Qt::GroupSwitchModifier) << 0x60u << ""
+                                   << Outcome::beeped << noCombo << QStringList();
     QTest::newRow("Esc") << int(Qt::Key_Escape) << none << 53u << "\x1b" << Outcome::cancelled << noCombo
                          << QStringList{"Strg", "⇧", "T"};
     QTest::newRow("Shift+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 53u << "\x1b"

@@ -46,7 +46,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        const QList<int> modifiers{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta};
+        const QList<int> modifiers{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr};
         if (!modifiers.contains(event->key()))
             presses << event->keyCombination();
     }
@@ -92,6 +92,8 @@ private Q_SLOTS:
     void recordedKeyMovesTheGrab();
     void keyWithoutNameIsNotRecorded_data();
     void keyWithoutNameIsNotRecorded();
+    void altGrCombinationIsNotRecorded_data();
+    void altGrCombinationIsNotRecorded();
     void reminderAsksTheNotificationServer_data();
     void reminderAsksTheNotificationServer();
     void orderAndIncrementReloadTheDay();
@@ -256,6 +258,61 @@ void TestSettingsWiring::keyWithoutNameIsNotRecorded()
     QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{40, 6144, QStringLiteral("K")}));
     QVERIFY(window.presses.isEmpty()); // neither press reached a window
     QVERIFY(desktop.holdsHotKey());
+}
+
+// Under a real X server with a German layout: a combination held with AltGr is refused and the recording goes on,
+// since the grab could hold the key only without AltGr. Nothing is taken from the other programs: the combination
+// and the same key without AltGr reach the focused window.
+void TestSettingsWiring::altGrCombinationIsNotRecorded_data()
+{
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<QString>("withoutAltGr");
+    QTest::addColumn<QKeyCombination>("typed"); // the press as the focused window gets it
+    const auto altGr = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier | Qt::GroupSwitchModifier, key); };
+    QTest::newRow("Ctrl+AltGr+Q types @")
+        << QStringLiteral("ctrl+ISO_Level3_Shift+q") << QStringLiteral("ctrl+q") << altGr(Qt::Key_At);
+    QTest::newRow("Ctrl+AltGr+E types €")
+        << QStringLiteral("ctrl+ISO_Level3_Shift+e") << QStringLiteral("ctrl+e") << altGr(Qt::Key(u'€'));
+    QTest::newRow("Ctrl+AltGr+7 types {")
+        << QStringLiteral("ctrl+ISO_Level3_Shift+7") << QStringLiteral("ctrl+7") << altGr(Qt::Key_BraceLeft);
+    QTest::newRow("Ctrl+AltGr+F5 types nothing else")
+        << QStringLiteral("ctrl+ISO_Level3_Shift+F5") << QStringLiteral("ctrl+F5") << altGr(Qt::Key_F5);
+}
+
+void TestSettingsWiring::altGrCombinationIsNotRecorded()
+{
+    QFETCH(QString, chord);
+    QFETCH(QString, withoutAltGr);
+    QFETCH(QKeyCombination, typed);
+    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    const auto usLayout = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+    auto services = std::make_unique<RecordingDesktop>();
+    const RecordingDesktop &desktop = *services;
+    AppDelegate delegate(std::move(services));
+    QVERIFY(delegate.launch());
+    QWidget *settings = settingsWindow(delegate);
+    FloatingPanel *panel = panelWindow();
+    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
+    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
+    SettingsWindow window;
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    xdotoolKey(chord);
+    xdotoolKey(QStringLiteral("ctrl+alt+k")); // a key without AltGr after it is recorded
+    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
+    QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{40, 6144, QStringLiteral("K")}));
+    QVERIFY(window.presses.isEmpty()); // neither press reached a window
+    QVERIFY(desktop.holdsHotKey());
+
+    xdotoolKey(chord);
+    xdotoolKey(withoutAltGr);
+    QTRY_COMPARE(window.presses.size(), 2);
+    QCOMPARE(window.presses.first(), typed);
+    QCOMPARE(window.presses.last().keyboardModifiers(), Qt::ControlModifier);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestSettingsWiring::reminderAsksTheNotificationServer_data()

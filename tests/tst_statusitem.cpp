@@ -16,9 +16,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,60 @@ QMenu *statusMenu()
     return nullptr;
 }
 
+// What a tray host built on GTK shows for each shortcut: libdbusmenu-gtk's reading of the names (one key press;
+// "Control", "Alt", "Shift" and "Super" as modifiers, any other name through GTK's accelerator parser), as GTK
+// labels it. Nothing when GTK cannot be asked.
+QStringList gtkHostLabels(const QList<DBusMenuShortcut> &shortcuts)
+{
+    static const QString script = QStringLiteral(R"(
+import sys, gi
+gi.require_version('Gdk', '3.0')
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gdk, Gtk
+masks = {'Control': Gdk.ModifierType.CONTROL_MASK, 'Alt': Gdk.ModifierType.MOD1_MASK,
+         'Shift': Gdk.ModifierType.SHIFT_MASK, 'Super': Gdk.ModifierType.SUPER_MASK}
+for argument in sys.argv[1:]:
+    presses = [press.split('\x1f') for press in argument.split('\x1e')] if argument else []
+    key, mods = 0, Gdk.ModifierType(0)
+    if len(presses) == 1:
+        for name in presses[0]:
+            if name in masks:
+                mods |= masks[name]
+            else:
+                key = Gtk.accelerator_parse(name)[0]
+    print(Gtk.accelerator_get_label(key, mods) if key else '')
+)");
+    QStringList arguments{QStringLiteral("-c"), script};
+    for (const DBusMenuShortcut &shortcut : shortcuts) {
+        QStringList presses;
+        for (const QStringList &press : shortcut)
+            presses << press.join(QChar(0x1f));
+        arguments << presses.join(QChar(0x1e));
+    }
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {};
+    QStringList labels = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    labels.removeLast(); // after the last line's break
+    return labels;
+}
+
+// What a tray host built on Qt shows (libdbusmenu-qt: Plasma's, LXQt's): the names, with its few renamings,
+// joined as Qt writes a key sequence and read back by Qt.
+QString qtHostLabel(DBusMenuShortcut shortcut)
+{
+    QStringList presses;
+    for (QStringList &names : shortcut) {
+        for (const auto &[dbusMenu, qt] :
+             {std::pair{"Super", "Meta"}, {"Control", "Ctrl"}, {"plus", "+"}, {"minus", "-"}})
+            names.replaceInStrings(QLatin1String(dbusMenu), QLatin1String(qt));
+        presses << names.join(u'+');
+    }
+    return QKeySequence::fromString(presses.join(QStringLiteral(", "))).toString(QKeySequence::PortableText);
+}
+
 class TestStatusItem : public QObject
 {
     Q_OBJECT
@@ -73,6 +130,8 @@ private Q_SLOTS:
     void commandsWorkFromTheFirstFetch();
     void hotKeyShortcut_data();
     void hotKeyShortcut();
+    void hostsShowEveryShortcut_data();
+    void hostsShowEveryShortcut();
     void pauseFromTheHostMenu();
     void hostCardRunsWhileOpen();
     void hostMenuStaysCurrent_data();
@@ -82,6 +141,8 @@ private Q_SLOTS:
     void hostMenuShowsTheNewHotKey_data();
     void hostMenuShowsTheNewHotKey();
     void popupCardIsLive();
+    void popupKeysChooseTheirItems_data();
+    void popupKeysChooseTheirItems();
     void titleAndCardFollowAtOnce();
 
 private:
@@ -95,6 +156,8 @@ private:
     void recordRequests();
     static QStringList labels(const DBusMenuLayoutItem &root);
     static const DBusMenuLayoutItem *child(const DBusMenuLayoutItem &root, const QString &label);
+    // Empty without the item or its shortcut.
+    static DBusMenuShortcut shortcutOf(const DBusMenuLayoutItem &root, const QString &label);
 
     QTemporaryDir m_dataDir;
     QTemporaryDir m_settingsDir;
@@ -228,6 +291,14 @@ const DBusMenuLayoutItem *TestStatusItem::child(const DBusMenuLayoutItem &root, 
             return &item;
     }
     return nullptr;
+}
+
+DBusMenuShortcut TestStatusItem::shortcutOf(const DBusMenuLayoutItem &root, const QString &label)
+{
+    const DBusMenuLayoutItem *item = child(root, label);
+    if (!item || !item->properties.contains(QStringLiteral("shortcut")))
+        return {};
+    return qdbus_cast<DBusMenuShortcut>(item->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
 }
 
 void TestStatusItem::statusTitle_data()
@@ -402,12 +473,7 @@ void TestStatusItem::hostMenuCarriesTheCommands()
         const DBusMenuLayoutItem *item = child(root, label);
         return item && item->properties.value(QStringLiteral("enabled"), true).toBool();
     };
-    const auto shortcut = [&](const QString &label) {
-        const DBusMenuLayoutItem *item = child(root, label);
-        if (!item || !item->properties.contains(QStringLiteral("shortcut")))
-            return DBusMenuShortcut();
-        return qdbus_cast<DBusMenuShortcut>(item->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
-    };
+    const auto shortcut = [&](const QString &label) { return shortcutOf(root, label); };
     // Card lines are text only; every command can be chosen.
     QVERIFY(!enabled(QStringLiteral("Kein Timer aktiv")));
     QVERIFY(!enabled(QStringLiteral("Heute gesamt 0:00")));
@@ -423,7 +489,7 @@ void TestStatusItem::hostMenuCarriesTheCommands()
              (DBusMenuShortcut{{control, QStringLiteral("Shift"), QStringLiteral("E")}}));
     QCOMPARE(shortcut(QStringLiteral("Einträge …")), (DBusMenuShortcut{{control, QStringLiteral("L")}}));
     QCOMPARE(shortcut(QStringLiteral("Projektliste neu einlesen")), DBusMenuShortcut());
-    QCOMPARE(shortcut(QStringLiteral("Einstellungen …")), (DBusMenuShortcut{{control, QStringLiteral(",")}}));
+    QCOMPARE(shortcut(QStringLiteral("Einstellungen …")), (DBusMenuShortcut{{control, QStringLiteral("comma")}}));
     QCOMPARE(shortcut(QStringLiteral("Beenden")), (DBusMenuShortcut{{control, QStringLiteral("Q")}}));
 
     // A running task brings its lines and the pause command; "&" in a customer shows as typed.
@@ -506,7 +572,9 @@ void TestStatusItem::hotKeyShortcut_data()
         << QVariant(49) << QVariant(0x1000) << QVariant("Space") << QStringList();
     QTest::newRow("a function key's name gives no shortcut")
         << QVariant(0x60) << QVariant(0x1000) << QVariant("F5") << QStringList();
-    QTest::newRow("keypad plus") << QVariant(69) << QVariant(0x1000) << QVariant("+") << QStringList{"Control", "+"};
+    QTest::newRow("keypad plus") << QVariant(69) << QVariant(0x1000) << QVariant("+") << QStringList{"Control", "plus"};
+    QTest::newRow("a German letter") << QVariant(0x29) << QVariant(0x1000 | 0x800) << QVariant(QStringLiteral("Ö"))
+                                     << QStringList{"Control", "Alt", "Odiaeresis"};
 }
 
 void TestStatusItem::hotKeyShortcut()
@@ -522,12 +590,51 @@ void TestStatusItem::hotKeyShortcut()
     }
     // Read at each opening, so a new hot key shows at once.
     const DBusMenuLayoutItem root = openHostMenu();
-    const DBusMenuLayoutItem *open = child(root, QStringLiteral("Liste öffnen"));
-    QVERIFY(open);
-    DBusMenuShortcut keys;
-    if (open->properties.contains(QStringLiteral("shortcut")))
-        keys = qdbus_cast<DBusMenuShortcut>(open->properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
-    QCOMPARE(keys.value(0), shortcut);
+    QVERIFY(child(root, QStringLiteral("Liste öffnen")));
+    QCOMPARE(shortcutOf(root, QStringLiteral("Liste öffnen")).value(0), shortcut);
+}
+
+void TestStatusItem::hostsShowEveryShortcut_data()
+{
+    QTest::addColumn<QString>("desktop");   // as XDG_CURRENT_DESKTOP names it
+    QTest::addColumn<bool>("gtkHost");      // whether its tray host is built on GTK, else on Qt
+    QTest::addColumn<QStringList>("shown"); // from "Liste öffnen" to "Beenden"
+    const QStringList gtk{"Ctrl+Alt+Ö", "Ctrl+E", "Shift+Ctrl+E", "Ctrl+L", "", "Ctrl+,", "Ctrl+Q"};
+    const QStringList qt{"Ctrl+Alt+Ö", "Ctrl+E", "Ctrl+Shift+E", "Ctrl+L", "", "Ctrl+,", "Ctrl+Q"};
+    QTest::newRow("Xfce") << QStringLiteral("XFCE") << true << gtk;
+    QTest::newRow("no desktop named") << QString() << true << gtk;
+    QTest::newRow("Plasma") << QStringLiteral("KDE") << false << qt;
+    QTest::newRow("LXQt") << QStringLiteral("LXQt") << false << qt;
+}
+
+// The menu the desktop's tray host draws shows every command's shortcut, read as that host reads them.
+void TestStatusItem::hostsShowEveryShortcut()
+{
+    QFETCH(QString, desktop);
+    QFETCH(bool, gtkHost);
+    QFETCH(QStringList, shown);
+    // A hot key on a key beyond ASCII, as a German keyboard has it.
+    m_preferences->settings.setHotKey({0x29, HotKeyCombo::controlKey | HotKeyCombo::optionKey, QStringLiteral("Ö")});
+    m_controller.reset();
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
+    m_controller = std::make_unique<StatusItemController>(
+        *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
+    QTRY_COMPARE(m_controller->item().host(), StatusNotifierItem::Host::StatusNotifier);
+
+    const DBusMenuLayoutItem root = openHostMenu();
+    QList<DBusMenuShortcut> shortcuts;
+    for (const char *command : {"Liste öffnen", "Export heute", "Export Zeitraum …", "Einträge …",
+                                "Projektliste neu einlesen", "Einstellungen …", "Beenden"}) {
+        QVERIFY2(child(root, QString::fromUtf8(command)), command);
+        shortcuts << shortcutOf(root, QString::fromUtf8(command));
+    }
+    QStringList labels;
+    if (gtkHost)
+        labels = gtkHostLabels(shortcuts);
+    else
+        std::transform(shortcuts.cbegin(), shortcuts.cend(), std::back_inserter(labels), qtHostLabel);
+    QCOMPARE(labels, shown);
 }
 
 void TestStatusItem::pauseFromTheHostMenu()
@@ -732,6 +839,43 @@ void TestStatusItem::popupCardIsLive()
                                   QStringLiteral("Export Zeitraum …"), QStringLiteral("Einträge …"),
                                   QStringLiteral("Projektliste neu einlesen"), QStringLiteral("Einstellungen …"),
                                   QStringLiteral("Beenden")}));
+}
+
+void TestStatusItem::popupKeysChooseTheirItems_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("request"); // none: the menu stays open
+    const Qt::KeyboardModifiers control(Qt::ControlModifier);
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << control << QStringLiteral("exportTodayRequested");
+    QTest::newRow("Ctrl+Shift+E") << int(Qt::Key_E) << (Qt::ControlModifier | Qt::ShiftModifier)
+                                  << QStringLiteral("exportRangeRequested");
+    QTest::newRow("Ctrl+L") << int(Qt::Key_L) << control << QStringLiteral("entriesRequested");
+    QTest::newRow("Ctrl+,") << int(Qt::Key_Comma) << control << QStringLiteral("settingsRequested");
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << control << QStringLiteral("quitRequested");
+    QTest::newRow("the hot key") << int(Qt::Key_T) << (Qt::ControlModifier | Qt::ShiftModifier)
+                                 << QStringLiteral("panelToggleRequested");
+    QTest::newRow("E without Ctrl") << int(Qt::Key_E) << Qt::KeyboardModifiers() << QString();
+    QTest::newRow("Ctrl+K, no item's") << int(Qt::Key_K) << control << QString();
+}
+
+// With our popup open, an item's shortcut chooses it: the menu closes and the command runs once.
+void TestStatusItem::popupKeysChooseTheirItems()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, request);
+    recordRequests();
+    m_store->start(addTask({std::nullopt, QStringLiteral("Kunde A"), {}, {}})); // the card with its button
+    m_controller->popup(QPoint(200, 200));
+    QMenu *menu = statusMenu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+
+    QTest::keyClick(menu, Qt::Key(key), modifiers);
+    QTest::qWait(50);
+    QCOMPARE(m_requests, request.isEmpty() ? QStringList() : QStringList{request});
+    QCOMPARE(menu->isVisible(), request.isEmpty());
 }
 
 // The title and the popup's card show what an operation did as soon as it returns, without a turn of the event loop.

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void hostClicksComeBackAsSignals();
 
     void layoutCarriesTheMenu();
+    void shortcutKeysForTheHost_data();
+    void shortcutKeysForTheHost();
     void clickedRunsTheActionAfterTheReply();
     void aboutToShowRebuildsTheMenu();
     void rebuiltItemsKeepTheirIds();
@@ -327,7 +329,7 @@ void TestStatusNotifierItem::layoutCarriesTheMenu()
     QCOMPARE(root.children.at(5).children.size(), 1);
     const auto inner = qdbus_cast<DBusMenuShortcut>(
         root.children.at(5).children.at(0).properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
-    QCOMPARE(inner, (DBusMenuShortcut{{QStringLiteral("Super"), QStringLiteral(",")}}));
+    QCOMPARE(inner, (DBusMenuShortcut{{QStringLiteral("Super"), QStringLiteral("comma")}}));
 
     // Depth 0 gives the node alone; a property filter keeps only what was asked for.
     const DBusMenuLayoutItem flat =
@@ -350,6 +352,44 @@ void TestStatusNotifierItem::layoutCarriesTheMenu()
                             QStringLiteral("Version"))
                  .toUInt(),
              3u);
+}
+
+void TestStatusNotifierItem::shortcutKeysForTheHost_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("desktop"); // as XDG_CURRENT_DESKTOP names it
+    QTest::addColumn<QStringList>("names");
+    const QKeySequence comma(Qt::CTRL | Qt::Key_Comma);
+    QTest::newRow("Xfce: comma") << comma << QStringLiteral("XFCE") << QStringList{"Control", "comma"};
+    QTest::newRow("GNOME as Ubuntu names it: comma")
+        << comma << QStringLiteral("ubuntu:GNOME") << QStringList{"Control", "comma"};
+    QTest::newRow("no desktop named: comma") << comma << QString() << QStringList{"Control", "comma"};
+    QTest::newRow("Plasma: comma") << comma << QStringLiteral("KDE") << QStringList{"Control", ","};
+    QTest::newRow("LXQt: comma") << comma << QStringLiteral("LXQt") << QStringList{"Control", ","};
+    QTest::newRow("Xfce: plus") << QKeySequence(Qt::CTRL | Qt::Key_Plus) << QStringLiteral("XFCE")
+                                << QStringList{"Control", "plus"};
+    QTest::newRow("Plasma: plus") << QKeySequence(Qt::CTRL | Qt::Key_Plus) << QStringLiteral("KDE")
+                                  << QStringList{"Control", "+"};
+    QTest::newRow("Xfce: a German letter") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Odiaeresis)
+                                           << QStringLiteral("XFCE") << QStringList{"Control", "Alt", "Odiaeresis"};
+    QTest::newRow("Plasma: a German letter") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Odiaeresis)
+                                             << QStringLiteral("KDE") << QStringList{"Control", "Alt", "Ö"};
+    QTest::newRow("Xfce: space") << QKeySequence(Qt::CTRL | Qt::Key_Space) << QStringLiteral("XFCE")
+                                 << QStringList{"Control", "space"};
+    QTest::newRow("Xfce: a letter") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T) << QStringLiteral("XFCE")
+                                    << QStringList{"Control", "Shift", "T"};
+    QTest::newRow("Xfce: Return") << QKeySequence(Qt::META | Qt::ALT | Qt::Key_Return) << QStringLiteral("XFCE")
+                                  << QStringList{"Alt", "Super", "Return"};
+}
+
+// Hosts built on GTK read a key by its X keysym name, hosts built on Qt as Qt writes it; each desktop gets the
+// names its tray host reads.
+void TestStatusNotifierItem::shortcutKeysForTheHost()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, desktop);
+    QFETCH(QStringList, names);
+    QCOMPARE(DBusMenuExporter::shortcut(keys, DBusMenuExporter::keyNamesFor(desktop)), DBusMenuShortcut{names});
 }
 
 void TestStatusNotifierItem::clickedRunsTheActionAfterTheReply()
