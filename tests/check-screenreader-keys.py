@@ -3,7 +3,6 @@
 listens to every key stroke, as Orca does: each press acts once. Run by run-test xvfb-dbus-a11y;
 ZEITFALTER_BINARY names the program."""
 
-import sqlite3
 import subprocess
 import sys
 import threading
@@ -38,16 +37,18 @@ def seed(db):
     at.add_task(db, "c", 3, "P00000003", "Bauer KG", "Sanierung", "Aufmaß", [(now - timedelta(days=3), 30)])
 
 
-def running(database):
-    """The tasks with an open entry."""
-    with sqlite3.connect(database) as db:
-        return sorted(row[0] for row in db.execute("SELECT taskId FROM timeEntry WHERE ende IS NULL"))
+def running(panel):
+    """The projects of the panel's rows that say they run, as a screen reader hears them."""
+    rows = at.find_all(panel, lambda node: node.getRole() == at.pyatspi.ROLE_LIST_ITEM)
+    for row in rows:
+        row.clear_cache()
+    return sorted(row.name.split(",")[0] for row in rows if "läuft" in row.name)
 
 
-def expect_running(database, tasks, after):
-    found = running(database)
-    if found != tasks:
-        at.fail(f"after {after} the running tasks are {found}, not {tasks}")
+def expect_running(panel, projects, after):
+    found = running(panel)
+    if found != projects:
+        at.fail(f"after {after} the running tasks are {found}, not {projects}")
 
 
 def minutes(text):
@@ -85,7 +86,7 @@ def move_down(root, where):
         at.fail(f"↓ in {where} selected '{moved.name}', not the next row '{names[index + 1]}'")
 
 
-def check_panel(app, database):
+def check_panel(app):
     panel = lambda: at.window(app, "Zeitfalter")
     at.wait_for("the panel does not show", lambda: at.search_field(app))
     row = at.wait_for("the running task is not selected", lambda: at.selected_row(panel()))
@@ -93,12 +94,12 @@ def check_panel(app, database):
         at.fail(f"the panel opens with '{row.name}' selected")
 
     at.press("Return")  # pauses the running task
-    at.wait_for("↩ did not pause the running task", lambda: running(database) == [])
+    at.wait_for("↩ did not pause the running task", lambda: running(panel()) == [])
     move_down(panel, "the panel")
-    expect_running(database, [], "↩ on the running task")
+    expect_running(panel(), [], "↩ on the running task")
 
     at.press("3")
-    at.wait_for("3 did not start the third task", lambda: running(database) == ["c"])
+    at.wait_for("3 did not start the third task", lambda: running(panel()) == ["Sanierung"])
 
     at.press("t")
     card = lambda: at.find(app, lambda node: node.getRole() == at.pyatspi.ROLE_DIALOG
@@ -106,7 +107,7 @@ def check_panel(app, database):
     step_time(card, "correction card")
     at.press("Escape")
     at.wait_for("esc did not close the correction card", lambda: card() is None)
-    expect_running(database, ["c"], "3")
+    expect_running(panel(), ["Sanierung"], "3")
 
 
 def check_entries(app):
@@ -133,9 +134,9 @@ def main():
     threading.Thread(target=lambda: heard.extend(iter(listener.stdout.readline, "")), daemon=True).start()
     try:
         at.wait_for("the screen reader does not listen", lambda: "listening\n" in heard)
-        with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as (process, database):
+        with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as (process, _):
             app = at.wait_for("the program does not appear on the accessibility bus", at.application)
-            check_panel(app, database)
+            check_panel(app)
             check_entries(app)
             if process.poll() is not None:
                 at.fail("the program quit")
