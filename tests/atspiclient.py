@@ -7,7 +7,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from contextlib import contextmanager
+from contextlib import closing, contextmanager
 from datetime import datetime, timedelta, timezone
 
 import pyatspi
@@ -99,7 +99,7 @@ def press(keys):
 @contextmanager
 def program(seed, extra_env=None):
     """The program on a data folder of its own, its database seeded by `seed(db)` after a first start made it;
-    yields the running process and the database path."""
+    yields the running process."""
     binary = os.environ["ZEITFALTER_BINARY"]
     with tempfile.TemporaryDirectory() as data:
         env = dict(os.environ, ZEITFALTER_DATA_DIR=data, ZEITFALTER_SHOW_PANEL="1", **(extra_env or {}))
@@ -110,13 +110,12 @@ def program(seed, extra_env=None):
         if first.wait(timeout=60) != 0:
             fail("the first start did not quit cleanly")
         wait_for("the first start stays on the accessibility bus", lambda: application() is None)
-        database = os.path.join(data, "zeitfalter.sqlite")
-        with sqlite3.connect(database) as db:
+        with closing(sqlite3.connect(os.path.join(data, "zeitfalter.sqlite"))) as db, db:
             seed(db)
 
         process = subprocess.Popen([binary], env=env)
         try:
-            yield process, database
+            yield process
         finally:
             process.terminate()
             process.wait(timeout=20)

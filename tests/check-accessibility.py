@@ -40,7 +40,7 @@ def seed(db):
 
 
 def main():
-    with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as (process, _):
+    with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as process:
         app = at.wait_for("the program does not appear on the accessibility bus", at.application)
         check_panel(app, process)
         for view in VIEWS:

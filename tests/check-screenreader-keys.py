@@ -134,7 +134,7 @@ def main():
     threading.Thread(target=lambda: heard.extend(iter(listener.stdout.readline, "")), daemon=True).start()
     try:
         at.wait_for("the screen reader does not listen", lambda: "listening\n" in heard)
-        with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as (process, _):
+        with at.program(seed, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as process:
             app = at.wait_for("the program does not appear on the accessibility bus", at.application)
             check_panel(app)
             check_entries(app)
