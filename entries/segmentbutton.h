@@ -1,5 +1,5 @@
-// One segment of the quick-range bar: its title on the accent fill while selected (and checked), else on no
-// fill; the whole rectangle takes the click.
+// One segment of the quick-range bar, checked while its range is selected: its title on the accent fill, else
+// on no fill; the whole rectangle takes the click.
 #pragma once
 
 #include <QAbstractButton>
