@@ -8,6 +8,7 @@
 #include "platform/keyglyphs.h"
 #include "store/billing.h"
 #include "store/durationtext.h"
+#include "ui/accessibility.h"
 #include "ui/palette.h"
 #include "ui/palettelabel.h"
 #include "ui/segmentedcontrol.h"
@@ -90,12 +91,13 @@ SettingsScreen::SettingsScreen(SettingsModel &model, QWidget *parent) : QWidget(
     m_reminder = toggle(QStringLiteral("reminder"));
     connect(m_reminder, &ToggleSwitch::flipRequested, &m_model, &SettingsModel::setReminder);
     m_reminderHint = hint(QStringLiteral("reminderHint"));
-    addSection(QStringLiteral("Stündlich nachfragen"), 4, {m_reminder, m_reminderHint});
+    labelField(addSection(QStringLiteral("Stündlich nachfragen"), 4, {m_reminder, m_reminderHint}), m_reminder);
 
     m_launchAtLogin = toggle(QStringLiteral("launchAtLogin"));
     connect(m_launchAtLogin, &ToggleSwitch::flipRequested, &m_model, &SettingsModel::setLaunchAtLogin);
     m_launchHint = hint(QStringLiteral("launchAtLoginHint"));
-    addSection(QStringLiteral("Beim Anmelden starten"), 4, {m_launchAtLogin, m_launchHint}, true);
+    labelField(addSection(QStringLiteral("Beim Anmelden starten"), 4, {m_launchAtLogin, m_launchHint}, true),
+               m_launchAtLogin);
 
     connect(&m_model, &SettingsModel::taktChanged, this, &SettingsScreen::showTakt);
     connect(&m_model, &SettingsModel::sortChanged, this, &SettingsScreen::showSort);
@@ -114,7 +116,7 @@ SettingsScreen::SettingsScreen(SettingsModel &model, QWidget *parent) : QWidget(
     showLaunchAtLogin();
 }
 
-void SettingsScreen::addSection(const QString &title, int titleTop, const QList<QWidget *> &content, bool last)
+PaletteLabel *SettingsScreen::addSection(const QString &title, int titleTop, const QList<QWidget *> &content, bool last)
 {
     auto *stack = static_cast<QVBoxLayout *>(layout());
     if (!m_sections.isEmpty()) {
@@ -149,6 +151,7 @@ void SettingsScreen::addSection(const QString &title, int titleTop, const QList<
 
     stack->addWidget(section);
     m_sections << section;
+    return titleLabel;
 }
 
 SegmentedControl *SettingsScreen::segmentedRow(const QString &name, const QStringList &labels)

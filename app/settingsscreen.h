@@ -25,7 +25,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void addSection(const QString &title, int titleTop, const QList<QWidget *> &content, bool last = false);
+    // Returns the section's title.
+    PaletteLabel *addSection(const QString &title, int titleTop, const QList<QWidget *> &content, bool last = false);
     SegmentedControl *segmentedRow(const QString &name, const QStringList &labels);
     ToggleSwitch *toggle(const QString &name);
     PaletteLabel *hint(const QString &name, const QString &text = {});

@@ -4,6 +4,7 @@
 #include "store/billing.h"
 #include "store/durationtext.h"
 #include "store/settings.h"
+#include "ui/accessibility.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
 #include "ui/dialogbutton.h"
@@ -165,7 +166,7 @@ QWidget *EntryEditCard::dateBlock()
     m_dateCaption->setObjectName(QStringLiteral("dateCaption"));
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
-    m_date->setAccessibleName(QStringLiteral("Datum"));
+    labelField(m_dateCaption, m_date);
     m_date->setProperty(taskFormFieldProperty, int(Field::date));
     ViewStyle::styleTextField(m_date, ViewStyle::font(15, QFont::DemiBold));
     m_dateBox = new FieldBox(m_date, QMargins(12, 0, 12, 0), 9, FieldBox::Border::flagOnly);

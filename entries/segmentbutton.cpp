@@ -11,7 +11,7 @@ SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QAbstractB
 {
     setText(title);
     setAccessibleName(title);
-    setCheckable(false);
+    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -20,26 +20,25 @@ SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QAbstractB
 
 void SegmentButton::setSelected(bool selected)
 {
-    if (selected == m_selected)
+    if (selected == isChecked())
         return;
-    m_selected = selected;
+    setChecked(selected);
     updateGeometry();
-    update();
 }
 
 QFont SegmentButton::titleFont() const
 {
-    return ViewStyle::font(12, m_selected ? QFont::DemiBold : QFont::Medium);
+    return ViewStyle::font(12, isChecked() ? QFont::DemiBold : QFont::Medium);
 }
 
 QColor SegmentButton::fillColor() const
 {
-    return m_selected ? Palette::accent() : QColor(Qt::transparent);
+    return isChecked() ? Palette::accent() : QColor(Qt::transparent);
 }
 
 QColor SegmentButton::titleColor() const
 {
-    return m_selected ? ViewStyle::white() : Palette::primaryText();
+    return isChecked() ? ViewStyle::white() : Palette::primaryText();
 }
 
 QSize SegmentButton::sizeHint() const
@@ -53,7 +52,7 @@ void SegmentButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selected) {
+    if (isChecked()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, fillColor());

@@ -1,5 +1,5 @@
-// One segment of the quick-range bar: its title on the accent fill while selected, else on no fill; the whole
-// rectangle takes the click.
+// One segment of the quick-range bar, checked while its range is selected: its title on the accent fill, else
+// on no fill; the whole rectangle takes the click.
 #pragma once
 
 #include <QAbstractButton>
@@ -8,6 +8,7 @@ class SegmentButton final : public QAbstractButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SegmentButton)
+    Q_CLASSINFO("AccessibleRole", "RadioButton")
 
 public:
     explicit SegmentButton(const QString &title, QWidget *parent = nullptr);
@@ -20,10 +21,10 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // The window decides which range is selected; a click only asks for one.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QFont titleFont() const;
-
-    bool m_selected = false;
 };

@@ -1,13 +1,20 @@
 #include "appearanceswitch.h"
 #include "platform/appearance.h"
+#include "ui/accessibility.h"
 #include "ui/afterlayout.h"
 #include "ui/cappedscroll.h"
 #include "ui/keycap.h"
 #include "ui/palette.h"
 #include "ui/panelchrome.h"
+#include "ui/segmentedcontrol.h"
+#include "ui/taskformfields.h"
+#include "ui/tasktimefield.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -30,6 +37,9 @@ private Q_SLOTS:
     void cappedScrollKeepsSelectionVisible();
     void afterLayoutRunsInOrderLater();
     void panelChromeHasFixedWidth();
+    void formFieldsNamedByCaptions_data();
+    void formFieldsNamedByCaptions();
+    void optionsAreRadioButtons();
 };
 
 void TestSharedViews::paletteFollowsAppearance_data()
@@ -154,6 +164,59 @@ void TestSharedViews::panelChromeHasFixedWidth()
     chrome.setChromeWidth(600);
     QCOMPARE(chrome.minimumWidth(), 600);
     QCOMPARE(chrome.maximumWidth(), 600);
+}
+
+void TestSharedViews::formFieldsNamedByCaptions_data()
+{
+    QTest::addColumn<std::optional<TaskForm::Field>>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("order number") << std::optional(TaskForm::Field::nr) << "Auftragsnr.";
+    QTest::newRow("customer") << std::optional(TaskForm::Field::kunde) << "Kunde";
+    QTest::newRow("project") << std::optional(TaskForm::Field::projekt) << "Projekt";
+    QTest::newRow("task text") << std::optional(TaskForm::Field::aufgabe) << "Aufgabe";
+    QTest::newRow("planned time") << std::optional(TaskForm::Field::plan) << "Plan-Zeit (h:mm)";
+    QTest::newRow("worked time, its caption changed") << std::optional<TaskForm::Field>() << "Ist-Zeit gesamt (h:mm)";
+}
+
+void TestSharedViews::formFieldsNamedByCaptions()
+{
+    QFETCH(std::optional<TaskForm::Field>, field);
+    QFETCH(QString, name);
+    TaskForm form;
+    const TaskFormBinding binding{[&form] { return form; }, [&form](const TaskForm &changed) { form = changed; }};
+    QWidget window;
+    auto *fields = new TaskFormFields(binding, true, {}, &window);
+    auto *time = new TaskTimeField(QStringLiteral("Ist-Zeit am Montag (h:mm)"), binding, &window);
+    time->setLabel(QStringLiteral("Ist-Zeit gesamt (h:mm)"));
+
+    QWidget *input = field ? fields->input(*field) : time->input();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// Options of which one is chosen are radio buttons, the chosen one checked.
+void TestSharedViews::optionsAreRadioButtons()
+{
+    installAccessibility();
+    SegmentedControl control({QStringLiteral("15 Min"), QStringLiteral("30 Min"), QStringLiteral("60 Min")}, {});
+    const QList<QAbstractButton *> options = control.findChildren<QAbstractButton *>();
+    QCOMPARE(options.size(), 3);
+    const auto shown = [&options] {
+        QStringList states;
+        for (QAbstractButton *option : options) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(option);
+            const QAccessible::State state = accessible->state();
+            states << QStringLiteral("%1 %2%3").arg(accessible->text(QAccessible::Name),
+                                                    accessible->role() == QAccessible::RadioButton ? "radio" : "other",
+                                                    state.checkable && state.checked ? " checked" : "");
+        }
+        return states;
+    };
+    control.setSelected(1);
+    QCOMPARE(shown(), QStringList({"15 Min radio", "30 Min radio checked", "60 Min radio"}));
+    control.setSelected(std::nullopt);
+    QCOMPARE(shown(), QStringList({"15 Min radio", "30 Min radio", "60 Min radio"}));
 }
 
 QTEST_MAIN(TestSharedViews)

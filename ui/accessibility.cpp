@@ -1,5 +1,6 @@
 #include "ui/accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -48,8 +49,44 @@ public:
     }
 };
 
+// One of a row of options of which at most one is chosen, as a radio button that is checked while chosen.
+class ChoiceAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ChoiceAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = button()->text();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
 // The role a widget states with Q_CLASSINFO("AccessibleRole", "<QAccessible::Role>"); list items are rows
-// with a "selected" property.
+// with a "selected" property, radio buttons checkable buttons.
 QAccessibleInterface *statedInterface(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -65,6 +102,8 @@ QAccessibleInterface *statedInterface(const QString &, QObject *object)
         return nullptr;
     if (role == QAccessible::ListItem)
         return new RowAccessible(widget);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && role == QAccessible::RadioButton)
+        return new ChoiceAccessible(button);
     return new QAccessibleWidget(widget, QAccessible::Role(role));
 }
 
@@ -90,4 +129,10 @@ void announceSelection(QWidget *row, bool selected)
         QAccessibleEvent focus(row, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void labelField(QLabel *caption, QWidget *field)
+{
+    caption->setBuddy(field);
+    field->setAccessibleName(caption->text());
 }

@@ -4,6 +4,7 @@
 
 #include "platform/keypress.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -32,19 +33,22 @@ private:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        quint64 timestamp = 0;
         bool autoRepeat = false;
         bool operator==(const KeySignature &other) const = default;
     };
+    // A key the handler was offered at the shortcut check, until its press arrives.
     struct OfferedKey
     {
         KeySignature signature;
+        quint64 timestamp = 0;
         bool consumed = false;
     };
 
     bool isFirstReceiver(QObject *watched) const;
+    qsizetype heldOffer(const KeySignature &signature, quint64 timestamp) const;
+    std::optional<bool> takeOffer(const KeySignature &signature, quint64 timestamp);
 
     QPointer<QWidget> m_window;
     Handler m_handler;
-    std::optional<OfferedKey> m_offered;
+    QList<OfferedKey> m_offered;
 };

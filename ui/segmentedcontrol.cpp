@@ -14,6 +14,9 @@ namespace {
 // One option: its whole rectangle takes clicks, the clear parts included.
 class Segment final : public QAbstractButton
 {
+    Q_OBJECT
+    Q_CLASSINFO("AccessibleRole", "RadioButton")
+
 public:
     Segment(const QString &label, const SegmentedControl::Metrics &metrics, QWidget *parent)
         : QAbstractButton(parent), m_metrics(metrics)
@@ -91,3 +94,5 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, Palette::fieldBackground());
 }
+
+#include "segmentedcontrol.moc"

@@ -1,5 +1,6 @@
 #include "ui/taskformfields.h"
 
+#include "ui/accessibility.h"
 #include "ui/fieldbox.h"
 #include "ui/growingtextedit.h"
 #include "ui/palette.h"
@@ -88,6 +89,7 @@ QWidget *TaskFormFields::makeColumn(Field field, const QString &title, QWidget *
     column.caption = new PaletteLabel(title, 12, QFont::Normal, Palette::secondaryText);
     column.suffix = new PaletteLabel(pflichtfeld, 12, QFont::Normal, Palette::warning);
     column.suffix->setVisible(false);
+    labelField(column.caption, input);
 
     input->setProperty(taskFormFieldProperty, int(field));
     const bool semibold = field == Field::plan;

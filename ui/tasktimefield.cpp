@@ -1,5 +1,6 @@
 #include "ui/tasktimefield.h"
 
+#include "ui/accessibility.h"
 #include "ui/fieldbox.h"
 #include "ui/palette.h"
 #include "ui/palettelabel.h"
@@ -58,6 +59,7 @@ TaskTimeField::TaskTimeField(const QString &label, TaskFormBinding binding, QWid
     m_time->setAlignment(Qt::AlignCenter);
     m_box = new FieldBox(m_time, QMargins(14, 0, 14, 0), 9, FieldBox::Border::alwaysAccent);
     m_box->setFixedHeight(52);
+    labelField(m_caption, m_time);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
@@ -87,6 +89,7 @@ TaskTimeField::TaskTimeField(const QString &label, TaskFormBinding binding, QWid
 void TaskTimeField::setLabel(const QString &label)
 {
     m_caption->setPlainText(label);
+    labelField(m_caption, m_time);
 }
 
 void TaskTimeField::step(qint64 minutes)
