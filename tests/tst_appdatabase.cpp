@@ -741,8 +741,8 @@ void TestAppDatabase::movedFileIsSaid()
         QFAIL("the write went through");
     } catch (const SQLite::Exception &error) {
         QCOMPARE(error.getExtendedErrorCode(), SQLITE_READONLY_DBMOVED);
-        QVERIFY2(FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
-                 qPrintable(FailureText::cause(error)));
+        QCOMPARE(FailureText::cause(error),
+                 QStringLiteral("Die Datenbank wurde gerade verschoben, gelöscht oder ersetzt"));
     }
 }
 
