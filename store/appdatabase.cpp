@@ -239,9 +239,12 @@ AppDatabase::Step AppDatabase::takeOver(const FileIdentity &onPath, bool write)
 {
     Connection replacement;
     bool lacking = false;
+    const qint64 changes = sqlite3_total_changes64(m_db->getHandle());
     try {
         replacement = open(Opening::existing, m_filePath);
-        lacking = ReplacedFile::lacksRows(*m_db, *replacement.db);
+        // Known from the try before, when its copy failed: years of rows need not be compared again at each tick.
+        lacking = (m_lacking && m_lacking->file == onPath && m_lacking->changes == changes) ||
+                  ReplacedFile::lacksRows(*m_db, *replacement.db);
     } catch (const PathMoved &) {
         return Step::pathMoved;
     } catch (const std::exception &error) {
@@ -255,6 +258,7 @@ AppDatabase::Step AppDatabase::takeOver(const FileIdentity &onPath, bool write)
     }
     std::optional<QString> notice;
     if (lacking) {
+        m_lacking = Lacking{onPath, changes};
         try {
             notice = FailureText::databaseReplaced(heldCopy(ReplacedFile::Reason::replaced));
         } catch (const std::exception &error) {
@@ -332,6 +336,7 @@ void AppDatabase::moveTo(Connection connection, const QString &path)
     m_db = std::move(connection.db);
     m_heldPath = path;
     m_kept.reset();
+    m_lacking.reset();
     m_saidFailure.reset();
     ++m_moves;
 }

@@ -126,6 +126,13 @@ private:
         qint64 changes = 0;
     };
     std::optional<KeptCopy> m_kept;
+    // A file at the path found to lack rows of the held database, which had that count of changes then.
+    struct Lacking
+    {
+        FileIdentity file;
+        qint64 changes = 0;
+    };
+    std::optional<Lacking> m_lacking;
     QStringList m_notices;
     std::optional<QString> m_saidFailure;
     qint64 m_moves = 0;
