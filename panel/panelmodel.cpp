@@ -10,6 +10,7 @@
 #include "store/typedtext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -495,6 +496,9 @@ void PanelModel::publishWriteError()
 {
     // The same key may have moved the day model to another file, which was said and tells why: both stay, that
     // first.
-    m_writeError = QStringList{m_notice, m_notSaved}.join(u' ').trimmed();
+    QString text = QStringList{m_notice, m_notSaved}.join(u' ').trimmed();
+    if (text == m_writeError)
+        return;
+    m_writeError = std::move(text);
     Q_EMIT writeErrorChanged();
 }

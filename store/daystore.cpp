@@ -258,7 +258,8 @@ QList<CSVExport::Line> DayStore::exportLines(const QString &from, const QString 
 {
     const Instant now = m_now;
     const auto replaced = qScopeGuard([this] { noteReplacement(); });
-    return m_db->read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten, lines()); });
+    return m_db->read(
+        [&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten, lines()); });
 }
 
 std::optional<qsizetype> DayStore::importProjects(const QString &folder)
