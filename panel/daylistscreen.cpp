@@ -18,6 +18,7 @@
 #include "ui/sectionbar.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -128,6 +129,7 @@ DayListScreen::DayListScreen(PanelModel &model, DayStore &store, QWidget *parent
     footerLayout->setSpacing(10);
     m_writeError->setObjectName(QStringLiteral("writeError"));
     m_writeError->setLines(PaletteLabel::Lines::elided);
+    m_writeError->installEventFilter(this);
     footerLayout->addWidget(m_writeError);
 
     m_todayHints = {new KeyHint({QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("wählen")),
@@ -262,6 +264,14 @@ void DayListScreen::updateRows(const QList<DayStore::Row> &rows, bool past)
     // Measured now, not when the content's layout request comes round, so the panel is sized right away.
     m_rowsScroll->fitToContent();
     m_rowsScroll->setSelection(int(selection));
+}
+
+bool DayListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Painted on screen: the line has been shown.
+    if (watched == m_writeError && event->type() == QEvent::Paint && !m_writeError->text().isEmpty())
+        m_model.writeErrorShown();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DayListScreen::updateFooter(bool today)

@@ -32,6 +32,9 @@ public:
     // The empty-state text for a missing project list, naming the real project folder.
     QString missingProjectsText() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void focusSearchSoon();
     void updateRows(const QList<DayStore::Row> &rows, bool past);

@@ -10,6 +10,7 @@
 #include "store/typedtext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,7 @@ PanelModel::PanelModel(DayStore &store, const Settings &settings, QObject *paren
             readPastRows();
     });
     // Said once, in the line that shows why a change was not stored.
-    connect(&m_store, &DayStore::databaseReplaced, this, &PanelModel::setWriteError);
+    connect(&m_store, &DayStore::databaseReplaced, this, &PanelModel::noteFileNotice);
     // The first key of a search then only matches: the lists it searches are folded before the user types.
     m_prepareSearch.setSingleShot(true);
     m_prepareSearch.setInterval(0);
@@ -107,9 +108,19 @@ void PanelModel::raiseFocusToken()
 
 bool PanelModel::handleKeyDown(const KeyPress &key)
 {
-    if (!m_writeError.isEmpty())
-        setWriteError(QString());
+    if (!m_writeError.isEmpty()) {
+        // What the day model said of its file stays until the panel has shown it: it may have come just before.
+        if (m_noticeShown)
+            m_notice.clear();
+        m_notSaved.clear();
+        publishWriteError();
+    }
     return m_keys->handle(key);
+}
+
+void PanelModel::writeErrorShown()
+{
+    m_noticeShown = !m_notice.isEmpty();
 }
 
 bool PanelModel::hasQuery() const
@@ -470,14 +481,24 @@ void PanelModel::noteWrite()
     const std::optional<QString> &cause = m_store.lastWriteError();
     if (!cause)
         return;
-    // The same key may have moved the day model to a replaced file, which was said already and tells why: both
-    // stay, that first.
-    const QString text = FailureText::notSaved(*cause);
-    setWriteError(m_writeError.isEmpty() ? text : m_writeError + u' ' + text);
+    m_notSaved = FailureText::notSaved(*cause);
+    publishWriteError();
 }
 
-void PanelModel::setWriteError(const QString &text)
+void PanelModel::noteFileNotice(const QString &text)
 {
-    m_writeError = text;
+    m_notice = m_noticeShown || m_notice.isEmpty() ? text : m_notice + u' ' + text;
+    m_noticeShown = false;
+    publishWriteError();
+}
+
+void PanelModel::publishWriteError()
+{
+    // The same key may have moved the day model to another file, which was said and tells why: both stay, that
+    // first.
+    QString text = QStringList{m_notice, m_notSaved}.join(u' ').trimmed();
+    if (text == m_writeError)
+        return;
+    m_writeError = std::move(text);
     Q_EMIT writeErrorChanged();
 }

@@ -129,8 +129,11 @@ public:
     void setQuery(const QString &query);
     void setSelection(qint64 selection);
     void setForm(const TaskForm &form);
-    // "Nicht gespeichert: …" when a change made here did not reach the database; empty from the next key on.
+    // What the day model said of its file (a copy kept, or why none could be) until a key after the panel has
+    // shown it, then "Nicht gespeichert: …" when a change made here did not reach the database until the next key.
     const QString &writeError() const { return m_writeError; }
+    // The panel has painted writeError(): the next key may take it away.
+    void writeErrorShown();
 
     // Whether the close or correct card's time field has the focus; Up and Down step the time only then.
     bool timeFocused() const { return m_timeFocused; }
@@ -213,7 +216,8 @@ private:
     void readPastRows();
     // After a change of the day model: shows why its write failed, if it did.
     void noteWrite();
-    void setWriteError(const QString &text);
+    void noteFileNotice(const QString &text);
+    void publishWriteError();
     qint64 currentMinutes(const Row &row) const;
     std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;
 
@@ -226,6 +230,9 @@ private:
     TaskForm m_form;
     bool m_timeFocused = true;
     QString m_writeError;
+    QString m_notice;
+    bool m_noticeShown = false;
+    QString m_notSaved;
     // Absent while today is shown: then a new day is shown at midnight.
     std::optional<QString> m_pastDay;
     QList<Row> m_pastRows;

@@ -21,7 +21,6 @@
 #include <utility>
 
 #include <sys/file.h>
-#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database", QtWarningMsg)
 
@@ -31,6 +30,18 @@ QString sqliteMessage(const std::exception &error)
 {
     return FailureText::cause(error);
 }
+
+QString notOurs(const QString &path)
+{
+    return QStringLiteral("Die Datei %1 ist keine Zeitfalter-Datenbank.").arg(path);
+}
+
+// The file at the path changed while it was opened.
+class PathMoved : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
 
 } // namespace
 
@@ -61,26 +72,36 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
             QStringLiteral("Die Datei %1 kann nicht geöffnet werden: der Ordner %2 ist nicht les- und schreibbar.")
                 .arg(m_filePath, folderInfo.absoluteFilePath()));
     }
-    Connection connection = open(Opening::create);
+    Connection connection = open(Opening::create, m_filePath);
     m_lock = std::move(connection.lock);
     m_db = std::move(connection.db);
+    m_heldPath = m_filePath;
 }
 
-AppDatabase::Connection AppDatabase::open(Opening opening) const
+AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) const
 {
     Connection connection;
     const int create = opening == Opening::create ? SQLite::OPEN_CREATE : 0;
     if (create)
-        PrivateFiles::makeFile(m_filePath);
+        PrivateFiles::makeFile(path);
     try {
-        connection.db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
+        connection.db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                            SQLite::OPEN_READWRITE | create | SQLite::OPEN_NOMUTEX);
     } catch (const std::exception &error) {
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, sqliteMessage(error)));
+            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(path, sqliteMessage(error)));
     }
-    connection.lock = std::make_unique<QFile>(m_filePath);
+    connection.lock = std::make_unique<QFile>(path);
     lockFile(*connection.lock);
+    // A file renamed over the path while it was opened: the connection and its lock may be on different files.
+    const std::optional<FileIdentity> onPath = FileIdentity::at(path);
+    const std::optional<FileIdentity> locked = FileIdentity::of(connection.lock->handle());
+    int moved = 0;
+    if (!onPath || !locked || !onPath->isSameFile(*locked) ||
+        sqlite3_file_control(connection.db->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        moved != 0) {
+        throw PathMoved(QStringLiteral("Die Datei %1 wurde beim Öffnen ersetzt.").arg(path));
+    }
 
     SQLite::Database &db = *connection.db;
     sqlite3 *handle = db.getHandle();
@@ -99,24 +120,24 @@ AppDatabase::Connection AppDatabase::open(Opening opening) const
         const int code = error.getErrorCode();
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
             throw DatabaseError(
-                QStringLiteral("Die Datei %1 ist keine SQLite-Datenbank: %2").arg(m_filePath, sqliteMessage(error)));
+                QStringLiteral("Die Datei %1 ist keine SQLite-Datenbank: %2").arg(path, sqliteMessage(error)));
         }
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_filePath, sqliteMessage(error)));
+            QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(path, sqliteMessage(error)));
     }
     // SQLite silently falls back to read-only for a write-protected file; recorded time would then be lost.
     if (sqlite3_db_readonly(handle, "main") == 1)
-        throw DatabaseError(QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(m_filePath));
+        throw DatabaseError(QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(path));
 
     try {
         // Only a file that already is a database of ours is taken in place of a moved one; an empty one is not.
         if (opening == Opening::existing && Migrator::applied(db).isEmpty())
-            throw DatabaseError(QStringLiteral("Die Datei %1 ist keine Zeitfalter-Datenbank.").arg(m_filePath));
-        Migrator::migrate(db, Schema::migrations(), m_filePath);
-        Schema::check(db, m_filePath);
+            throw DatabaseError(notOurs(path));
+        Migrator::migrate(db, Schema::migrations(), path);
+        Schema::check(db, path);
     } catch (const SQLite::Exception &error) {
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_filePath, sqliteMessage(error)));
+            QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(path, sqliteMessage(error)));
     }
     return connection;
 }
@@ -135,83 +156,184 @@ void AppDatabase::lockFile(QFile &lock) const
 
 AppDatabase::~AppDatabase() = default;
 
-bool AppDatabase::FileIdentity::operator==(const FileIdentity &other) const
-{
-    return device == other.device && inode == other.inode && size == other.size &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
-std::optional<AppDatabase::FileIdentity> AppDatabase::identityOnPath() const
-{
-    struct stat onPath = {};
-    if (stat(QFile::encodeName(m_filePath).constData(), &onPath) != 0)
-        return std::nullopt;
-    return FileIdentity{onPath.st_dev, onPath.st_ino, onPath.st_size, onPath.st_ctim};
-}
-
 bool AppDatabase::isHeld(const FileIdentity &file) const
 {
-    struct stat locked = {};
-    return fstat(m_lock->handle(), &locked) == 0 && locked.st_dev == file.device && locked.st_ino == file.inode;
+    const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+    return held && held->isSameFile(file);
+}
+
+bool AppDatabase::heldAsCopy() const
+{
+    if (m_heldPath == m_filePath)
+        return false;
+    const std::optional<FileIdentity> copy = FileIdentity::at(m_heldPath);
+    return copy && isHeld(*copy);
 }
 
 bool AppDatabase::pathChanged() const
 {
-    const std::optional<FileIdentity> onPath = identityOnPath();
-    return onPath && !isHeld(*onPath) && onPath != m_unusable;
+    const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
+    if (onPath && isHeld(*onPath))
+        return false;
+    if (onPath && onPath != m_unusable)
+        return true;
+    return !heldAsCopy();
 }
 
-std::optional<QString> AppDatabase::takeReplacementNotice()
+void AppDatabase::closeFormerConnections()
 {
-    return std::exchange(m_replacementNotice, std::nullopt);
+    m_former.clear();
+}
+
+std::optional<QString> AppDatabase::takeNotice()
+{
+    if (m_notices.isEmpty())
+        return std::nullopt;
+    return std::exchange(m_notices, {}).join(u' ');
+}
+
+void AppDatabase::say(const QString &text)
+{
+    qCWarning(lcDatabase).noquote() << text;
+    m_notices.append(text);
+    m_saidFailure.reset();
+}
+
+void AppDatabase::refuse(bool write, const QString &text)
+{
+    if (m_saidFailure != text) {
+        qCWarning(lcDatabase).noquote() << text;
+        m_notices.append(text);
+        m_saidFailure = text;
+    }
+    if (write)
+        throw DatabaseError(text);
 }
 
 void AppDatabase::followPath(bool write)
 {
-    const std::optional<FileIdentity> onPath = identityOnPath();
-    if (onPath && isHeld(*onPath))
-        return;
-    if (!onPath) {
-        // Reads go on from the file held; nothing else is there to read.
-        if (write)
-            throw DatabaseError(FailureText::databaseMoved(m_filePath, std::nullopt));
-        return;
-    }
-    // A file found unusable is tried again once it changes; until then reads go on from the file held.
-    if (onPath != m_unusable) {
-        try {
-            Connection replacement = open(Opening::existing);
-            if (ReplacedFile::lacksRows(*m_db, *replacement.db)) {
-                const QString kept = ReplacedFile::keepCopy(*m_db, m_folder, QDateTime::currentDateTime());
-                m_replacementNotice = FailureText::databaseReplaced(kept);
-                qCWarning(lcDatabase).noquote() << *m_replacementNotice;
-            }
-            moveTo(std::move(replacement));
-            m_unusable.reset();
+    // A file renamed over the path while the program moves to the one before is taken in its place.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
+        if (onPath && isHeld(*onPath)) {
+            m_heldPath = m_filePath;
             return;
-        } catch (const std::exception &error) {
-            m_unusable = identityOnPath();
-            m_unusableCause = sqliteMessage(error);
-            qCWarning(lcDatabase).noquote() << FailureText::databaseMoved(std::nullopt, m_unusableCause);
         }
+        // A file found unusable is tried again once it changes.
+        const Step step = onPath && onPath != m_unusable ? takeOver(*onPath, write) : Step::unusable;
+        if (step == Step::pathMoved)
+            continue;
+        if (step == Step::unusable)
+            keepHeld(write, onPath.has_value());
+        return;
     }
     if (write)
-        throw DatabaseError(FailureText::databaseMoved(std::nullopt, m_unusableCause));
+        throw DatabaseError(QStringLiteral("Die Datei %1 wird gerade immer wieder ersetzt.").arg(m_filePath));
 }
 
-void AppDatabase::moveTo(Connection connection)
+AppDatabase::Step AppDatabase::takeOver(const FileIdentity &onPath, bool write)
+{
+    Connection replacement;
+    bool lacking = false;
+    const qint64 changes = sqlite3_total_changes64(m_db->getHandle());
+    try {
+        replacement = open(Opening::existing, m_filePath);
+        // Known from the try before, when its copy failed: years of rows need not be compared again at each tick.
+        lacking = (m_lacking && m_lacking->file == onPath && m_lacking->changes == changes) ||
+                  ReplacedFile::lacksRows(*m_db, *replacement.db);
+    } catch (const PathMoved &) {
+        return Step::pathMoved;
+    } catch (const std::exception &error) {
+        // The file that failed, not one renamed over it meanwhile.
+        if (FileIdentity::at(m_filePath) != onPath)
+            return Step::pathMoved;
+        m_unusable = onPath;
+        m_unusableCause = sqliteMessage(error);
+        qCWarning(lcDatabase).noquote() << FailureText::unusableAtPlace(m_unusableCause);
+        return Step::unusable;
+    }
+    std::optional<QString> notice;
+    if (lacking) {
+        m_lacking = Lacking{onPath, changes};
+        try {
+            notice = FailureText::databaseReplaced(heldCopy(ReplacedFile::Reason::replaced));
+        } catch (const std::exception &error) {
+            // The next block tries again.
+            refuse(write, FailureText::notKept(sqliteMessage(error), FailureText::lackingAtPlace()));
+            return Step::done;
+        }
+    }
+    try {
+        moveTo(std::move(replacement), m_filePath);
+    } catch (const SQLite::Exception &error) {
+        // Another file took its place while the running entries were carried over: that one is next.
+        if (error.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED)
+            return Step::pathMoved;
+        if (write)
+            throw;
+        return Step::done;
+    }
+    if (notice)
+        say(*notice);
+    return Step::done;
+}
+
+void AppDatabase::keepHeld(bool write, bool fileOnPath)
+{
+    // The copy the connection moved to is still in use.
+    if (heldAsCopy())
+        return;
+    const QString why =
+        fileOnPath ? FailureText::unusableAtPlace(m_unusableCause) : FailureText::missingAtPlace(m_filePath);
+    const bool folderGone = !QFileInfo(m_folder).isDir();
+    if (const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+        folderGone && held && held->links > 0) {
+        // Moved away with its folder: nothing is lost, and the folder can come back whole.
+        refuse(write, QStringLiteral("Der Datenordner %1 fehlt; die Datenbank wurde mit ihm oder aus ihm verschoben. "
+                                     "Sobald sie wieder dort liegt, speichert Zeitfalter weiter.")
+                          .arg(m_folder));
+        return;
+    }
+    try {
+        // Deleted with its folder: the copy goes where the database was.
+        if (folderGone && !PrivateFiles::makeFolder(m_folder))
+            throw DatabaseError(QStringLiteral("Der Datenordner %1 konnte nicht angelegt werden.").arg(m_folder));
+        const QString kept = heldCopy(ReplacedFile::Reason::rescued);
+        moveTo(open(Opening::existing, kept), kept);
+        say(FailureText::databaseRescued(kept, why));
+    } catch (const std::exception &error) {
+        refuse(write, FailureText::notKept(sqliteMessage(error), why));
+    }
+}
+
+QString AppDatabase::heldCopy(ReplacedFile::Reason reason)
+{
+    if (heldAsCopy())
+        return m_heldPath;
+    const qint64 changes = sqlite3_total_changes64(m_db->getHandle());
+    if (m_kept && m_kept->changes == changes && QFileInfo::exists(m_kept->path))
+        return m_kept->path;
+    const QString path = ReplacedFile::keepCopy(*m_db, m_folder, reason, QDateTime::currentDateTime());
+    m_kept = KeptCopy{path, changes};
+    return path;
+}
+
+void AppDatabase::moveTo(Connection connection, const QString &path)
 {
     {
         SQLite::Transaction transaction(*connection.db, SQLite::TransactionBehavior::IMMEDIATE);
         RunningEntries::carryOver(*m_db, *connection.db);
         transaction.commit();
     }
-    qCInfo(lcDatabase).noquote() << "Die Datenbank" << m_filePath
-                                 << "ist wieder da; Zeitfalter schreibt nun in die Datei an ihrem Ort.";
+    qCInfo(lcDatabase).noquote() << "Zeitfalter verwendet nun die Datenbank" << path;
     // The old file's lock goes, so that it can be taken again should that file come back to the path.
-    m_left.push_back(std::move(m_db));
+    m_former.push_back(std::move(m_db));
     m_lock = std::move(connection.lock);
     m_db = std::move(connection.db);
+    m_heldPath = path;
+    m_kept.reset();
+    m_lacking.reset();
+    m_saidFailure.reset();
     ++m_moves;
 }
 
@@ -246,4 +368,23 @@ void AppDatabase::rollback(bool write) noexcept
         m_db->tryExec("ROLLBACK");
     if (!write)
         m_db->tryExec("PRAGMA query_only = 0");
+}
+
+void AppDatabase::rethrowFailure()
+{
+    try {
+        throw;
+    } catch (const SQLite::Exception &error) {
+        if ((error.getErrorCode() & 0xff) != SQLITE_ERROR)
+            throw;
+        // "no such table": the file held was emptied or overwritten in place.
+        bool ours = true;
+        try {
+            ours = !Migrator::applied(*m_db).isEmpty();
+        } catch (const std::exception &) {
+        }
+        if (!ours)
+            throw DatabaseError(FailureText::unusableAtPlace(notOurs(m_heldPath)));
+        throw;
+    }
 }

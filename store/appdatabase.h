@@ -2,16 +2,16 @@
 #pragma once
 
 #include "store/databaseerror.h"
+#include "store/fileidentity.h"
+#include "store/replacedfile.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <sys/types.h>
-#include <time.h>
 
 class FolderLock;
 
@@ -27,11 +27,13 @@ public:
     // it makes are private to the user. One writer per folder: the folder's path stays locked while this object
     // lives, and a second opening is refused, also while the file is moved away.
     //
-    // A file moved, deleted or replaced while the program runs refuses every write. Each block first looks at
-    // the path: while it holds no database of ours a write block fails saying so, and a read block reads on
-    // from the file held; once it does again (the file restored, another copy renamed over it), the connection
-    // moves to it, under new locks, and the entries running in the old file run on in the new one. When that
-    // file lacks rows of the one held, a copy of the held one is kept beside it first (takeReplacementNotice()).
+    // The file at the path is looked at before each block. Once it is no longer the file held, the connection
+    // moves to the database there when that is one of ours (the entries running in the old file run on in the new
+    // one), after keeping a copy of the held one beside it when it lacks rows of it. When nothing usable is
+    // there, the held database is kept as a copy beside it at once, and reads and writes go on in that copy until
+    // a database of ours is at the path again. Each such step is said once (takeNotice()). A copy that cannot be
+    // written is tried again at the next block: meanwhile reads go on from the file held and writes fail with its
+    // cause.
     explicit AppDatabase(const std::optional<QString> &directory);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -42,13 +44,16 @@ public:
 
     QString filePath() const { return m_filePath; }
 
-    // Whether the path holds another file than the one in use, which the next block may move to: not one that
-    // was already found unusable and has not changed since.
+    // Whether the next block has to do with the path: move to a file put there (not one already found unusable
+    // that has not changed since), or keep the file held, which is no longer at the path nor in use as a copy.
     bool pathChanged() const;
-    // How often the connection moved to another file at the path; a write block may move it too.
+    // How often the connection moved to another file; a write block may move it too.
     qint64 moves() const { return m_moves; }
-    // Once after a move to a file that lacked rows of the one before: what to tell the user (where the copy is).
-    std::optional<QString> takeReplacementNotice();
+    // Closes the connections the blocks used before the last move: whoever read through them (the day-line cache)
+    // is done with them.
+    void closeFormerConnections();
+    // Once per step: what to tell the user (where the copy of the held database is, or why none could be kept).
+    std::optional<QString> takeNotice();
 
     // Runs `work` in an IMMEDIATE transaction; a throwing work rolls back and rethrows. Blocks never nest:
     // starting one inside another throws DatabaseError (and so fails the outer block too).
@@ -57,7 +62,7 @@ public:
     template <class Work> auto read(Work &&work) -> decltype(work(std::declval<SQLite::Database &>()));
 
     // The connection itself, for what must see it outside a block: the day-line cache watches its changes. It
-    // changes when the file was moved and restored.
+    // changes with every move.
     SQLite::Database &connection() { return *m_db; }
 
 private:
@@ -75,37 +80,61 @@ private:
         existing, // a database of ours already at the path
     };
 
-    Connection open(Opening opening) const;
+    Connection open(Opening opening, const QString &path) const;
     void lockFile(QFile &lock) const;
-    // Before a block: moves to the database at the path when the file there is no longer the one in use. Throws
-    // for a write when it cannot.
+    // Before a block: follows the file at the path, or keeps the file held. Throws for a write when it cannot.
     void followPath(bool write);
-    // The file at the path that could not be used, as last seen: device, inode, size and change time.
-    struct FileIdentity
+    enum class Step
     {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec changed = {};
-        bool operator==(const FileIdentity &other) const;
+        done,
+        unusable,  // the file at the path cannot be used
+        pathMoved, // another file was renamed over the path meanwhile
     };
-    std::optional<FileIdentity> identityOnPath() const;
+    Step takeOver(const FileIdentity &onPath, bool write);
+    void keepHeld(bool write, bool fileOnPath);
+    // The path of a complete copy of the held database: the held file itself when it is a copy at its own name,
+    // else one written now or before (when nothing was written since). Throws when it cannot be written.
+    QString heldCopy(ReplacedFile::Reason reason);
     bool isHeld(const FileIdentity &file) const;
-    void moveTo(Connection connection);
+    // Whether the held file is a kept copy, still at its own name.
+    bool heldAsCopy() const;
+    void moveTo(Connection connection, const QString &path);
+    void say(const QString &text);
+    // Says `text` once while it repeats; a write fails with it, a read goes on from the file held.
+    void refuse(bool write, const QString &text);
     void begin(bool write);
     void commit(bool write);
     void rollback(bool write) noexcept;
+    // Rethrows the error of a failed block; a file emptied or overwritten in place is said as a file fault.
+    [[noreturn]] void rethrowFailure();
 
     QString m_folder;
     QString m_filePath;
     std::unique_ptr<FolderLock> m_folderLock;
     std::unique_ptr<QFile> m_lock;
     std::unique_ptr<SQLite::Database> m_db;
-    // Connections to files moved away: a cache may still watch them, so they close with this object.
-    std::vector<std::unique_ptr<SQLite::Database>> m_left;
+    // Where the held file is: the path, or the copy the connection moved to.
+    QString m_heldPath;
+    // Connections the blocks used before a move: a cache may still watch them, until closeFormerConnections().
+    std::vector<std::unique_ptr<SQLite::Database>> m_former;
     std::optional<FileIdentity> m_unusable;
     QString m_unusableCause;
-    std::optional<QString> m_replacementNotice;
+    // A copy of the held database and the connection's count of changes when it was written.
+    struct KeptCopy
+    {
+        QString path;
+        qint64 changes = 0;
+    };
+    std::optional<KeptCopy> m_kept;
+    // A file at the path found to lack rows of the held database, which had that count of changes then.
+    struct Lacking
+    {
+        FileIdentity file;
+        qint64 changes = 0;
+    };
+    std::optional<Lacking> m_lacking;
+    QStringList m_notices;
+    std::optional<QString> m_saidFailure;
     qint64 m_moves = 0;
 };
 
@@ -123,7 +152,7 @@ template <class Work> auto AppDatabase::write(Work &&work) -> decltype(work(std:
         }
     } catch (...) {
         rollback(true);
-        throw;
+        rethrowFailure();
     }
 }
 
@@ -141,6 +170,6 @@ template <class Work> auto AppDatabase::read(Work &&work) -> decltype(work(std::
         }
     } catch (...) {
         rollback(false);
-        throw;
+        rethrowFailure();
     }
 }

@@ -69,6 +69,9 @@ DayStore::DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Cl
 {
     m_now = m_clock();
     m_day = dayFormatter::format(m_now);
+    // What the launch read before moved with the database; nothing reads through the connections before.
+    m_linesMoves = m_db->moves();
+    m_db->closeFormerConnections();
     reload();
 }
 
@@ -89,18 +92,28 @@ void DayStore::readEverything()
 
 DayLineCache *DayStore::lines()
 {
-    // The database moved to another file at its path: the day lines are kept for the new connection.
-    if (m_lines && !m_lines->watches(m_db->connection())) {
-        m_lines = std::make_unique<DayLineCache>(m_db->connection());
-        m_openTasks.forget();
-        m_listedProjects.forget();
-    }
+    followMoves();
     return m_lines.get();
+}
+
+void DayStore::followMoves()
+{
+    // Counted, not told by the connection's handle: a new connection may get the address of a closed one.
+    if (m_db->moves() == m_linesMoves)
+        return;
+    m_linesMoves = m_db->moves();
+    if (m_lines)
+        m_lines = std::make_unique<DayLineCache>(m_db->connection());
+    m_openTasks.forget();
+    m_listedProjects.forget();
+    // Nothing reads through the connections before the move any more: their files and memory go.
+    m_db->closeFormerConnections();
 }
 
 void DayStore::noteReplacement()
 {
-    if (const std::optional<QString> notice = m_db->takeReplacementNotice())
+    followMoves();
+    if (const std::optional<QString> notice = m_db->takeNotice())
         Q_EMIT databaseReplaced(*notice);
 }
 

@@ -122,8 +122,9 @@ Q_SIGNALS:
     void projectsChanged();
     void nowChanged();
     void historyChanged();
-    // The database at the path was replaced by a file that lacked some of its rows; the one before was kept as a
-    // copy, which `message` names. Emitted once, after the block that moved to the file.
+    // The file at the database's path was replaced (by a database that lacked some of its rows, by nothing usable)
+    // and the one held was kept as a copy, which `message` names, or could not be kept, which it says why. Emitted
+    // once per step, after the block that took it.
     void databaseReplaced(const QString &message);
     // After every re-read, following the signals of what it changed: what is read through the model beyond its
     // published values (another day's lines, the entries search, billed totals) may have changed too.
@@ -141,7 +142,9 @@ private:
     // The kept day lines for the current connection, made anew when the connection moved to another file; absent
     // while only today is read.
     DayLineCache *lines();
-    // After a block: tells once that the database moved to a file that lacked rows of the one before.
+    // After the connection moved: drops what was kept for the one before, and that connection.
+    void followMoves();
+    // After a block: follows a move, and tells once what the database said about the file at its path.
     void noteReplacement();
     // Whether a day line may be moved to `datum`: a readable day, not after today.
     bool acceptsDay(const Row &line, const QString &datum) const;
@@ -172,6 +175,8 @@ private:
     // Keeps the day lines of m_db's connection between reloads; it watches the connection, so it goes first.
     // Present while everything is read.
     std::unique_ptr<DayLineCache> m_lines;
+    // The database's moves that m_lines and the lists kept below have followed.
+    qint64 m_linesMoves = 0;
     Clock m_clock;
     QString m_day;
     QList<Row> m_rows;

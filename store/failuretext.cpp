@@ -15,9 +15,9 @@ namespace {
 
 QString sqliteCause(const SQLite::Exception &error)
 {
-    // SQLite refuses every write to a file that is no longer at its path.
+    // SQLite refuses every write to a file that is no longer at its path; the next block follows the path.
     if (error.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED)
-        return databaseMoved(std::nullopt, std::nullopt);
+        return QStringLiteral("Die Datenbank wurde gerade verschoben, gelöscht oder ersetzt");
     switch (error.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -46,6 +46,12 @@ QString sqliteCause(const SQLite::Exception &error)
     }
 }
 
+// Ends with a full stop, so that another sentence can follow.
+QString sentence(const QString &text)
+{
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
 } // namespace
 
 QString cause(const std::exception &error)
@@ -68,6 +74,8 @@ QString fileCause(int errnum)
         return QStringLiteral("Das Dateisystem ist schreibgeschützt");
     case EIO:
         return QStringLiteral("Ein-/Ausgabefehler");
+    case EFBIG:
+        return QStringLiteral("Die Datei wäre größer, als das System erlaubt");
     case ENOENT:
         return QStringLiteral("Der Ordner existiert nicht");
     case ENOTDIR:
@@ -79,16 +87,33 @@ QString fileCause(int errnum)
     }
 }
 
-QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable)
+QString missingAtPlace(const QString &path)
 {
-    // What happened and what to do first: the panel shows the line cut to its width.
-    QString text = QStringLiteral("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, "
-                                  "dann speichert Zeitfalter weiter.");
-    if (missingPath)
-        text += QStringLiteral(" %1 fehlt.").arg(*missingPath);
-    if (unusable)
-        text += QStringLiteral(" Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: %1").arg(*unusable);
-    return text;
+    return QStringLiteral("Die Datenbank %1 wurde verschoben oder gelöscht.").arg(path);
+}
+
+QString unusableAtPlace(const QString &cause)
+{
+    return sentence(QStringLiteral("Die Datei am Ort der Datenbank lässt sich nicht verwenden: ") + cause);
+}
+
+QString lackingAtPlace()
+{
+    return QStringLiteral("Der Datei, die sie am Ort ersetzt hat, fehlen Einträge.");
+}
+
+QString notKept(const QString &copyFailure, const QString &why)
+{
+    // The true cause first: the panel shows the line cut to its width.
+    return sentence(copyFailure) + u' ' + why + QStringLiteral(" Zeitfalter versucht es weiter.");
+}
+
+QString databaseRescued(const QString &keptPath, const QString &why)
+{
+    const QFileInfo kept(keptPath);
+    return QStringLiteral("Die Datenbank ist als „%1“ gesichert, und Zeitfalter speichert dort weiter, bis an ihrem "
+                          "Ort wieder eine Datenbank liegt. %2 Ordner: %3")
+        .arg(kept.fileName(), why, kept.absolutePath());
 }
 
 QString databaseReplaced(const QString &keptPath)

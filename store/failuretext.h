@@ -15,9 +15,19 @@ QString cause(const std::exception &error);
 // The cause of a failed file operation, from its errno.
 QString fileCause(int errnum);
 
-// The database file was moved, deleted or replaced while the program ran, and what to do; with the path when
-// nothing is there now, or with why the file that is there cannot take its place.
-QString databaseMoved(const std::optional<QString> &missingPath, const std::optional<QString> &unusable);
+// Why the database held is no longer in use at its path, as a sentence: nothing is there (`path` names it), the
+// file there cannot be used (`cause`), or the database there lacks some of its rows.
+QString missingAtPlace(const QString &path);
+QString unusableAtPlace(const QString &cause);
+QString lackingAtPlace();
+
+// The database held could not be kept as a copy (`copyFailure`, the true cause) though `why` asks for one; the
+// program tries again.
+QString notKept(const QString &copyFailure, const QString &why);
+
+// Nothing usable is at the database's path (`why`): the one held is kept as `keptPath`, and the program goes on
+// there.
+QString databaseRescued(const QString &keptPath, const QString &why);
 
 // Another database took the place of the one in use and lacked some of its rows: the program now uses it, and
 // the one before is kept as `keptPath`.

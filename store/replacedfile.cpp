@@ -2,7 +2,6 @@
 
 #include "store/databaseerror.h"
 #include "store/failuretext.h"
-#include "store/privatefiles.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -13,6 +12,11 @@
 #include <QSet>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ReplacedFile {
 
@@ -44,6 +48,17 @@ constexpr const char *tasks = "SELECT id, auftragsNr, kunde, projekt, aufgabe, p
 constexpr const char *closedEntries = "SELECT id, taskId, datum, start, ende, manuell, auftragsNr, kunde, projekt, "
                                       "aufgabe FROM timeEntry WHERE ende IS NOT NULL";
 
+// fsync of the file or folder at `path`: 0, or the errno.
+int syncFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
 bool contains(const QSet<QByteArray> &all, const QSet<QByteArray> &part)
 {
     for (const QByteArray &row : part) {
@@ -61,23 +76,35 @@ bool lacksRows(SQLite::Database &held, SQLite::Database &replacement)
            !contains(rowsOf(replacement, closedEntries), rowsOf(held, closedEntries));
 }
 
-QString keepCopy(SQLite::Database &held, const QString &folder, const QDateTime &at)
+QString keepCopy(SQLite::Database &held, const QString &folder, Reason reason, const QDateTime &at)
 {
-    const QString stem = QStringLiteral("zeitfalter-ersetzt-") + at.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString path = QDir(folder).absoluteFilePath(stem + QStringLiteral(".sqlite"));
+    const QDir dir(folder);
+    const QString stem = QLatin1String(reason == Reason::replaced ? "zeitfalter-ersetzt-" : "zeitfalter-gerettet-") +
+                         at.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString path = dir.absoluteFilePath(stem + QStringLiteral(".sqlite"));
     for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-journal")); ++n)
-        path = QDir(folder).absoluteFilePath(stem + QStringLiteral("-%1.sqlite").arg(n));
+        path = dir.absoluteFilePath(stem + QStringLiteral("-%1.sqlite").arg(n));
+    // Only a complete copy takes the name: one cut short by a crash stays a ".tmp".
+    const QString partial = path + QStringLiteral(".tmp");
+    const QByteArray partialName = QFile::encodeName(partial);
 
     const auto failed = [&](const QString &cause) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        return DatabaseError(QStringLiteral("Die bisherige Datenbank konnte nicht als %1 gesichert werden: %2")
-                                 .arg(path, cause));
+        ::unlink(partialName.constData());
+        // Without the copy's name, which changes every second while a disk stays full.
+        return DatabaseError(QStringLiteral("Die Datenbank konnte nicht als Kopie in %1 gesichert werden: %2")
+                                 .arg(dir.absolutePath(), cause));
     };
-    PrivateFiles::makeFile(path);
+    // The user's own records: readable by the user alone.
+    const int created = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (created < 0)
+        throw failed(FailureText::fileCause(errno));
+    ::close(created);
+
     sqlite3 *copy = nullptr;
-    int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &copy,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int result = sqlite3_open_v2(partialName.constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    // No journal: a copy cut short is thrown away whole.
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(copy, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     if (result == SQLITE_OK) {
         if (sqlite3_backup *backup = sqlite3_backup_init(copy, "main", held.getHandle(), "main")) {
             sqlite3_backup_step(backup, -1);
@@ -86,10 +113,23 @@ QString keepCopy(SQLite::Database &held, const QString &folder, const QDateTime 
             result = sqlite3_errcode(copy);
         }
     }
-    const QString cause = result == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errstr(result));
+    QString cause;
+    if (result != SQLITE_OK) {
+        // The system's own error tells a full disk from a write refused for the file's size.
+        const int systemError = copy ? sqlite3_system_errno(copy) : 0;
+        cause = systemError != 0 ? FailureText::fileCause(systemError)
+                                 : FailureText::cause(SQLite::Exception(copy, result));
+    }
     sqlite3_close(copy);
     if (result != SQLITE_OK)
         throw failed(cause);
+
+    if (const int synced = syncFile(partialName); synced != 0)
+        throw failed(FailureText::fileCause(synced));
+    if (::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0)
+        throw failed(FailureText::fileCause(errno));
+    // The new name lasts a crash once the folder is synced too; a copy that has its name is complete anyway.
+    syncFile(QFile::encodeName(dir.absolutePath()));
     return path;
 }
 

@@ -949,7 +949,7 @@ void TestAppDatabase::recordsArePrivate()
         journalMode = modeOf(path + "-journal");
     });
     QCOMPARE(journalMode, fileMode);
-    const QString kept = ReplacedFile::keepCopy(db.connection(), folder, QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
+    const QString kept = ReplacedFile::keepCopy(db.connection(), folder, ReplacedFile::Reason::replaced, QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
     QCOMPARE(modeOf(kept), 0600);
 }
 
@@ -965,9 +965,8 @@ void TestAppDatabase::movedFileIsSaid()
         QFAIL("the write went through");
     } catch (const SQLite::Exception &error) {
         QCOMPARE(error.getExtendedErrorCode(), SQLITE_READONLY_DBMOVED);
-        QVERIFY2(
-            FailureText::cause(error).startsWith("Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort"),
-            qPrintable(FailureText::cause(error)));
+        QCOMPARE(FailureText::cause(error),
+                 QStringLiteral("Die Datenbank wurde gerade verschoben, gelöscht oder ersetzt"));
     }
 }
 

@@ -1,4 +1,5 @@
 // The day model: reading, order, totals and billing, and the changes of tasks and day lines.
+#include "pathfiles.h"
 #include "storefixture.h"
 
 #include "bench/historygenerator.h"
@@ -121,7 +122,6 @@ private Q_SLOTS:
     void lockedDatabase_data();
     void lockedDatabase();
     void runningTaskFromTheDatabase();
-    void movedDatabaseIsSaid_data();
     void movedDatabaseIsSaid();
     void restoredDatabaseKeepsTheRunningEntry_data();
     void restoredDatabaseKeepsTheRunningEntry();
@@ -1619,86 +1619,41 @@ void TestDayStore::hugeValuesSaturate()
         QVERIFY(dayFormatter::date(*e.ende).year() >= 1);
 }
 
-namespace {
-
-// The message with which opening `folder` beside the running program is refused, empty when it opens.
-QString secondOpening(const QString &folder)
-{
-    try {
-        AppDatabase second(folder);
-        return {};
-    } catch (const DatabaseError &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-QList<TimeEntry> entriesIn(const QString &path)
-{
-    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
-    return Sql::fetchAll<TimeEntry>(file, "SELECT * FROM timeEntry ORDER BY start, id");
-}
-
-bool renameOver(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-} // namespace
-
-void TestDayStore::movedDatabaseIsSaid_data()
-{
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("said"); // after what happened and what to do
-    QTest::newRow("folder removed") << "removed"
-                                    << " %1 fehlt.";
-    QTest::newRow("another file renamed over it")
-        << "other"
-        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine SQLite-Datenbank";
-    QTest::newRow("an empty file renamed over it")
-        << "empty"
-        << " Die Datei, die jetzt dort liegt, lässt sich nicht verwenden: Die Datei %1 ist keine Zeitfalter-Datenbank.";
-}
-
-// The database file goes away under the running program: every write says so and what to do, the running
-// task stays in view, and a second program on the folder is still refused without touching it.
+// The data folder is moved away with the database in it: nothing is lost, so nothing is copied and no folder is
+// made in its place, where it could not come back; every write says what happened and that it goes on once the
+// folder is back, the running task stays in view, and a second program on the folder is still refused.
 void TestDayStore::movedDatabaseIsSaid()
 {
-    QFETCH(QString, after);
-    QFETCH(QString, said);
     StoreFixture f(local("2025-03-05 09:00:00"));
     const QString folder = f.dir.path();
     QTemporaryDir outside;
+    const QString away = outside.filePath("weg");
     f.addTask(taskA, texte("A"), 1);
     DayStore &store = f.open();
     store.start(taskA);
-    const QString path = store.filePath();
+    QSignalSpy said(&store, &DayStore::databaseReplaced);
 
-    if (after == "removed") {
-        QVERIFY(QDir(folder).removeRecursively());
-    } else {
-        const QString replacement = outside.filePath("ersatz");
-        QFile file(replacement);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(after == "empty" ? QByteArray() : QByteArray("kein SQLite"));
-        file.close();
-        QVERIFY(renameOver(replacement, path));
-    }
+    QVERIFY(QDir().rename(folder, away));
     f.clock = local("2025-03-05 09:30:00");
+    store.tick();
     store.stop();
-    const QString expected = "Die Datenbank wurde verschoben oder gelöscht; bitte an ihrem Ort wiederherstellen, dann "
-                             "speichert Zeitfalter weiter." +
-                             said.arg(path);
-    QVERIFY2(store.lastWriteError() && store.lastWriteError()->startsWith(expected),
-             qPrintable(store.lastWriteError().value_or("<nothing>")));
+    const QString expected = u"Der Datenordner %1 fehlt; die Datenbank wurde mit ihm oder aus ihm verschoben. Sobald "
+                             u"sie wieder dort liegt, speichert Zeitfalter weiter."_s;
+    QCOMPARE(store.lastWriteError(), std::optional(expected.arg(folder)));
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(said.first().first().toString(), expected.arg(folder));
     QCOMPARE(store.runningRow()->id, taskA);
     store.writeHeartbeat(f.clock);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(secondOpening(folder).contains("anderen laufenden Zeitfalter"));
 
-    const QString refused = secondOpening(folder);
-    QVERIFY2(refused.contains("anderen laufenden Zeitfalter"), qPrintable(refused));
-    if (after == "removed")
-        QVERIFY(!QFileInfo::exists(folder));
-    else
-        QCOMPARE(QFileInfo(path).size(), after == "empty" ? 0 : 11);
+    QVERIFY(QDir().rename(away, folder));
+    f.clock = local("2025-03-05 10:00:00");
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(f.bookedSeconds(taskA), 60 * 60);
+    QCOMPARE(QDir(folder).entryList({"zeitfalter*"}), QStringList{"zeitfalter.sqlite"});
 }
 
 void TestDayStore::restoredDatabaseKeepsTheRunningEntry_data()
@@ -1804,13 +1759,6 @@ qsizetype threadCount()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-// A copy of the file, renamed over it as a sync client or a restore does.
-bool copyOver(const QString &path)
-{
-    const QString copy = path + QStringLiteral(".kopie");
-    return QFile::copy(path, copy) && renameOver(copy, path);
-}
-
 // A database of another data folder with one open task and a line of today.
 QString databaseOfAnotherFolder(const QTemporaryDir &other, Instant at)
 {
@@ -1843,8 +1791,9 @@ void TestDayStore::replacedWhileEveryDayIsReadApart()
         HistoryGenerator(5, 1, 40, clock).fill(dir.path(), db);
     }
     SettingsFile preferences(dir.path());
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
-                   DayStore::Reading::today);
+    DayStore store(
+        std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
+        DayStore::Reading::today);
     QVERIFY(!store.rows().isEmpty());
     const qsizetype threads = threadCount();
     store.readEverything();
@@ -1924,7 +1873,8 @@ void TestDayStore::readsFollowTheFileAtThePath()
         QCOMPARE(store.history().size(), 2);
         QCOMPARE(store.history().first().kunde, QStringLiteral("Neu"));
     } else if (read == "search") {
-        QCOMPARE(kunden(store.searchEntries({QStringLiteral("neu"), {}, {}, 10}).toList()), (QStringList{"Neu", "Neu"}));
+        QCOMPARE(kunden(store.searchEntries({QStringLiteral("neu"), {}, {}, 10}).toList()),
+                 (QStringList{"Neu", "Neu"}));
     } else if (read == "export") {
         QCOMPARE(kunden(store.exportLines(u"2025-03-04"_s, u"2025-03-05"_s, 15)), (QStringList{"Alt", "Neu", "Neu"}));
     } else {
@@ -1981,8 +1931,8 @@ void TestDayStore::replacedFileLackingRowsIsKeptAndSaid()
     store.tick();
 
     // The program uses the file at the path now.
-    QCOMPARE(entriesIn(path), Sql::fetchAll<TimeEntry>(f.appDatabase.connection(),
-                                                       "SELECT * FROM timeEntry ORDER BY start, id"));
+    QCOMPARE(entriesIn(path),
+             Sql::fetchAll<TimeEntry>(f.appDatabase.connection(), "SELECT * FROM timeEntry ORDER BY start, id"));
     QCOMPARE(store.rows().size(), replacement == "other folder" ? 1 : 2);
     const QStringList copies = QDir(folder).entryList({"zeitfalter-ersetzt-*"}, QDir::Files);
     if (!kept) {
@@ -1999,8 +1949,10 @@ void TestDayStore::replacedFileLackingRowsIsKeptAndSaid()
     QCOMPARE(entriesIn(copy), held);
     QCOMPARE(said.count(), 1);
     const QString message = said.first().first().toString();
-    QCOMPARE(message, u"Die bisherige Datenbank ist als „%1“ gesichert: der Datei, die sie ersetzt hat und die Zeitfalter "
-                      u"jetzt verwendet, fehlen Einträge. Ordner: %2"_s.arg(copies.first(), QFileInfo(folder).absoluteFilePath()));
+    QCOMPARE(
+        message,
+        u"Die bisherige Datenbank ist als „%1“ gesichert: der Datei, die sie ersetzt hat und die Zeitfalter "
+        u"jetzt verwendet, fehlen Einträge. Ordner: %2"_s.arg(copies.first(), QFileInfo(folder).absoluteFilePath()));
 
     // Once: later reads and writes say nothing more, and the kept copy stays as it is.
     f.clock += seconds(1);

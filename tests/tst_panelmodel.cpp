@@ -445,8 +445,8 @@ void TestPanelModel::suggestionsFollowTheHistory()
     QStringList ids;
     for (const PanelModel::Item &item : f.model->items())
         ids << PanelModel::itemId(item);
-    QCOMPARE(ids, QStringList({u"past-"_s + EntryQuery::historyKey(std::nullopt, u"Zander AG"_s, u"Fassade"_s),
-                               u"free"_s}));
+    QCOMPARE(ids,
+             QStringList({u"past-"_s + EntryQuery::historyKey(std::nullopt, u"Zander AG"_s, u"Fassade"_s), u"free"_s}));
 }
 
 void TestPanelModel::rowLookupsFollowTheViewedDay()
@@ -886,8 +886,12 @@ void TestPanelModel::replacedDatabaseIsSaid()
     QCOMPARE(s.store->rows().size(), 1);
     QCOMPARE(s.store->rows().first().taskId, otherTask);
 
-    // The next key clears the line; the rows are those of the file in use.
+    // The next key clears what answered the key before; where the file was kept stays until the panel has shown
+    // it, and goes with the key after. The rows are those of the file in use.
     s.advance(1s);
+    QVERIFY(s.model->handleKeyDown(key(KeyPress::Key::Down)));
+    QCOMPARE(s.model->writeError(), said.first(said.indexOf(u" Nicht gespeichert: "_s)));
+    s.model->writeErrorShown();
     QVERIFY(s.model->handleKeyDown(key(KeyPress::Key::Down)));
     QVERIFY(s.model->writeError().isEmpty());
     s.store->start(shown.first().taskId);

@@ -33,7 +33,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace std::chrono_literals;
 using Mode = PanelModel::Mode;
@@ -199,6 +202,8 @@ private Q_SLOTS:
     void billingToday();
     void welcomeBack();
     void unsavedChangeIsSaid();
+    void keptDatabaseIsShown_data();
+    void keptDatabaseIsShown();
     void typingWhileTheClockTicks();
     void rootGrowsWithTheWindow();
     void selectedRowInView_data();
@@ -1206,6 +1211,48 @@ void TestPanelViews::unsavedChangeIsSaid()
     QVERIFY(!line->isVisibleTo(footer));
 }
 
+void TestPanelViews::keptDatabaseIsShown_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("in the open panel, at once") << "open";
+    QTest::newRow("in the open panel, a key right after") << "key";
+    QTest::newRow("at the next opening") << "hidden";
+}
+
+// An empty file takes the database's place: the panel says where the database was kept, at once while it is open,
+// also when a key comes before it could paint, and else when it opens next; the key after that takes it away.
+void TestPanelViews::keptDatabaseIsShown()
+{
+    QFETCH(QString, when);
+    PanelViewFixture f;
+    QVERIFY(f.showPanel());
+    f.settle();
+    auto *line = f.find<PaletteLabel>(u"writeError"_s);
+    if (when == u"hidden"_s) {
+        f.panel()->hide();
+        f.settle();
+    }
+    QTemporaryDir outside;
+    const QString empty = outside.filePath(u"leer"_s);
+    QFile file(empty);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(::rename(QFile::encodeName(empty).constData(), QFile::encodeName(f.store->filePath()).constData()), 0);
+
+    f.advance(1s);
+    if (when == u"key"_s)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    if (when == u"hidden"_s)
+        QVERIFY(f.showPanel());
+    f.settle();
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY2(line->text().startsWith(u"Die Datenbank ist als „zeitfalter-gerettet-"_s), qPrintable(line->text()));
+    line->repaint();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    f.settle();
+    QVERIFY(!line->isVisible());
+}
+
 // A query that makes the panel taller lays the root out at the new height in the same turn: the window is
 // painted once, at its new size, not first with the root at its old height.
 void TestPanelViews::rootGrowsWithTheWindow()
@@ -1276,8 +1323,9 @@ void TestPanelViews::selectedRowInView()
     // In view as soon as the list is painted again, and it stays there.
     const QRect row = f.selectedRowInList();
     QVERIFY(!row.isEmpty());
-    QVERIFY2(f.listArea().contains(row),
-             qPrintable(u"row at %1..%2, list shows 0..%3"_s.arg(row.top()).arg(row.bottom()).arg(f.listArea().bottom())));
+    QVERIFY2(
+        f.listArea().contains(row),
+        qPrintable(u"row at %1..%2, list shows 0..%3"_s.arg(row.top()).arg(row.bottom()).arg(f.listArea().bottom())));
     f.settle(60);
     QVERIFY(f.listArea().contains(f.selectedRowInList()));
 }
