@@ -198,6 +198,7 @@ private Q_SLOTS:
     void billingToday_data();
     void billingToday();
     void welcomeBack();
+    void welcomeBackListsThePausedTask();
     void unsavedChangeIsSaid();
     void typingWhileTheClockTicks();
     void rootGrowsWithTheWindow();
@@ -1175,6 +1176,38 @@ void TestPanelViews::welcomeBack()
     QVERIFY(!f.panel()->isVisible());
 }
 
+// Twelve open tasks, the eleventh paused: the screen lists it after the nine the digits reach, without a digit,
+// highlighted; Return continues it.
+void TestPanelViews::welcomeBackListsThePausedTask()
+{
+    PanelViewFixture f;
+    QString paused;
+    for (int i = 5; i <= 12; ++i) {
+        const QString id = f.addTask(u"Kunde "_s + QString::number(i), u"Aufgabe "_s + QString::number(i));
+        if (i == 11)
+            paused = id;
+    }
+    f.store->stop();
+    f.model->showAway(Away{berlin(2025, 3, 5, 9, 5), berlin(2025, 3, 5, 9, 47), paused});
+    f.controller->fit(true);
+    f.panel()->present();
+    QVERIFY(QTest::qWaitForWindowActive(f.panel()));
+    f.settle();
+    const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
+    QCOMPARE(rows.size(), 10);
+    QCOMPARE(rows[8]->findChild<KeyCap *>()->label(), u"9"_s);
+    QVERIFY(!rows[9]->findChild<KeyCap *>());
+    QCOMPARE(textOf(rows[9], u"upper"_s), u"Kunde 11"_s);
+    QVERIFY(textOf(rows[9], u"time"_s).startsWith(u"zuletzt aktiv · "_s));
+    QVERIFY(rows[9]->isSelected());
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(!rows[i]->isSelected());
+
+    QVERIFY(f.model->handleKeyDown(key(KeyPress::Key::Return)));
+    QCOMPARE(f.runningTask(), paused);
+    QVERIFY(!f.panel()->isVisible());
+}
+
 // Another program holds the database: the pause fails at once; the panel says so above the hints until
 // the next key and still shows the task running.
 void TestPanelViews::unsavedChangeIsSaid()
@@ -1276,8 +1309,9 @@ void TestPanelViews::selectedRowInView()
     // In view as soon as the list is painted again, and it stays there.
     const QRect row = f.selectedRowInList();
     QVERIFY(!row.isEmpty());
-    QVERIFY2(f.listArea().contains(row),
-             qPrintable(u"row at %1..%2, list shows 0..%3"_s.arg(row.top()).arg(row.bottom()).arg(f.listArea().bottom())));
+    QVERIFY2(
+        f.listArea().contains(row),
+        qPrintable(u"row at %1..%2, list shows 0..%3"_s.arg(row.top()).arg(row.bottom()).arg(f.listArea().bottom())));
     f.settle(60);
     QVERIFY(f.listArea().contains(f.selectedRowInList()));
 }
