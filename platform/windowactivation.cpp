@@ -88,7 +88,7 @@ public:
         xcb_send_event(m_connection, 0, m_root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char *>(&message));
-        // A round trip: the server drops what a connection closed right after sending had still queued.
+        // A round trip before the connection closes: XWayland was seen to lose a request sent right before it.
         reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
