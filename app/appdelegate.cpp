@@ -40,6 +40,7 @@ AppDelegate::AppDelegate(std::unique_ptr<DesktopServices> services, std::unique_
           SingleInstance::actionCommand(QLatin1String(SingleInstance::togglePanelAction))))
 {
     m_mainMenu->attachTo(m_panel->panel());
+    connect(&m_waitingDialog, &WaitingDialog::answered, this, &AppDelegate::offerHeldReturn);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -167,8 +168,14 @@ void AppDelegate::setUpStatusItem()
     m_statusItem = std::make_unique<StatusItemController>(*m_store, *m_settings, m_services->statusItem());
     StatusItemController *item = m_statusItem.get();
     connect(item, &StatusItemController::panelToggleRequested, this, &AppDelegate::togglePanel);
-    connect(item, &StatusItemController::exportTodayRequested, m_exporter.get(), &ExportController::exportToday);
-    connect(item, &StatusItemController::exportRangeRequested, m_exporter.get(), &ExportController::exportRange);
+    connect(item, &StatusItemController::exportTodayRequested, this, [this] {
+        if (!raiseWaitingDialog())
+            m_exporter->exportToday();
+    });
+    connect(item, &StatusItemController::exportRangeRequested, this, [this] {
+        if (!raiseWaitingDialog())
+            m_exporter->exportRange();
+    });
     connect(item, &StatusItemController::entriesRequested, this, &AppDelegate::showEntries);
     connect(item, &StatusItemController::projectReimportRequested, this, &AppDelegate::reimportProjects);
     connect(item, &StatusItemController::settingsRequested, this, &AppDelegate::showSettings);
@@ -197,7 +204,7 @@ void AppDelegate::setUpEntries()
 void AppDelegate::showEntries()
 {
     finishLaunch();
-    if (!m_entries)
+    if (!m_entries || raiseWaitingDialog())
         return;
     m_panel->panel()->hide();
     m_entries->show();
@@ -205,22 +212,15 @@ void AppDelegate::showEntries()
 
 void AppDelegate::showPanel()
 {
-    if (raiseWaitingDialog())
-        return;
     m_panel->fit(true);
     m_panel->panel()->present();
 }
 
 // A dialog of ours that waits for an answer (an export's, the folder chooser, an alert) blocks input to every
-// other window of ours: it comes to the front with the keyboard, rather than a panel that could take no key.
+// other window of ours: it comes to the front with the keyboard, rather than a window that could take no key.
 bool AppDelegate::raiseWaitingDialog()
 {
-    QWidget *dialog = QApplication::activeModalWidget();
-    if (!dialog)
-        return false;
-    dialog->raise();
-    dialog->activateWindow();
-    return true;
+    return m_waitingDialog.bringToFront();
 }
 
 std::optional<AbsenceMonitor::Away> AppDelegate::closeStaleEntry()
@@ -278,6 +278,12 @@ void AppDelegate::togglePanel()
         window->hide();
         return;
     }
+    if (raiseWaitingDialog())
+        return;
+    if (m_heldReturn) {
+        offerHeldReturn();
+        return;
+    }
     m_store->tick();
     m_panelModel->prepareForShow();
     showPanel();
@@ -293,7 +299,7 @@ void AppDelegate::openPanel()
 void AppDelegate::showSettings()
 {
     finishLaunch();
-    if (m_settingsWindow)
+    if (m_settingsWindow && !raiseWaitingDialog())
         m_settingsWindow->show();
 }
 
@@ -302,8 +308,21 @@ void AppDelegate::handleReturn(const AbsenceMonitor::Away &away)
     finishLaunch();
     m_store->tick();
     m_panelModel->showAway(away);
-    if (!m_panel->panel()->isVisible())
-        showPanel();
+    m_heldReturn.reset();
+    if (m_panel->panel()->isVisible())
+        return;
+    if (raiseWaitingDialog()) {
+        m_heldReturn = away;
+        m_waitingDialog.awaitAnswer();
+        return;
+    }
+    showPanel();
+}
+
+void AppDelegate::offerHeldReturn()
+{
+    if (const std::optional<AbsenceMonitor::Away> away = m_heldReturn)
+        handleReturn(*away);
 }
 
 AppDelegate::Import AppDelegate::runImport(const std::function<std::optional<qsizetype>()> &import)
@@ -340,6 +359,8 @@ void AppDelegate::showImportStatus(const Import &import)
 void AppDelegate::reimportProjects()
 {
     finishLaunch();
+    if (raiseWaitingDialog())
+        return;
     const Import import = runImport([this] { return m_store->importProjects(projectFolder()); });
     showImportStatus(import);
     if (import.result != ImportResult::missing)

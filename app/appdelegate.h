@@ -3,6 +3,7 @@
 
 #include "app/absencemonitor.h"
 #include "app/desktopservices.h"
+#include "app/waitingdialog.h"
 #include "store/hotkeycombo.h"
 #include "store/settings.h"
 
@@ -93,6 +94,8 @@ private:
     void showPanel();
     // Brings the modal dialog that waits for an answer to the front; false when none waits.
     bool raiseWaitingDialog();
+    // A return whose welcome-back screen a waiting dialog held back: shown once no dialog waits.
+    void offerHeldReturn();
     void watchAbsence();
     void setUpNotifications();
 
@@ -122,4 +125,6 @@ private:
     QTimer m_absenceTimer;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
     std::unique_ptr<LockWatcher> m_lockWatcher;
+    WaitingDialog m_waitingDialog;
+    std::optional<AbsenceMonitor::Away> m_heldReturn;
 };

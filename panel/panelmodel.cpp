@@ -268,7 +268,16 @@ std::optional<PanelModel::Row> PanelModel::deletingRow() const
 
 QList<PanelModel::Row> PanelModel::awayRows() const
 {
-    return m_store.rows().first(std::min(m_store.rows().size(), awayListLimit));
+    const QList<Row> &open = m_store.rows();
+    QList<Row> listed = open.first(std::min(open.size(), awayListLimit));
+    // The paused task is listed after the nine the digits reach, so Return continues it wherever it stands.
+    if (const auto *away = std::get_if<AwayMode>(&m_mode)) {
+        const auto paused = std::find_if(open.begin() + listed.size(), open.end(),
+                                         [&](const Row &row) { return row.id == away->absence.entryId; });
+        if (paused != open.end())
+            listed.append(*paused);
+    }
+    return listed;
 }
 
 void PanelModel::prepareForShow()

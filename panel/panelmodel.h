@@ -155,8 +155,9 @@ public:
     std::optional<Row> closingRow() const;
     std::optional<Row> correctingRow() const;
     std::optional<Row> deletingRow() const;
-    // The open tasks the welcome-back screen lists (at most nine); its entry that starts nothing takes the
-    // position after them, and the away keys address exactly these.
+    // The open tasks the welcome-back screen lists: the first nine, and in away mode the paused task after them
+    // when it is not among them. Its entry that starts nothing takes the position after them, and the away keys
+    // address exactly these.
     QList<Row> awayRows() const;
 
     // The shown day: today, or the past day the arrow keys moved to; never after today.

@@ -98,7 +98,9 @@ void WelcomeBackScreen::refresh()
             if (index < listed.size())
                 resume(listed[index]);
         });
-        QHBoxLayout *layout = leadColumnLayout(row, new KeyCap(QString::number(index + 1)), 28, 10);
+        // No digit reaches the paused task listed after the first nine.
+        QWidget *lead = index < 9 ? new KeyCap(QString::number(index + 1)) : new QWidget;
+        QHBoxLayout *layout = leadColumnLayout(row, lead, 28, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *upper = new PaletteLabel(12, QFont::Normal, Palette::secondaryText);

@@ -18,6 +18,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,10 +29,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,6 +55,29 @@ QString runningHeartbeat(const QTemporaryDir &folder)
     SQLite::Database db(folder.filePath(QStringLiteral("zeitfalter.sqlite")).toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db, "SELECT heartbeat FROM timeEntry WHERE ende IS NULL");
     return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+}
+
+// The task whose entry is open, read from the file.
+QString runningTask(const QTemporaryDir &folder)
+{
+    SQLite::Database db(folder.filePath(QStringLiteral("zeitfalter.sqlite")).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT taskId FROM timeEntry WHERE ende IS NULL");
+    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+}
+
+// Runs `step` with the dialog of that title once it waits for an answer, from within its own loop.
+void whenWaiting(const QString &title, std::function<void(QDialog *)> step)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, step = std::move(step)] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != title || !dialog->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        step(dialog);
+    });
+    poll->start(20);
 }
 
 const QByteArray twoProjects = "bezeichnung;kunde;auftragsnr;x\r\n"
@@ -78,6 +104,8 @@ private Q_SLOTS:
     void signalQuitsAndWritesTheHeartbeat();
     void togglePanelShowsTodayThenHides();
     void returnWhileOpenSwitchesInPlace();
+    void returnWhileADialogWaits_data();
+    void returnWhileADialogWaits();
     void panelOpensTheEntriesWindow();
     void statusMenuReachesItsActions_data();
     void statusMenuReachesItsActions();
@@ -408,6 +436,69 @@ void TestAppDelegate::returnWhileOpenSwitchesInPlace()
     QVERIFY(window->isVisible());
     QCOMPARE(window->pos(), moved);
     QTRY_COMPARE(panelScreen(), QStringLiteral("welcomeBack"));
+}
+
+void TestAppDelegate::returnWhileADialogWaits_data()
+{
+    QTest::addColumn<bool>("saveDialogFollows"); // the range dialog is answered with "Exportieren …"
+    QTest::newRow("range dialog cancelled") << false;
+    QTest::newRow("the save dialog follows the range dialog") << true;
+}
+
+// A return while "Zeitraum exportieren" waits: the dialog stays in front, the hot key keeps it there, and the
+// welcome-back screen comes once the last dialog of the export is answered.
+void TestAppDelegate::returnWhileADialogWaits()
+{
+    QFETCH(bool, saveDialogFollows);
+    // The first task runs; the absence paused the second.
+    const QStringList tasks = earlierRun(m_dir->path(), {QStringLiteral("Zweite"), QStringLiteral("Erste")});
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
+    QVERIFY(delegate.launch());
+    QMenu *menu = qobject_cast<QMenu *>(topLevelWindow(QStringLiteral("statusHostMenu")));
+    QVERIFY(menu);
+    QAction *exportRange = menu->findChild<QAction *>(QStringLiteral("exportRange"));
+    QVERIFY(exportRange);
+    FloatingPanel *panel = panelWindow();
+    QVERIFY(panel && !panel->isVisible());
+
+    // What the panel showed at each step, read inside the dialogs' loops.
+    QStringList seen;
+    const auto note = [&](const QString &step) {
+        seen << step + u'=' + (panel->isVisible() ? panelScreen() : QStringLiteral("hidden"));
+    };
+    const Away away{systemNow() - std::chrono::minutes(20), systemNow(), tasks[0]};
+    whenWaiting(QStringLiteral("Zeitraum exportieren"), [&](QDialog *range) {
+        delegate.handleReturn(away);
+        note(QStringLiteral("return"));
+        delegate.togglePanel(); // the hot key
+        note(QStringLiteral("hot key"));
+        if (!saveDialogFollows) {
+            range->reject();
+            return;
+        }
+        whenWaiting(QStringLiteral("CSV exportieren"), [&](QDialog *save) {
+            note(QStringLiteral("save dialog"));
+            save->reject();
+        });
+        range->accept();
+    });
+    exportRange->trigger();
+    note(QStringLiteral("answered"));
+
+    QStringList expected{QStringLiteral("return=hidden"), QStringLiteral("hot key=hidden")};
+    if (saveDialogFollows)
+        expected << QStringLiteral("save dialog=hidden");
+    expected << QStringLiteral("answered=hidden");
+    QCOMPARE(seen, expected);
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panelScreen(), QStringLiteral("welcomeBack"));
+    QTRY_COMPARE(selectedRow(QStringLiteral("awayRow")), 0);
+    // Return continues the task that the absence paused.
+    QCOMPARE(runningTask(*m_dir), tasks[1]);
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(runningTask(*m_dir), tasks[0]);
 }
 
 void TestAppDelegate::showPanelAtLaunch_data()

@@ -1,6 +1,5 @@
 // Starts the real application under Xvfb and drives it as a user would: hot key, typing, keys.
 #include "applicationprocess.h"
-#include "fakemenuhost.h"
 #include "fakestatusnotifierwatcher.h"
 #include "notificationdaemon.h"
 #include "store/appdatabase.h"
@@ -20,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QWindow>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -31,14 +29,6 @@
 #include <vector>
 
 namespace {
-
-void xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitCode(), 0);
-}
 
 // "running" when the task with the order number has an open entry, "stopped" when only closed ones.
 QString entryState(const QString &database, const QString &auftragsNr)
@@ -55,15 +45,6 @@ QString entryState(const QString &database, const QString &auftragsNr)
     }
 }
 
-// The window that has the keyboard, as xdotool names it.
-QString activeWindow()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 // In a table of keys: start the program a second time.
 const QString secondLaunch = QStringLiteral("second launch");
 
@@ -75,56 +56,6 @@ int taskCount(const QString &database)
     } catch (const std::exception &) {
         return -1;
     }
-}
-
-// Starts the real program on its own data folder and waits until its launch is over: the launch switch shows
-// the panel once the hot key is grabbed, and a second launch hides it again. The environment serves later
-// launches, with `extra` added; none when the program did not come up. Its output goes to the test's own unless
-// `channels` says otherwise.
-std::optional<QProcessEnvironment> startLaunched(QProcess &app, const QString &dataFolder,
-                                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
-                                                 const QList<std::pair<QString, QString>> &extra = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEITFALTER_DATA_DIR"), dataFolder);
-    for (const auto &[name, value] : extra)
-        environment.insert(name, value);
-    QProcessEnvironment launch = environment;
-    launch.insert(QStringLiteral("ZEITFALTER_SHOW_PANEL"), QStringLiteral("1"));
-    app.setProcessEnvironment(launch);
-    app.setProcessChannelMode(channels);
-    app.start(qEnvironmentVariable("ZEITFALTER_BINARY"), {});
-    if (!app.waitForStarted() || !QTest::qWaitFor([] { return visiblePanels() == 1; }, 30000))
-        return std::nullopt;
-    if (launchAgain(environment) != 0 || !QTest::qWaitFor([] { return visiblePanels() == 0; }, 10000))
-        return std::nullopt;
-    return environment;
-}
-
-// The program started and launched on a data folder of its own, ended when this goes.
-struct LaunchedProgram
-{
-    QTemporaryDir data;
-    QProcess app;
-    std::optional<QProcessEnvironment> environment = startLaunched(app, data.path());
-
-    LaunchedProgram() = default;
-    LaunchedProgram(const LaunchedProgram &) = delete;
-    LaunchedProgram &operator=(const LaunchedProgram &) = delete;
-    ~LaunchedProgram()
-    {
-        app.terminate();
-        app.waitForFinished(10000);
-    }
-};
-
-// Waits for the panel to be shown or hidden, and for it to stay so.
-bool panelSettles(int shown)
-{
-    if (!QTest::qWaitFor([shown] { return visiblePanels() == shown; }, 10000))
-        return false;
-    QTest::qWait(300);
-    return visiblePanels() == shown;
 }
 
 Instant localInstant(const QDate &day, int hour)
@@ -302,8 +233,6 @@ private Q_SLOTS:
     void hotKeyTogglesThePanel();
     void hotKeyOverTheOtherWindows_data();
     void hotKeyOverTheOtherWindows();
-    void hotKeyWhileOurDialogWaits_data();
-    void hotKeyWhileOurDialogWaits();
     void entriesWindowCorrectsALine();
     void popupKeysOpenTheirWindows_data();
     void popupKeysOpenTheirWindows();
@@ -471,83 +400,6 @@ void TestEndToEnd::hotKeyOverTheOtherWindows()
         xdotool({QStringLiteral("key"), hotKey});
         QVERIFY2(panelSettles(press % 2), qPrintable(QStringLiteral("after press %1").arg(press)));
     }
-}
-
-void TestEndToEnd::hotKeyWhileOurDialogWaits_data()
-{
-    QTest::addColumn<QString>("command"); // of the tray menu
-    QTest::addColumn<QString>("title");   // of the dialog it opens
-    QTest::addColumn<bool>("covered");    // another program's window has the keyboard when the hot key comes
-    QTest::addColumn<QString>("answer");  // keys that answer the dialog
-    const QString save = QStringLiteral("a b c Return");
-    QTest::newRow("save dialog in front") << QStringLiteral("Export heute") << QStringLiteral("CSV exportieren")
-                                          << false << save;
-    QTest::newRow("save dialog covered") << QStringLiteral("Export heute") << QStringLiteral("CSV exportieren")
-                                         << true << save;
-    QTest::newRow("range dialog") << QStringLiteral("Export Zeitraum …") << QStringLiteral("Zeitraum exportieren")
-                                  << false << QStringLiteral("Escape");
-    QTest::newRow("alert covered") << QStringLiteral("Projektliste neu einlesen") << QStringLiteral("Zeitfalter")
-                                   << true << QStringLiteral("Return");
-}
-
-// While one of our dialogs waits for an answer, the hot key brings that dialog to the front with the keyboard;
-// no panel covers it, and what the user types next answers it.
-void TestEndToEnd::hotKeyWhileOurDialogWaits()
-{
-    QFETCH(QString, command);
-    QFETCH(QString, title);
-    QFETCH(bool, covered);
-    QFETCH(QString, answer);
-
-    QProcess openbox;
-    bool started = false;
-    const auto stopOpenbox = WindowManager::start(openbox, true, &started);
-    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
-    registerDBusMenuTypes();
-    FakeStatusNotifierWatcher tray(QStringLiteral("tray"));
-    QVERIFY(tray.start());
-    const LaunchedProgram program; // no "Projekte.txt": a new reading alerts
-    QVERIFY(program.environment);
-    QTRY_COMPARE_WITH_TIMEOUT(tray.items.size(), 1, 10000);
-    FakeMenuHost menu(FakeMenuHost::Kind::Plasma, QStringLiteral("menu"), tray.items.constFirst().section(u'/', 0, 0));
-    menu.fetch();
-    QCOMPARE(menu.click(command), QDBusMessage::ReplyMessage);
-    const QString byTitle = u'^' + title + u'$';
-    QStringList dialogs;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            dialogs = visibleWindows({QStringLiteral("--name"), byTitle});
-            return !dialogs.isEmpty();
-        },
-        10000));
-    const QString dialog = dialogs.constFirst();
-
-    QWindow other;
-    other.setTitle(QStringLiteral("Anderes Programm"));
-    if (covered) {
-        other.resize(QGuiApplication::primaryScreen()->size());
-        other.show();
-        other.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-    }
-    // The dialog is one of the program's windows too; any other one shown would be the panel.
-    const auto panels = [&] { return visiblePanels() - int(visibleWindows({QStringLiteral("--name"), byTitle}).size()); };
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), dialog, 5000);
-    QTest::qWait(300);
-    QCOMPARE(panels(), 0);
-    QCOMPARE(activeWindow(), dialog);
-    QVERIFY(!other.isActive());
-
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} +
-            answer.split(u' '));
-    QVERIFY(QTest::qWaitFor([&] { return visibleWindows({QStringLiteral("--name"), byTitle}).isEmpty(); }, 5000));
-    // The typed name reached the save dialog's name field.
-    if (answer.startsWith(QStringLiteral("a b c")))
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(program.data.path()).entryList({QStringLiteral("*abc*.csv")}).isEmpty(), 5000);
-    // The hot key works as before once the dialog is answered.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+t")});
-    QVERIFY(panelSettles(1));
 }
 
 void TestEndToEnd::entriesWindowCorrectsALine()

@@ -137,7 +137,9 @@ private Q_SLOTS:
     void keys();
     void awayKeysStayOnTheListedTasks_data();
     void awayKeysStayOnTheListedTasks();
-    void awayPausedTaskNotListed();
+    void awayContinuesThePausedTask_data();
+    void awayContinuesThePausedTask();
+    void awayWithoutOpenTasks();
 };
 
 void TestPanelKeys::keys_data()
@@ -304,14 +306,51 @@ void TestPanelKeys::awayKeysStayOnTheListedTasks()
     QTEST(difference(before, s.state()), "effect");
 }
 
-void TestPanelKeys::awayPausedTaskNotListed()
+void TestPanelKeys::awayContinuesThePausedTask_data()
 {
-    KeysScenario s(12);
-    s.model->showAway(Away{s.clock - 20min, s.clock, s.ids[10]});
-    QCOMPARE(s.model->selection(), 0);
-    s.model->showAway(Away{s.clock - 20min, s.clock, s.ids[8]});
-    QCOMPARE(s.model->selection(), 8);
+    QTest::addColumn<int>("paused"); // its place among sixteen open tasks, from 0
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<KeyPress>("press");
+    QTest::addColumn<QString>("effect");
 
+    QTest::newRow("return continues the thirteenth") << 12 << -1 << key(Key::Return) << "hide=1 mode=list run=T13";
+    QTest::newRow("return continues the last") << 15 << -1 << key(Key::Return) << "hide=1 mode=list run=T16";
+    QTest::newRow("return continues the ninth") << 8 << -1 << key(Key::Return) << "hide=1 mode=list run=T9";
+    QTest::newRow("down from the paused one to start nothing") << 12 << -1 << key(Key::Down) << "sel=10";
+    QTest::newRow("up from start nothing to the paused one") << 12 << 10 << key(Key::Up) << "sel=9";
+    QTest::newRow("up from the paused one to the ninth") << 12 << -1 << key(Key::Up) << "sel=8";
+    QTest::newRow("return on start nothing") << 12 << 10 << key(Key::Return) << "hide=1 mode=list";
+    QTest::newRow("9 still starts the ninth") << 12 << -1 << typed(u"9"_s) << "hide=1 mode=list run=T9";
+    QTest::newRow("1 starts the first") << 12 << -1 << typed(u"1"_s) << "hide=1 mode=list run=A";
+}
+
+// Wherever the paused task stands among the open tasks, the screen lists it (after the nine the digits reach),
+// selects it, and Return continues it.
+void TestPanelKeys::awayContinuesThePausedTask()
+{
+    QFETCH(int, paused);
+    QFETCH(int, selection);
+    QFETCH(KeyPress, press);
+    KeysScenario s(16);
+    s.model->showAway(Away{s.clock - 20min, s.clock, s.ids[paused]});
+    const QList<DayStore::Row> listed = s.model->awayRows();
+    QCOMPARE(listed.size(), paused < 9 ? 9 : 10);
+    QCOMPARE(s.model->selection(), std::min(paused, 9));
+    QCOMPARE(listed[s.model->selection()].id, s.ids[paused]);
+    for (int i = 0; i < 9; ++i)
+        QCOMPARE(listed[i].id, s.ids[i]);
+    if (selection >= 0)
+        s.model->setSelection(selection);
+    const QMap<QString, QString> before = s.state();
+    QVERIFY(s.model->handleKeyDown(press));
+    QTEST(difference(before, s.state()), "effect");
+    // Back in the list, the first nine are what the away keys would address.
+    if (std::holds_alternative<PanelModel::ListMode>(s.model->mode()))
+        QCOMPARE(s.model->awayRows().size(), 9);
+}
+
+void TestPanelKeys::awayWithoutOpenTasks()
+{
     KeysScenario none(0);
     none.model->showAway(Away{none.clock - 20min, none.clock, QString()});
     QVERIFY(none.model->awayRows().isEmpty());

@@ -201,6 +201,7 @@ private Q_SLOTS:
     void billingToday_data();
     void billingToday();
     void welcomeBack();
+    void welcomeBackListsThePausedTask();
     void unsavedChangeIsSaid();
     void keptDatabaseIsShown_data();
     void keptDatabaseIsShown();
@@ -1177,6 +1178,38 @@ void TestPanelViews::welcomeBack()
     QCOMPARE(f.runningTask(), f.c);
     QCOMPARE(f.model->mode(), Mode(PanelModel::ListMode{}));
     QCOMPARE(f.hidden, 1);
+    QVERIFY(!f.panel()->isVisible());
+}
+
+// Twelve open tasks, the eleventh paused: the screen lists it after the nine the digits reach, without a digit,
+// highlighted; Return continues it.
+void TestPanelViews::welcomeBackListsThePausedTask()
+{
+    PanelViewFixture f;
+    QString paused;
+    for (int i = 5; i <= 12; ++i) {
+        const QString id = f.addTask(u"Kunde "_s + QString::number(i), u"Aufgabe "_s + QString::number(i));
+        if (i == 11)
+            paused = id;
+    }
+    f.store->stop();
+    f.model->showAway(Away{berlin(2025, 3, 5, 9, 5), berlin(2025, 3, 5, 9, 47), paused});
+    f.controller->fit(true);
+    f.panel()->present();
+    QVERIFY(QTest::qWaitForWindowActive(f.panel()));
+    f.settle();
+    const QList<SelectableRow *> rows = f.visible<SelectableRow>(u"awayRow"_s);
+    QCOMPARE(rows.size(), 10);
+    QCOMPARE(rows[8]->findChild<KeyCap *>()->label(), u"9"_s);
+    QVERIFY(!rows[9]->findChild<KeyCap *>());
+    QCOMPARE(textOf(rows[9], u"upper"_s), u"Kunde 11"_s);
+    QVERIFY(textOf(rows[9], u"time"_s).startsWith(u"zuletzt aktiv · "_s));
+    QVERIFY(rows[9]->isSelected());
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(!rows[i]->isSelected());
+
+    QVERIFY(f.model->handleKeyDown(key(KeyPress::Key::Return)));
+    QCOMPARE(f.runningTask(), paused);
     QVERIFY(!f.panel()->isVisible());
 }
 
