@@ -831,7 +831,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
     auto owned = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &database = *owned;
     DayStore store(
-        std::move(owned), preferences.settings, [&] { return clock; }, DayStore::Reading::today);
+        std::move(owned), preferences.settings, [&] { return clock; }, following(clock), DayStore::Reading::today);
     const QList<DayStore::Row> open = store.rows();
     QVERIFY(open.size() >= 3);
     store.readEverything();
@@ -1844,7 +1844,7 @@ void TestDayStore::replacedWhileEveryDayIsReadApart()
     }
     SettingsFile preferences(dir.path());
     DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
-                   DayStore::Reading::today);
+                   following(clock), DayStore::Reading::today);
     QVERIFY(!store.rows().isEmpty());
     const qsizetype threads = threadCount();
     store.readEverything();
