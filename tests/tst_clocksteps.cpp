@@ -224,12 +224,12 @@ void TestClockSteps::runInBerlin(const QString &at, const QStringList &script, c
     QTemporaryDir folder;
     Program program(folder.path(), local(at));
     program.perform(script);
-    QCOMPARE(program.absences(), absences);
     const Booked stored = booked(folder.path());
     QCOMPARE(stored.faults, QStringList());
     QCOMPARE(stored.days, days);
     QVERIFY2(stored.total <= program.realTime().count(),
              qPrintable(u"%1 s booked in %2 s"_s.arg(stored.total).arg(program.realTime().count())));
+    QCOMPARE(program.absences(), absences);
 }
 
 // Launched at 10:00 Berlin time unless told otherwise. The time run before a step is kept; the second in which the
