@@ -166,6 +166,8 @@ std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Inst
         return std::nullopt;
     TimeEntry entry = *open;
     const Instant lastSign = lastSignOfLife(db, entry);
+    // The clock was set back while no program ran: what ran up to the last sign of life stays, and how long it
+    // was off is not known.
     if (lastSign > now + clockSlack) {
         closeChain(db, entry, lastSign);
         insertRunning(db, entry.taskId, entry.texte(), now, now);
