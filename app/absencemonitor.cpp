@@ -129,6 +129,28 @@ void AbsenceMonitor::checkAtLaunch()
         Q_EMIT returned(Away{closed->first, m_clock(), closed->second});
 }
 
+void AbsenceMonitor::clockJumped(Instant lastReading, Instant now)
+{
+    const Instant since = absenceStart(lastReading, 0);
+    if (secondsBetween(since, now) < m_limit())
+        return;
+    if (!m_pending) {
+        if (const std::optional<QString> running = m_day.runningRowId()) {
+            m_day.stop(since);
+            m_pending = Pending{since, *running};
+        }
+    }
+    // Once the day model's operation that read the clock has finished. Still asleep or locked: the wake or unlock
+    // reports it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, now] {
+            if (m_pending && !m_blockedSince)
+                report(now);
+        },
+        Qt::QueuedConnection);
+}
+
 void AbsenceMonitor::watch(const SleepWatcher &sleep, const LockWatcher &lock)
 {
     connect(&sleep, &SleepWatcher::willSleep, this, &AbsenceMonitor::block);

@@ -47,9 +47,14 @@ public:
 
     AbsenceMonitor(DayStore &store, const Settings &settings, QObject *parent = nullptr)
         : AbsenceMonitor(
-              dayModel(store), systemNow, systemIdleSeconds, [&settings] { return absenceLimitSeconds(settings); },
-              parent)
+              store, systemNow, systemIdleSeconds, [&settings] { return absenceLimitSeconds(settings); }, parent)
     {}
+    // Also told when the day model's wall clock jumps ahead.
+    AbsenceMonitor(DayStore &store, Clock clock, IdleSource idleSeconds, Limit limit, QObject *parent = nullptr)
+        : AbsenceMonitor(dayModel(store), std::move(clock), std::move(idleSeconds), std::move(limit), parent)
+    {
+        connect(&store, &DayStore::clockJumped, this, &AbsenceMonitor::clockJumped);
+    }
     AbsenceMonitor(DayModel day, Clock clock, IdleSource idleSeconds, Limit limit, QObject *parent = nullptr);
 
     // The 15-second check.
@@ -61,6 +66,10 @@ public:
     void unblock();
     // Once at launch: closes a running entry left stale by an earlier run.
     void checkAtLaunch();
+    // The wall clock went from `lastReading` to `now` further than the monotonic clock (a suspend whose signal was
+    // missed, a paused machine, a step ahead): the time in between shows no sign of the user, so from `lastReading`
+    // on they count as away, and an absence that reached the limit ends here, as at a wake.
+    void clockJumped(Instant lastReading, Instant now);
 
     // Connects the desktop's sleep and lock signals to block() and unblock().
     void watch(const SleepWatcher &sleep, const LockWatcher &lock);

@@ -62,7 +62,7 @@ bool AppDelegate::launch()
     const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
     // First what the tray item shows: the running task and today's lines. The history, read over every day,
     // follows from a worker thread while the tray, the panel and the hot key answer.
-    m_store = std::make_unique<DayStore>(std::move(db), *m_settings, systemNow, DayStore::Reading::today);
+    m_store = std::make_unique<DayStore>(std::move(db), *m_settings, systemNow, monotonicNow, DayStore::Reading::today);
     m_absence = std::make_unique<AbsenceMonitor>(*m_store, *m_settings);
     // A task an earlier run left running is closed before the tray shows it; without a running task the check
     // can wait for the rest.

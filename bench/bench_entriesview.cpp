@@ -11,6 +11,7 @@
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/settings.h"
+#include "tests/followingclock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
     }
     Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
     // As at launch: today at once, every day read apart, then a moment of idle loop before the user acts.
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; }, DayStore::Reading::today);
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [now] { return now; }, following(now),
+                   DayStore::Reading::today);
     store.readEverything();
     if (!QTest::qWaitFor([&store] { return !store.history().isEmpty(); }, 600000))
         return 1;

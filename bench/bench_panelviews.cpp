@@ -13,6 +13,7 @@
 #include "store/daystore.h"
 #include "store/projectimport.h"
 #include "store/settings.h"
+#include "tests/followingclock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -139,7 +140,7 @@ int generatedHistory(int years, QTextStream &out)
     Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
     // As at launch: today at once, every day read apart while the panel is set up, then a moment of idle loop
     // before the hot key.
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; },
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; }, following(clock),
                    DayStore::Reading::today);
     store.readEverything();
     PanelModel model(store, settings);
@@ -272,7 +273,8 @@ int main(int argc, char **argv)
         }
         Instant clock = dayFormatter::startOfDay(QDate(2025, 3, 5)) + std::chrono::hours(10);
         Settings settings(dir.filePath(u"Zeitfalter.conf"_s));
-        DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; });
+        DayStore store(std::make_unique<AppDatabase>(dir.path()), settings, [&clock] { return clock; },
+                       following(clock));
         PanelModel model(store, settings);
         QElapsedTimer timer;
         timer.start();

@@ -14,6 +14,7 @@
 #include "store/fuzzysearch.h"
 #include "store/settings.h"
 #include "store/sqlvalues.h"
+#include "tests/followingclock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -219,6 +220,7 @@ int main(int argc, char **argv)
                 summary.corrections, summary.negativeCorrections, summary.midnightPieces,
                 keep ? qPrintable(u"\n  kept in "_s + kept.path()) : "");
 
+    const MonotonicClock monotonic = following(now);
     table.header(runs);
     table.section("Launch");
     std::unique_ptr<AppDatabase> opened;
@@ -233,18 +235,18 @@ int main(int argc, char **argv)
         opened = std::make_unique<AppDatabase>(dir.path());
     };
     table.row(u"every day read at once on the UI thread (DayStore)"_s, measure(runs, reopen, [&] {
-                  loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; });
+                  loaded = std::make_unique<DayStore>(std::move(opened), settings, [&] { return now; }, monotonic);
               }));
     // As the program launches: today's lists at once, then every day read apart while the event loop runs.
     table.row(u"launch: today's lists (DayStore, today reading)"_s, measure(runs, reopen, [&] {
                   loaded = std::make_unique<DayStore>(
-                      std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
+                      std::move(opened), settings, [&] { return now; }, monotonic, DayStore::Reading::today);
               }));
     std::vector<double> readApart, longestStep;
     for (int run = 0; run <= runs; ++run) {
         reopen();
         loaded = std::make_unique<DayStore>(
-            std::move(opened), settings, [&] { return now; }, DayStore::Reading::today);
+            std::move(opened), settings, [&] { return now; }, monotonic, DayStore::Reading::today);
         const LoadFigures load = loadInBackground(*loaded);
         if (run > 0) {
             readApart.push_back(load.total);
@@ -257,7 +259,7 @@ int main(int argc, char **argv)
 
     auto database = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &db = *database;
-    DayStore store(std::move(database), settings, [&] { return now; });
+    DayStore store(std::move(database), settings, [&] { return now; }, monotonic);
     PanelModel panel(store, settings);
     const qint64 lines = db.read([](SQLite::Database &db) {
         return *Sql::fetchInt(db, "SELECT COUNT(*) FROM (SELECT DISTINCT datum, taskId, auftragsNr, kunde, projekt, "

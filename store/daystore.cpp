@@ -61,13 +61,13 @@ template <class Work> auto DayStore::write(Work &&work)
     }
 }
 
-DayStore::DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock, Reading reading,
-                   QObject *parent)
+DayStore::DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock, MonotonicClock monotonic,
+                   Reading reading, QObject *parent)
     : QObject(parent), m_db(std::move(db)), m_settings(settings),
       m_lines(reading == Reading::everything ? std::make_unique<DayLineCache>(m_db->connection()) : nullptr),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock), std::move(monotonic))
 {
-    m_now = m_clock();
+    m_now = readClock();
     m_day = dayFormatter::format(m_now);
     // What the launch read before moved with the database; nothing reads through the connections before.
     m_linesMoves = m_db->moves();
@@ -289,7 +289,7 @@ void DayStore::noteFailure(const QString &cause)
 
 std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint64> planMinuten)
 {
-    const Instant t = m_clock();
+    const Instant t = readClock();
     Aufgabe task;
     task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     task.setTexte(texte.trimmed());
@@ -308,7 +308,7 @@ std::optional<Aufgabe> DayStore::addTask(const Texte &texte, std::optional<qint6
 bool DayStore::completeTask(const QString &taskId, const Texte &input, std::optional<qint64> planMinuten,
                             std::optional<qint64> seconds)
 {
-    const Instant t = m_clock();
+    const Instant t = readClock();
     const QString day = m_day;
     const std::optional<bool> found = write([&](SQLite::Database &db) {
         return DayWrites::completeTask(db, taskId, input.trimmed(), planMinuten, seconds, t, day, lines());
@@ -323,7 +323,7 @@ bool DayStore::completeTask(const QString &taskId, const Texte &input, std::opti
 bool DayStore::saveTask(const QString &taskId, std::optional<qint64> seconds, const Texte &input,
                         std::optional<qint64> planMinuten)
 {
-    const Instant t = m_clock();
+    const Instant t = readClock();
     setNow(t);
     const QString day = m_day;
     const std::optional<bool> found = write([&](SQLite::Database &db) {
@@ -344,7 +344,7 @@ bool DayStore::saveLine(const Row &line, std::optional<qint64> seconds, const Te
         return false;
     }
     const Texte texte = input.trimmed();
-    const Instant t = m_clock();
+    const Instant t = readClock();
     setNow(t);
     const bool stored = write([&](SQLite::Database &db) {
         if (seconds)
@@ -374,7 +374,7 @@ bool DayStore::remove(const Row &row)
 
 void DayStore::tick()
 {
-    const Instant t = m_clock();
+    const Instant t = readClock();
     setNow(t);
     const QString today = dayFormatter::format(t);
     if (today != m_day) {
@@ -400,7 +400,7 @@ bool DayStore::midnightSplit()
 
 void DayStore::start(const QString &taskId)
 {
-    const Instant t = m_clock();
+    const Instant t = readClock();
     const auto task =
         std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.taskId == taskId; });
     // A failure is dropped: the reload shows what is stored.
@@ -416,9 +416,9 @@ void DayStore::start(const QString &taskId)
 
 void DayStore::stop(std::optional<Instant> at)
 {
-    const Instant t = at ? *at : m_clock();
+    const Instant t = at ? *at : readClock();
     write([&](SQLite::Database &db) { DayWrites::stopWithoutLaterTime(db, t, lines()); });
-    setNow(m_clock());
+    setNow(readClock());
     reload();
 }
 
@@ -433,7 +433,7 @@ void DayStore::toggle(const QString &taskId)
 
 std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double minGapSeconds)
 {
-    const Instant now = m_clock();
+    const Instant now = readClock();
     std::optional<std::pair<Instant, QString>> closed;
     if (!write([&](SQLite::Database &db) { closed = DayWrites::closeStale(db, now, minGapSeconds); }))
         closed.reset();
@@ -444,6 +444,21 @@ std::optional<std::pair<Instant, QString>> DayStore::closeAfterAbsence(double mi
 void DayStore::writeHeartbeat(Instant at)
 {
     write([&](SQLite::Database &db) { DayWrites::touchHeartbeat(db, at, lines()); });
+}
+
+Instant DayStore::readClock()
+{
+    const WallClock::Reading reading = m_clock.read();
+    if (reading.step < std::chrono::microseconds::zero()) {
+        const std::optional<bool> resumed = write([&](SQLite::Database &db) {
+            return DayWrites::resumeAfterStepBack(db, reading.before, reading.now, lines());
+        });
+        if (resumed == true)
+            reread();
+    } else if (reading.step > std::chrono::microseconds::zero()) {
+        Q_EMIT clockJumped(reading.before, reading.now);
+    }
+    return reading.now;
 }
 
 void DayStore::setDay(const QString &day)

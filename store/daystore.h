@@ -9,6 +9,7 @@
 #include "store/listedprojects.h"
 #include "store/opentaskrows.h"
 #include "store/records.h"
+#include "store/wallclock.h"
 
 #include <QObject>
 
@@ -37,9 +38,10 @@ public:
         today,
     };
 
-    // Reads the task order and the billing increment from `settings` at each use.
+    // Reads the task order and the billing increment from `settings` at each use. The wall clock is read against
+    // `monotonic`, so that a step of it is noticed.
     DayStore(std::unique_ptr<AppDatabase> db, const Settings &settings, Clock clock = systemNow,
-             Reading reading = Reading::everything, QObject *parent = nullptr);
+             MonotonicClock monotonic = monotonicNow, Reading reading = Reading::everything, QObject *parent = nullptr);
     ~DayStore() override;
 
     // The database file, for messages that name it.
@@ -126,6 +128,10 @@ Q_SIGNALS:
     // and the one held was kept as a copy, which `message` names, or could not be kept, which it says why. Emitted
     // once per step, after the block that took it.
     void databaseReplaced(const QString &message);
+    // The wall clock moved from `lastReading` to `now` further than the monotonic clock did: the machine was
+    // suspended or paused, or the clock was stepped ahead. Emitted before the operation that read it goes on, so
+    // that the time in between can still be left unbooked.
+    void clockJumped(Instant lastReading, Instant now);
     // After every re-read, following the signals of what it changed: what is read through the model beyond its
     // published values (another day's lines, the entries search, billed totals) may have changed too.
     void reloaded();
@@ -169,6 +175,9 @@ private:
 
     void setDay(const QString &day);
     void setNow(Instant now);
+    // One reading of the clock. When the wall clock was set back since the reading before, what runs ends at that
+    // reading and runs on from this one, so the time it ran is kept; a jump ahead is told through clockJumped().
+    Instant readClock();
 
     std::unique_ptr<AppDatabase> m_db;
     const Settings &m_settings;
@@ -177,7 +186,7 @@ private:
     std::unique_ptr<DayLineCache> m_lines;
     // The database's moves that m_lines and the lists kept below have followed.
     qint64 m_linesMoves = 0;
-    Clock m_clock;
+    WallClock m_clock;
     QString m_day;
     QList<Row> m_rows;
     QList<Row> m_todayLines;

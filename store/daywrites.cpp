@@ -5,6 +5,7 @@
 #include "store/rowmapping.h"
 #include "store/saturating.h"
 #include "store/taskrows.h"
+#include "store/wallclock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,11 +121,21 @@ bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &text
 
 bool splitAtMidnights(SQLite::Database &db, const QString &day)
 {
+    // Also one booked on a later day, or on today but started before it: it began in a zone further east.
+    const std::optional<Instant> dayStart = dayFormatter::read(day);
     std::optional<TimeEntry> open =
-        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND datum < ? LIMIT 1", day);
+        Sql::fetchOne<TimeEntry>(db, "SELECT * FROM timeEntry WHERE ende IS NULL AND (datum <> ? OR start < ?) LIMIT 1",
+                                 day, dayStart.value_or(Instant()));
     if (!open)
         return false;
     TimeEntry current = *open;
+    // A running entry belongs to the day its start falls on in this zone; booked on a later day (it began further
+    // east), its day line would hold more than that day's time.
+    const QString startDay = dayFormatter::format(current.start);
+    if (dayFormatter::readDate(current.datum) && startDay < current.datum) {
+        current.datum = startDay;
+        Sql::update(db, current);
+    }
     while (current.datum < day) {
         const std::optional<QDate> date = dayFormatter::readDate(current.datum);
         if (!date)
@@ -136,10 +147,12 @@ bool splitAtMidnights(SQLite::Database &db, const QString &day)
         const QString nextKey = dayFormatter::format(midnight);
         if (nextKey <= current.datum)
             break;
+        // Begun further west, the entry may start after this zone's midnight: its continuation starts with it.
+        const Instant resume = std::max(midnight, current.start);
         const std::optional<Instant> heartbeat = current.heartbeat;
         close(db, current, midnight);
-        current = insertRunning(db, current.taskId, current.texte(), midnight,
-                                heartbeat ? std::optional(std::max(midnight, *heartbeat)) : std::nullopt);
+        current = insertRunning(db, current.taskId, current.texte(), resume,
+                                heartbeat ? std::optional(std::max(resume, *heartbeat)) : std::nullopt);
     }
     return true;
 }
@@ -153,11 +166,28 @@ std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Inst
         return std::nullopt;
     TimeEntry entry = *open;
     const Instant lastSign = lastSignOfLife(db, entry);
+    // The clock was set back while no program ran: what ran up to the last sign of life stays, and how long it
+    // was off is not known.
+    if (lastSign > now + clockSlack) {
+        closeChain(db, entry, lastSign);
+        insertRunning(db, entry.taskId, entry.texte(), now, now);
+        return std::nullopt;
+    }
     const double gap = duration<double>(now - lastSign).count();
     if (gap < minGapSeconds)
         return std::nullopt;
     closeChain(db, entry, lastSign);
     return std::pair(lastSign, entry.taskId);
+}
+
+bool resumeAfterStepBack(SQLite::Database &db, Instant before, Instant now, DayLineCache *lines)
+{
+    QList<TimeEntry> open = openEntries(db, std::nullopt, lines);
+    for (TimeEntry &entry : open) {
+        close(db, entry, before);
+        insertRunning(db, entry.taskId, entry.texte(), now, now);
+    }
+    return !open.isEmpty();
 }
 
 QList<TimeEntry> openEntries(SQLite::Database &db, const std::optional<QString> &taskId, DayLineCache *lines)
@@ -322,8 +352,11 @@ void deleteTask(SQLite::Database &db, const QString &taskId)
 
 void touchHeartbeat(SQLite::Database &db, Instant at, DayLineCache *lines)
 {
-    for (const TimeEntry &entry : openEntries(db, std::nullopt, lines))
-        Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
+    // A clock set back must not move the last sign of life back: the time up to it was run.
+    for (const TimeEntry &entry : openEntries(db, std::nullopt, lines)) {
+        if (at >= entry.start && at > entry.heartbeat.value_or(entry.start))
+            Sql::execute(db, "UPDATE timeEntry SET heartbeat = ? WHERE id = ?", at, *entry.id);
+    }
 }
 
 void touchProject(SQLite::Database &db, const std::optional<QString> &auftragsNr, Instant at)

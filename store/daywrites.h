@@ -29,12 +29,18 @@ bool completeTask(SQLite::Database &db, const QString &taskId, const Texte &text
                   std::optional<qint64> seconds, Instant at, const QString &day, DayLineCache *lines = nullptr);
 
 // Splits an entry that runs since a day before `day` at each midnight up to `day`: every piece is booked on its own
-// day. False when no entry runs since an earlier day.
+// day as this process's zone counts days, and no piece starts before the one it continues. False when no entry runs
+// that is booked on another day than `day` or started before it.
 bool splitAtMidnights(SQLite::Database &db, const QString &day);
 
 // Closes the running entry whose last sign of life lies at least `minGapSeconds` before `now`, at that sign;
-// gives that instant and the task id.
+// gives that instant and the task id. One whose last sign of life lies after `now` (the clock was set back while
+// the program was not running) ends there and runs on from `now`; that is no absence.
 std::optional<std::pair<Instant, QString>> closeStale(SQLite::Database &db, Instant now, double minGapSeconds);
+
+// The wall clock was set back from `before` to `now`: every open entry ends at `before` and runs on in a new entry
+// from `now`, so the time it ran is kept. False when nothing runs.
+bool resumeAfterStepBack(SQLite::Database &db, Instant before, Instant now, DayLineCache *lines = nullptr);
 
 // The stopping rule: the end becomes the later of `at` and the start; a manual entry is kept whatever its
 // length, any other is deleted when it is 14 whole seconds or shorter.
@@ -88,7 +94,7 @@ std::optional<Aufgabe> fetchTask(SQLite::Database &db, const QString &id);
 // Deletes the task and all its entries.
 void deleteTask(SQLite::Database &db, const QString &taskId);
 
-// Sets the heartbeat of every open entry to `at`.
+// Sets the heartbeat of every open entry to `at`; never to an instant before the entry's start or its heartbeat.
 void touchHeartbeat(SQLite::Database &db, Instant at, DayLineCache *lines = nullptr);
 
 // Marks the project with the order number, when there is one, as used at `at`.

@@ -1,6 +1,7 @@
 // A day model on a temporary database with a clock the test moves, and a panel model over it.
 #pragma once
 
+#include "followingclock.h"
 #include "keypresses.h"
 #include "panel/panelmodel.h"
 #include "settingsfile.h"
@@ -51,7 +52,8 @@ struct PanelFixture
         qputenv("ZEITFALTER_DATA_DIR", dir.path().toUtf8());
         auto opened = std::make_unique<AppDatabase>(dir.path());
         database = opened.get();
-        store = std::make_unique<DayStore>(std::move(opened), preferences.settings, [this] { return clock; });
+        store = std::make_unique<DayStore>(std::move(opened), preferences.settings, [this] { return clock; },
+                                           following(clock));
         store->tick();
         model = std::make_unique<PanelModel>(*store, preferences.settings);
         QObject::connect(model.get(), &PanelModel::hideRequested, [this] { ++hidden; });

@@ -2,6 +2,7 @@
 // rows tell assistive technology), and the data an earlier run left in the data folder.
 #pragma once
 
+#include "followingclock.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelroot.h"
 #include "store/appdatabase.h"
@@ -69,12 +70,13 @@ inline QString settingsText(const QString &objectName)
 }
 
 // Tasks an earlier run left in the data folder, started in turn so the last one runs; its last sign of life is
-// `alive`. Gives the task ids. The run ends before the program starts: one program per data folder.
+// `alive`, when it was started. Gives the task ids. The run ends before the program starts: one program per data
+// folder.
 inline QStringList earlierRun(const QString &folder, const QStringList &customers, Instant alive = systemNow())
 {
     QTemporaryDir settingsFolder;
     Settings settings(settingsFolder.filePath(QStringLiteral("Zeitfalter.conf")));
-    DayStore store(std::make_unique<AppDatabase>(folder), settings);
+    DayStore store(std::make_unique<AppDatabase>(folder), settings, [alive] { return alive; }, following(alive));
     QStringList ids;
     for (const QString &kunde : customers) {
         const std::optional<Aufgabe> task = store.addTask(Texte{std::nullopt, kunde, {}, QStringLiteral("Arbeit")}, {});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bookedtime.h"
+#include "followingclock.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
@@ -53,7 +54,8 @@ public:
     DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
         store = std::make_unique<DayStore>(
-            std::move(database), preferences.settings, [this] { return clock; }, reading);
+            std::move(database), preferences.settings, [this] { return clock; },
+            [this] { return std::chrono::steady_clock::time_point((clock - stepped).time_since_epoch()); }, reading);
         return *store;
     }
 
@@ -94,6 +96,13 @@ public:
         return *entry.id;
     }
 
+    // The wall clock set ahead (or back, for a negative `by`) without the monotonic clock: a step of the clock.
+    void stepClock(std::chrono::microseconds by)
+    {
+        clock += by;
+        stepped += by;
+    }
+
     QList<TimeEntry> entries() { return Sql::fetchAll<TimeEntry>(db(), "SELECT * FROM timeEntry ORDER BY start, id"); }
 
     // Sum of whole seconds of the closed entries of a task, over all days.
@@ -109,6 +118,8 @@ public:
 
     QTemporaryDir dir;
     Instant clock;
+    // How far the wall clock was stepped away from the monotonic clock.
+    std::chrono::microseconds stepped{0};
     SettingsFile preferences;
     std::unique_ptr<AppDatabase> database;
     // The database, also once the model owns it.

@@ -2,6 +2,7 @@
 
 #include "settingsfile.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,10 +35,12 @@ struct Step
         Block,
         Unblock,
         Launch,
-        Start
+        Start,
+        Jump
     } kind;
     double at = 0;
     double idle = 0;
+    double from = 0;
 };
 
 Step check(double at, double idle)
@@ -51,6 +54,11 @@ Step block(double at, double idle = 0)
 Step unblock(double at, double idle = 0)
 {
     return {Step::Unblock, at, idle};
+}
+// The day model's wall clock went from `from` to `at` further than its monotonic clock.
+Step jump(double from, double at)
+{
+    return {Step::Jump, at, 0, from};
 }
 
 // The day model as the monitor sees it, with the midnight split of the real one: at a tick past
@@ -183,6 +191,19 @@ void TestAbsenceMonitor::stateMachine_data()
     QTest::newRow("idle 10 min, then asleep 10 min: absent 20 min")
         << true << QList<Step>{check(600, 600), block(600, 600), unblock(1200, 0)}
         << QStringList{"beat@600", "stop@0", "tick"} << QStringList{"0..1200 a"};
+    // The wall clock jumped ahead while no timer ran: an absence from the reading before the jump.
+    QTest::newRow("a jump of 5 hours: stopped at the reading before, reported at once")
+        << true << QList<Step>{check(15, 1), jump(20, 18021)} << QStringList{"beat@15", "stop@20"}
+        << QStringList{"20..18021 a"};
+    QTest::newRow("a jump under the limit changes nothing")
+        << true << QList<Step>{jump(20, 619), check(630, 1)} << QStringList{"beat@630"} << QStringList{};
+    QTest::newRow("a jump with nothing running reports nothing")
+        << false << QList<Step>{jump(20, 18021)} << QStringList{} << QStringList{};
+    QTest::newRow("a jump while asleep: stopped where the sleep began, reported at the wake")
+        << true << QList<Step>{block(600, 1), jump(600, 7800), unblock(7810)} << QStringList{"stop@599", "tick"}
+        << QStringList{"599..7810 a"};
+    QTest::newRow("a jump with an absence pending: reported at once")
+        << true << QList<Step>{check(900, 900), jump(905, 9000)} << QStringList{"stop@0"} << QStringList{"0..9000 a"};
     QTest::newRow("idle 10 min, then locked; typing the password does not move the start")
         << true << QList<Step>{block(600, 600), check(915, 2), unblock(930, 0)} << QStringList{"stop@0", "tick"}
         << QStringList{"0..930 a"};
@@ -219,10 +240,14 @@ void TestAbsenceMonitor::stateMachine()
         case Step::Unblock:
             monitor.unblock();
             break;
+        case Step::Jump:
+            monitor.clockJumped(at(step.from), at(step.at));
+            break;
         case Step::Launch:
         case Step::Start:
             break;
         }
+        QCoreApplication::processEvents();
     }
     QCOMPARE(day.log, log);
     QCOMPARE(reports(spy), reported);

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void startRefusesClosedOrMissingTask();
     void toggle();
     void heartbeatWritesOpenEntriesOnly();
+    void heartbeatNeverMovesBack_data();
+    void heartbeatNeverMovesBack();
     void closeAfterAbsence_data();
     void closeAfterAbsence();
 
@@ -329,6 +331,38 @@ void TestDayClock::heartbeatWritesOpenEntriesOnly()
     QVERIFY(!entries[0].heartbeat);
     QCOMPARE(entries[1].heartbeat, local("2025-03-05 10:15:00"));
     QCOMPARE(reloads.count(), 0);
+}
+
+void TestDayClock::heartbeatNeverMovesBack_data()
+{
+    QTest::addColumn<std::optional<QString>>("before");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<std::optional<QString>>("after");
+
+    const auto none = std::optional<QString>();
+    QTest::newRow("later: written") << std::optional<QString>("2025-03-05 10:00:00") << "2025-03-05 10:15:00"
+                                    << std::optional<QString>("2025-03-05 10:15:00");
+    QTest::newRow("before the last one: kept") << std::optional<QString>("2025-03-05 10:00:00") << "2025-03-05 09:45:00"
+                                               << std::optional<QString>("2025-03-05 10:00:00");
+    QTest::newRow("none yet: written") << none << "2025-03-05 09:45:00"
+                                       << std::optional<QString>("2025-03-05 09:45:00");
+    QTest::newRow("none yet, before the start: none") << none << "2025-03-05 09:15:00" << none;
+}
+
+// A clock set back must not move the last sign of life back, nor before the start (09:30).
+void TestDayClock::heartbeatNeverMovesBack()
+{
+    QFETCH(std::optional<QString>, before);
+    QFETCH(QString, at);
+    QFETCH(std::optional<QString>, after);
+
+    StoreFixture f(local("2025-03-05 10:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-05 09:30:00"), std::nullopt, false,
+               before ? std::optional(local(*before)) : std::nullopt);
+    DayStore &store = f.open();
+    store.writeHeartbeat(local(at));
+    QCOMPARE(f.entries().first().heartbeat, after ? std::optional(local(*after)) : std::nullopt);
 }
 
 void TestDayClock::closeAfterAbsence_data()

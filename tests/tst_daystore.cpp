@@ -831,7 +831,7 @@ void TestDayStore::writesWhileEveryDayIsReadApart()
     auto owned = std::make_unique<AppDatabase>(dir.path());
     AppDatabase &database = *owned;
     DayStore store(
-        std::move(owned), preferences.settings, [&] { return clock; }, DayStore::Reading::today);
+        std::move(owned), preferences.settings, [&] { return clock; }, following(clock), DayStore::Reading::today);
     const QList<DayStore::Row> open = store.rows();
     QVERIFY(open.size() >= 3);
     store.readEverything();
@@ -1791,9 +1791,8 @@ void TestDayStore::replacedWhileEveryDayIsReadApart()
         HistoryGenerator(5, 1, 40, clock).fill(dir.path(), db);
     }
     SettingsFile preferences(dir.path());
-    DayStore store(
-        std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
-        DayStore::Reading::today);
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
+                   following(clock), DayStore::Reading::today);
     QVERIFY(!store.rows().isEmpty());
     const qsizetype threads = threadCount();
     store.readEverything();

@@ -1,4 +1,5 @@
 #include "app/exportcontroller.h"
+#include "followingclock.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/csvexport.h"
@@ -88,7 +89,7 @@ void TestExportController::init()
     m_folder = m_dir->filePath(QStringLiteral("Projekte/Export"));
     m_now = localTime(2025, 3, 7, 17, 0);
     m_store = std::make_unique<DayStore>(std::make_unique<AppDatabase>(m_dir->path()), m_preferences->settings,
-                                         [this] { return m_now; });
+                                         [this] { return m_now; }, following(m_now));
     auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
     m_exporter = std::make_unique<ExportController>(

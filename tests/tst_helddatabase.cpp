@@ -1,5 +1,6 @@
 // The database file changing under the running program: what it keeps when nothing usable is at the path, a copy
 // that fails or is cut short, quick replacements, a file emptied in place, and the connections it leaves behind.
+#include "followingclock.h"
 #include "pathfiles.h"
 #include "sqlitefilehook.h"
 #include "storefixture.h"
@@ -469,7 +470,8 @@ void TestHeldDatabase::identicalReplacementsLeaveNothingOpen()
         HistoryGenerator(7, 1, 40, clock).fill(dir.path(), db);
     }
     SettingsFile preferences(dir.path());
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; });
+    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
+                   following(clock));
     const auto replace = [&] {
         QVERIFY(copyOver(store.filePath()));
         clock += seconds(1);

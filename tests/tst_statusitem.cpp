@@ -1,5 +1,6 @@
 #include "app/menucard.h"
 #include "app/statusitemcontroller.h"
+#include "followingclock.h"
 #include "platform/dbusmenutypes.h"
 #include "platform/statusnotifieritem.h"
 #include "settingsfile.h"
@@ -193,7 +194,8 @@ void TestStatusItem::init()
     QVERIFY(m_watcher->start());
     auto database = std::make_unique<AppDatabase>(m_dataDir.path());
     m_database = database.get();
-    m_store = std::make_unique<DayStore>(std::move(database), m_preferences->settings, [this] { return m_now; });
+    m_store = std::make_unique<DayStore>(std::move(database), m_preferences->settings, [this] { return m_now; },
+                                         following(m_now));
     m_store->tick();
     m_controller = std::make_unique<StatusItemController>(
         *m_store, m_preferences->settings, std::make_unique<StatusNotifierItem>(QStringLiteral("zeitfalter")));
