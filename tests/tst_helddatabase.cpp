@@ -470,8 +470,8 @@ void TestHeldDatabase::identicalReplacementsLeaveNothingOpen()
         HistoryGenerator(7, 1, 40, clock).fill(dir.path(), db);
     }
     SettingsFile preferences(dir.path());
-    DayStore store(std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; },
-                   following(clock));
+    DayStore store(
+        std::make_unique<AppDatabase>(dir.path()), preferences.settings, [&] { return clock; }, following(clock));
     const auto replace = [&] {
         QVERIFY(copyOver(store.filePath()));
         clock += seconds(1);
