@@ -47,7 +47,7 @@ FloatingPanel::FloatingPanel()
             Q_EMIT keyDown(key, &consumed);
             return consumed;
         },
-        this);
+        monotonicNow, this);
 }
 
 FloatingPanel::~FloatingPanel() = default;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr qsizetype awayListLimit = 9;
-
 // Completes the open card's form from the known projects and checks it; the form then shows what failed.
 std::optional<TaskForm::Result> checkedForm(PanelModel &model, bool requireTime, bool checkPlan)
 {
@@ -269,7 +267,7 @@ std::optional<PanelModel::Row> PanelModel::deletingRow() const
 QList<PanelModel::Row> PanelModel::awayRows() const
 {
     const QList<Row> &open = m_store.rows();
-    QList<Row> listed = open.first(std::min(open.size(), awayListLimit));
+    QList<Row> listed = open.first(std::min(open.size(), digitRows));
     // The paused task is listed after the nine the digits reach, so Return continues it wherever it stands.
     if (const auto *away = std::get_if<AwayMode>(&m_mode)) {
         const auto paused = std::find_if(open.begin() + listed.size(), open.end(),

@@ -32,6 +32,9 @@ class PanelModel final : public QObject
 public:
     using Row = DayStore::Row;
 
+    // How many rows the digits 1 to 9 reach.
+    static constexpr qsizetype digitRows = 9;
+
     // What a new task is prefilled from.
     struct ProjectTarget
     {

@@ -99,7 +99,7 @@ void WelcomeBackScreen::refresh()
                 resume(listed[index]);
         });
         // No digit reaches the paused task listed after the first nine.
-        QWidget *lead = index < 9 ? new KeyCap(QString::number(index + 1)) : new QWidget;
+        QWidget *lead = index < PanelModel::digitRows ? new KeyCap(QString::number(index + 1)) : new QWidget;
         QHBoxLayout *layout = leadColumnLayout(row, lead, 28, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -12,13 +12,20 @@ import atspiclient as at
 
 
 def listen():
-    """The screen reader: hears every key stroke and lets it pass."""
+    """The screen reader: hears every key stroke and lets it pass, except its own commands, which it claims: keys
+    struck while Insert is held, and Insert itself."""
     import pyatspi
 
+    command = False
+
     def heard(event):
+        nonlocal command
         kind = "press" if event.type == pyatspi.KEY_PRESSED_EVENT else "release"
-        print(f"heard {kind} {event.event_string}", flush=True)
-        return False
+        claimed = command or event.event_string == "Insert"
+        if event.event_string == "Insert":
+            command = kind == "press"
+        print(f"{'claimed' if claimed else 'heard'} {kind} {event.event_string}", flush=True)
+        return claimed
 
     pyatspi.Registry.registerKeystrokeListener(heard, mask=pyatspi.allModifiers(),
                                                kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
@@ -109,6 +116,20 @@ def check_panel(app):
     at.wait_for("esc did not close the correction card", lambda: card() is None)
     expect_running(panel(), ["Sanierung"], "3")
 
+    # The reader's own command Insert+T reaches the panel as T, which opens the card before the reader claims it.
+    # That T never comes back, and a later T is a letter in the search.
+    at.press("Insert+t")
+    at.wait_for("t under the reader's command opened no correction card", card)
+    at.press("Escape")
+    at.wait_for("esc did not close the correction card", lambda: card() is None)
+    for key in ("a", "t"):
+        at.press(key)
+    search = at.search_field(app)
+    at.wait_for("typing 'at' did not search for 'at'", lambda: at.field_text(search) == "at")
+    for key in ("BackSpace", "BackSpace"):
+        at.press(key)
+    at.wait_for("the search was not emptied", lambda: at.field_text(search) == "")
+
 
 def check_entries(app):
     at.press("ctrl+l")
@@ -143,6 +164,8 @@ def main():
         for key in ("Return", "Down", "3", "Up"):
             if f"heard press {key}\n" not in heard:
                 at.fail(f"the screen reader never heard {key}: {heard}")
+        if "claimed press t\n" not in heard:
+            at.fail(f"the screen reader never claimed t: {heard}")
     finally:
         listener.terminate()
         listener.wait(timeout=20)

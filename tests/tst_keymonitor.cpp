@@ -12,13 +12,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
 
 // Holds every key press and release the window system delivers, as Qt's screen reader bridge does while the
-// reader may claim the key, and then delivers a copy of it or drops it.
+// reader may claim the key, and then delivers a copy of each in the order they came, or drops the claimed ones.
 class HoldingBridge final : public QObject
 {
 public:
@@ -30,26 +31,41 @@ public:
         if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        m_held.push_back(
-            {target, std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                                                 key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
-                                                 key->isAutoRepeat(), key->count())});
+        m_held.push_back({target,
+                          std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                                      key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                      key->isAutoRepeat(), key->count()),
+                          false});
         return true;
     }
 
-    // The reader lets every held key through, or claims the presses for itself and lets only the releases through.
-    void letThrough(bool claimPresses = false)
+    std::size_t heldCount() const { return m_held.size(); }
+
+    // The reader claims the key strokes held since the first `from`, their presses and releases, for itself.
+    void claim(std::size_t from)
     {
-        for (auto &[target, copy] : m_held) {
-            if (target && !(claimPresses && copy->type() == QEvent::KeyPress))
-                QCoreApplication::postEvent(target, copy.release());
+        for (std::size_t i = from; i < m_held.size(); ++i)
+            m_held[i].claimed = true;
+    }
+
+    void letThrough()
+    {
+        for (HeldKey &held : m_held) {
+            if (held.target && !held.claimed)
+                QCoreApplication::postEvent(held.target, held.copy.release());
         }
         m_held.clear();
         QCoreApplication::sendPostedEvents();
     }
 
 private:
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> m_held;
+    struct HeldKey
+    {
+        QPointer<QObject> target;
+        std::unique_ptr<QKeyEvent> copy;
+        bool claimed = false;
+    };
+    std::vector<HeldKey> m_held;
 };
 
 } // namespace
@@ -78,6 +94,10 @@ void TestKeyMonitor::eachPressActsOnce_data()
     QTest::newRow("presses held together, then let through")
         << "together" << QStringList{"Down", "Down", "Down", "A", "A"} << QStringList{"Down", "Down", "Down", "a", "a"}
         << "aa" << 0;
+    QTest::newRow("more presses held together than a few")
+        << "together" << QStringList(20, "Down") << QStringList(20, "Down") << "" << 0;
+    QTest::newRow("presses held for a while, then let through")
+        << "together" << QStringList{"Down", "A", "+2s"} << QStringList{"Down", "a"} << "a" << 0;
     QTest::newRow("a shortcut between held presses")
         << "together" << QStringList{"Down", "Ctrl+W", "Down"} << QStringList{"Down", "Ctrl+W", "Down"} << "" << 1;
     QTest::newRow("a shortcut twice, held") << "each" << QStringList{"Ctrl+W", "Ctrl+W", "Down", "A"}
@@ -86,6 +106,13 @@ void TestKeyMonitor::eachPressActsOnce_data()
     QTest::newRow("presses the reader claimed, then the same keys")
         << "each" << QStringList{"A!", "A", "Down!", "Down", "A"} << QStringList{"a", "a", "Down", "Down", "a"} << "aa"
         << 0;
+    // T opens the card the reader's own command left open; the next T is a letter in the card.
+    QTest::newRow("a claimed command, another key, then its key as a letter")
+        << "each" << QStringList{"T!", "Down", "T", "T"} << QStringList{"card", "Down", "t", "t"} << "tt" << 0;
+    QTest::newRow("a claimed command, another key, then its key as a letter, held together")
+        << "together" << QStringList{"T!", "Down", "T", "T"} << QStringList{"card", "Down", "t", "t"} << "tt" << 0;
+    QTest::newRow("a claimed command, then its key as a letter a while later")
+        << "each" << QStringList{"T!", "+5s", "T", "T"} << QStringList{"card", "t", "t"} << "tt" << 0;
 }
 
 void TestKeyMonitor::eachPressActsOnce()
@@ -105,20 +132,32 @@ void TestKeyMonitor::eachPressActsOnce()
     int closes = 0;
     connect(close, &QAction::triggered, this, [&closes] { ++closes; });
 
-    // The window's own keys are arrows, digits and Return; letters go on to the field, modifiers alone unseen.
+    // The window's own keys are arrows, digits, Return and T while no card is open; letters go on to the field,
+    // modifiers alone unseen.
     QStringList seen;
-    KeyMonitor monitor(&window, [&seen](const KeyPress &key) {
-        if (key.key == KeyPress::Key::Other && key.characters.isEmpty())
-            return false;
-        if (key.ctrl)
-            seen << "Ctrl+" + key.characters.toUpper();
-        else if (key.key == KeyPress::Key::Down || key.key == KeyPress::Key::Return)
-            seen << (key.key == KeyPress::Key::Down ? "Down" : "Return");
-        else if (!key.characters.isEmpty())
-            seen << key.characters;
-        return !key.ctrl &&
-               (key.key != KeyPress::Key::Other || (!key.characters.isEmpty() && key.characters[0].isDigit()));
-    });
+    bool cardOpen = false;
+    std::chrono::steady_clock::time_point now;
+    KeyMonitor monitor(
+        &window,
+        [&seen, &cardOpen](const KeyPress &key) {
+            if (key.key == KeyPress::Key::Other && key.characters.isEmpty())
+                return false;
+            if (key.ctrl) {
+                seen << "Ctrl+" + key.characters.toUpper();
+                return false;
+            }
+            if (key.characters == u"t" && !cardOpen) {
+                seen << "card";
+                cardOpen = true;
+                return true;
+            }
+            if (key.key == KeyPress::Key::Down || key.key == KeyPress::Key::Return)
+                seen << (key.key == KeyPress::Key::Down ? "Down" : "Return");
+            else
+                seen << key.characters;
+            return key.key != KeyPress::Key::Other || key.characters[0].isDigit();
+        },
+        [&now] { return now; });
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     field->setFocus();
@@ -126,11 +165,18 @@ void TestKeyMonitor::eachPressActsOnce()
     std::unique_ptr<HoldingBridge> bridge;
     if (reader != "none")
         bridge = std::make_unique<HoldingBridge>();
-    // A key written with "!" is claimed by the reader.
+    // A key written with "!" is claimed by the reader; "+5s" is time passing.
     for (const QString &key : keys) {
+        if (key.startsWith(u'+')) {
+            now += std::chrono::seconds(QStringView(key).mid(1).chopped(1).toInt());
+            continue;
+        }
+        const std::size_t from = bridge ? bridge->heldCount() : 0;
         QTest::keySequence(window.windowHandle(), QKeySequence(QString(key).remove(u'!')));
+        if (key.endsWith(u'!'))
+            bridge->claim(from);
         if (reader == "each")
-            bridge->letThrough(key.endsWith(u'!'));
+            bridge->letThrough();
     }
     if (bridge)
         bridge->letThrough();

@@ -11,7 +11,8 @@ class QWidget;
 // texts, cards dialogs, options of which one is chosen radio buttons with their checked state.
 void installAccessibility();
 
-// Makes `caption` the label of `field` and names the field by the caption's text; again when that text changes.
+// Makes `caption` the label of `field` and names the field by the caption's text; call again when the caption
+// changes.
 void labelField(QLabel *caption, QWidget *field);
 
 // Tells assistive technology that `row` became selected or lost the selection; a newly selected row in the

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/keypress.h"
+#include "store/wallclock.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -21,7 +23,7 @@ public:
     // True when the key press was consumed.
     using Handler = std::function<bool(const KeyPress &)>;
 
-    KeyMonitor(QWidget *window, Handler handler, QObject *parent = nullptr);
+    KeyMonitor(QWidget *window, Handler handler, MonotonicClock monotonic = monotonicNow, QObject *parent = nullptr);
     ~KeyMonitor() override;
 
 protected:
@@ -36,19 +38,23 @@ private:
         bool autoRepeat = false;
         bool operator==(const KeySignature &other) const = default;
     };
-    // A key the handler was offered at the shortcut check, until its press arrives.
+    // A key decided on at the shortcut check, until its press arrives.
     struct OfferedKey
     {
         KeySignature signature;
         quint64 timestamp = 0;
         bool consumed = false;
+        std::chrono::steady_clock::time_point offered;
     };
 
     bool isFirstReceiver(QObject *watched) const;
+    void forgetExpired();
     qsizetype heldOffer(const KeySignature &signature, quint64 timestamp) const;
+    bool takeHeld(qsizetype index);
     std::optional<bool> takeOffer(const KeySignature &signature, quint64 timestamp);
 
     QPointer<QWidget> m_window;
     Handler m_handler;
+    MonotonicClock m_monotonic;
     QList<OfferedKey> m_offered;
 };
