@@ -135,7 +135,30 @@ private Q_SLOTS:
     void bringsAQtWindowForward();
     void findsTheWindowOfThisProcess_data();
     void findsTheWindowOfThisProcess();
+    void cleanup();
+
+private:
+    // Shown once openbox manages windows, when a window manager is wanted.
+    void show(QWindow &window, bool windowManager);
+
+    QProcess m_openbox;
 };
+
+void TestWindowActivation::show(QWindow &window, bool windowManager)
+{
+    bool started = false;
+    WindowManager::start(m_openbox, windowManager, &started).dismiss();
+    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
+    window.setGeometry(100, 100, 300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void TestWindowActivation::cleanup()
+{
+    m_openbox.terminate();
+    m_openbox.waitForFinished(5000);
+}
 
 void TestWindowActivation::bringsAQtWindowForward_data()
 {
@@ -150,14 +173,10 @@ void TestWindowActivation::bringsAQtWindowForward()
 {
     QFETCH(bool, windowManager);
 
-    QProcess openbox;
-    bool started = false;
-    const auto stopOpenbox = WindowManager::start(openbox, windowManager, &started);
-    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     QWindow dialog;
-    dialog.setGeometry(100, 100, 300, 200);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    show(dialog, windowManager);
+    if (QTest::currentTestFailed())
+        return;
     Client other;
     QVERIFY(other.connected());
     const xcb_window_t covering = other.show(std::nullopt, "anderer-rechner");
@@ -199,15 +218,11 @@ void TestWindowActivation::findsTheWindowOfThisProcess()
     QFETCH(bool, oursBelow);
     QFETCH(bool, found);
 
-    QProcess openbox;
-    bool started = false;
-    const auto stopOpenbox = WindowManager::start(openbox, true, &started);
-    QVERIFY2(started, "openbox is needed (scripts/setup --tests)");
     // A window of this process shown by Qt is never the one meant.
     QWindow qtWindow;
-    qtWindow.setGeometry(100, 100, 300, 200);
-    qtWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&qtWindow));
+    show(qtWindow, true);
+    if (QTest::currentTestFailed())
+        return;
     Client toolkit;
     Client other;
     QVERIFY(toolkit.connected() && other.connected());
