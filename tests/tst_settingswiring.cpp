@@ -71,6 +71,30 @@ QStringList shortcutCaps(const QWidget *window)
     return caps;
 }
 
+// The program launched, its settings window recording a shortcut, and a stand-in window that has the keyboard.
+struct ShortcutRecording
+{
+    std::unique_ptr<RecordingDesktop> services = std::make_unique<RecordingDesktop>();
+    const RecordingDesktop &desktop = *services;
+    AppDelegate delegate{std::move(services)};
+    QWidget *settings = nullptr;
+    SettingsWindow window;
+
+    bool start()
+    {
+        if (!delegate.launch())
+            return false;
+        settings = settingsWindow(delegate);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
+        if (!settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")))
+            return false;
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 void xdotoolKey(const QString &chord)
 {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), chord}), 0);
@@ -191,38 +215,28 @@ void TestSettingsWiring::recordedKeyMovesTheGrab()
     QFETCH(QString, chord);
     QFETCH(HotKeyCombo, combo);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    auto services = std::make_unique<RecordingDesktop>();
-    const RecordingDesktop &desktop = *services;
-    AppDelegate delegate(std::move(services));
-    QVERIFY(delegate.launch());
-    QWidget *settings = settingsWindow(delegate);
+    ShortcutRecording recording;
+    QVERIFY(recording.start());
     FloatingPanel *panel = panelWindow();
-    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
-    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
-    SettingsWindow window;
-    window.resize(300, 200);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    QVERIFY(!desktop.holdsHotKey());
+    QVERIFY(!recording.desktop.holdsHotKey());
     xdotoolKey(chord);
-    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
+    QTRY_VERIFY(!shortcutCaps(recording.settings).isEmpty());
     QCOMPARE(m_preferences->settings.hotKey(), combo);
     QStringList parts;
     for (const QString &part : combo.displayParts())
         parts << platformKeyGlyph(part, true);
-    QCOMPARE(shortcutCaps(settings), parts);
-    QVERIFY(window.presses.isEmpty()); // the recorded press reached no window
-    QVERIFY(desktop.holdsHotKey());
+    QCOMPARE(shortcutCaps(recording.settings), parts);
+    QVERIFY(recording.window.presses.isEmpty()); // the recorded press reached no window
+    QVERIFY(recording.desktop.holdsHotKey());
 
     xdotoolKey(QStringLiteral("ctrl+shift+t"));
-    QTRY_COMPARE(window.presses, QList{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T)});
+    QTRY_COMPARE(recording.window.presses, QList{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T)});
     QVERIFY(!panel->isVisible());
 
     xdotoolKey(chord);
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(window.presses.size(), 1);
+    QCOMPARE(recording.window.presses.size(), 1);
 }
 
 // Under a real X server: a key that types only a control character is refused and the recording goes on,
@@ -239,25 +253,15 @@ void TestSettingsWiring::keyWithoutNameIsNotRecorded_data()
 void TestSettingsWiring::keyWithoutNameIsNotRecorded()
 {
     QFETCH(QString, chord);
-    auto services = std::make_unique<RecordingDesktop>();
-    const RecordingDesktop &desktop = *services;
-    AppDelegate delegate(std::move(services));
-    QVERIFY(delegate.launch());
-    QWidget *settings = settingsWindow(delegate);
-    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
-    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
-    SettingsWindow window;
-    window.resize(300, 200);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ShortcutRecording recording;
+    QVERIFY(recording.start());
 
     xdotoolKey(chord);
     xdotoolKey(QStringLiteral("ctrl+alt+k")); // a named key after it is recorded
-    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
+    QTRY_VERIFY(!shortcutCaps(recording.settings).isEmpty());
     QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{40, 6144, QStringLiteral("K")}));
-    QVERIFY(window.presses.isEmpty()); // neither press reached a window
-    QVERIFY(desktop.holdsHotKey());
+    QVERIFY(recording.window.presses.isEmpty()); // neither press reached a window
+    QVERIFY(recording.desktop.holdsHotKey());
 }
 
 // Under a real X server with a German layout: a combination held with AltGr is refused and the recording goes on,
@@ -286,32 +290,22 @@ void TestSettingsWiring::altGrCombinationIsNotRecorded()
     QFETCH(QKeyCombination, typed);
     QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
     const auto usLayout = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
-    auto services = std::make_unique<RecordingDesktop>();
-    const RecordingDesktop &desktop = *services;
-    AppDelegate delegate(std::move(services));
-    QVERIFY(delegate.launch());
-    QWidget *settings = settingsWindow(delegate);
+    ShortcutRecording recording;
+    QVERIFY(recording.start());
     FloatingPanel *panel = panelWindow();
-    QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("shortcut")), Qt::LeftButton);
-    QVERIFY(settings->findChild<QWidget *>(QStringLiteral("recordingPrompt")));
-    SettingsWindow window;
-    window.resize(300, 200);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     xdotoolKey(chord);
     xdotoolKey(QStringLiteral("ctrl+alt+k")); // a key without AltGr after it is recorded
-    QTRY_VERIFY(!shortcutCaps(settings).isEmpty());
+    QTRY_VERIFY(!shortcutCaps(recording.settings).isEmpty());
     QCOMPARE(m_preferences->settings.hotKey(), (HotKeyCombo{40, 6144, QStringLiteral("K")}));
-    QVERIFY(window.presses.isEmpty()); // neither press reached a window
-    QVERIFY(desktop.holdsHotKey());
+    QVERIFY(recording.window.presses.isEmpty()); // neither press reached a window
+    QVERIFY(recording.desktop.holdsHotKey());
 
     xdotoolKey(chord);
     xdotoolKey(withoutAltGr);
-    QTRY_COMPARE(window.presses.size(), 2);
-    QCOMPARE(window.presses.first(), typed);
-    QCOMPARE(window.presses.last().keyboardModifiers(), Qt::ControlModifier);
+    QTRY_COMPARE(recording.window.presses.size(), 2);
+    QCOMPARE(recording.window.presses.first(), typed);
+    QCOMPARE(recording.window.presses.last().keyboardModifiers(), Qt::ControlModifier);
     QVERIFY(!panel->isVisible());
 }
 
