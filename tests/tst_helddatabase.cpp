@@ -148,6 +148,9 @@ private Q_SLOTS:
     // The file held emptied or overwritten in place.
     void fileChangedInPlaceIsSaid_data();
     void fileChangedInPlaceIsSaid();
+
+    void nextStartNamesTheKeptCopy_data();
+    void nextStartNamesTheKeptCopy();
 };
 
 void TestHeldDatabase::nothingUsableAtThePathIsKept_data()
@@ -536,6 +539,52 @@ void TestHeldDatabase::fileChangedInPlaceIsSaid()
     } catch (const DatabaseError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), expected);
     }
+}
+
+void TestHeldDatabase::nextStartNamesTheKeptCopy_data()
+{
+    QTest::addColumn<QString>("put");
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("a text file") << "text";
+}
+
+// The run that kept the database beside its path ends; the next start finds the same thing at the path. It does not
+// begin an empty history there without a word: what it says, opening or refusing, names the copy that holds it.
+void TestHeldDatabase::nextStartNamesTheKeptCopy()
+{
+    QFETCH(QString, put);
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString folder = f.dir.path();
+    const QString path = store.filePath();
+    store.start(taskA);
+    f.clock = local("2025-03-05 09:00:00");
+    store.writeHeartbeat(f.clock);
+    if (put == "deleted") {
+        QVERIFY(QFile::remove(path));
+    } else {
+        const QString replacement = f.outside.filePath(u"ersatz"_s);
+        QVERIFY(writeFile(replacement, put == "text" ? "kein SQLite" : ""));
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock += seconds(1);
+    store.tick();
+    const QStringList copies = keptCopies(folder, u"gerettet"_s);
+    QCOMPARE(copies.size(), 1);
+    const QList<TimeEntry> held = entriesIn(QDir(folder).filePath(copies.first()));
+    QCOMPARE(held.size(), 1);
+    f.store.reset();
+
+    QString said;
+    try {
+        AppDatabase next(folder);
+        said = next.takeNotice().value_or(QString());
+    } catch (const DatabaseError &error) {
+        said = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(said.contains(copies.first()), qPrintable(u"said: \""_s + said + u'"'));
+    QCOMPARE(entriesIn(QDir(folder).filePath(copies.first())), held);
 }
 
 int main(int argc, char **argv)
