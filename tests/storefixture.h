@@ -2,8 +2,8 @@
 // direct inserts of tasks and time entries.
 #pragma once
 
+#include "bench/followingclock.h"
 #include "bookedtime.h"
-#include "followingclock.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"

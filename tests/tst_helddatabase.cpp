@@ -1,6 +1,6 @@
 // The database file changing under the running program: what it keeps when nothing usable is at the path, a copy
 // that fails or is cut short, quick replacements, a file emptied in place, and the connections it leaves behind.
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "pathfiles.h"
 #include "sqlitefilehook.h"
 #include "storefixture.h"
