@@ -145,11 +145,11 @@ AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) 
 // A flock on the file is what earlier versions look for, so they stay away while this one runs; on Linux it and
 // SQLite's fcntl locks do not see each other. It refuses nothing here: any reader of the file can take one, and
 // the folder lock keeps a second program away.
-void AppDatabase::lockFile(QFile &lock) const
+void AppDatabase::lockFile(QFile &lock)
 {
     if (!lock.open(QIODevice::ReadOnly)) {
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, lock.errorString()));
+            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(lock.fileName(), lock.errorString()));
     }
     ::flock(lock.handle(), LOCK_EX | LOCK_NB);
 }

@@ -81,7 +81,7 @@ private:
     };
 
     Connection open(Opening opening, const QString &path) const;
-    void lockFile(QFile &lock) const;
+    static void lockFile(QFile &lock);
     // Before a block: follows the file at the path, or keeps the file held. Throws for a write when it cannot.
     void followPath(bool write);
     enum class Step

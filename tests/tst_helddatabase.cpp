@@ -151,6 +151,8 @@ private Q_SLOTS:
 
     void nextStartNamesTheKeptCopy_data();
     void nextStartNamesTheKeptCopy();
+    // A copy that cannot be opened once written is named, not the database's path.
+    void failedOpeningNamesItsFile();
 };
 
 void TestHeldDatabase::nothingUsableAtThePathIsKept_data()
@@ -585,6 +587,32 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
     }
     QVERIFY2(said.contains(copies.first()), qPrintable(u"said: \""_s + said + u'"'));
     QCOMPARE(entriesIn(QDir(folder).filePath(copies.first())), held);
+}
+
+void TestHeldDatabase::failedOpeningNamesItsFile()
+{
+    SqliteFileHook hook;
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString path = store.filePath();
+    QString copy;
+    // Gone right after SQLite opened it, before the program takes its lock.
+    hook.opened = [&](const QString &file) {
+        if (copy.isEmpty() && file.contains(u"zeitfalter-gerettet-"_s) && file.endsWith(u".sqlite"_s)) {
+            copy = file;
+            QFile::remove(file);
+        }
+    };
+    QSignalSpy said(&store, &DayStore::databaseReplaced);
+    QVERIFY(QFile::remove(path));
+    f.clock += seconds(1);
+    store.tick();
+    QVERIFY(!copy.isEmpty());
+    // Then a copy is written again, and that one is in use.
+    QVERIFY(said.count() >= 1);
+    const QString message = said.first().first().toString();
+    QVERIFY2(message.startsWith(u"Die Datei %1 konnte nicht geöffnet werden: "_s.arg(copy)), qPrintable(message));
+    QVERIFY2(message.contains(u"Die Datenbank %1 wurde verschoben oder gelöscht."_s.arg(path)), qPrintable(message));
 }
 
 int main(int argc, char **argv)
