@@ -82,6 +82,7 @@ AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) 
 {
     Connection connection;
     const int create = opening == Opening::create ? SQLite::OPEN_CREATE : 0;
+    // A failure is left to SQLite's opening, which names its cause.
     if (create)
         PrivateFiles::makeFile(path);
     try {
