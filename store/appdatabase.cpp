@@ -72,10 +72,64 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
             QStringLiteral("Die Datei %1 kann nicht geöffnet werden: der Ordner %2 ist nicht les- und schreibbar.")
                 .arg(m_filePath, folderInfo.absoluteFilePath()));
     }
-    Connection connection = open(Opening::create, m_filePath);
+    const QStringList rescued = rescuedCopies();
+    const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
+    // The run before went on in a kept copy when nothing usable was left here; so does this one, rather than
+    // beginning an empty history beside it.
+    if (!rescued.isEmpty() && (!onPath || onPath->size == 0)) {
+        openRescued(rescued, onPath);
+        return;
+    }
+    Connection connection;
+    try {
+        connection = open(Opening::create, m_filePath);
+    } catch (const DatabaseError &error) {
+        if (rescued.isEmpty())
+            throw;
+        throw DatabaseError(QString::fromUtf8(error.what()) + u' ' + FailureText::rescuedBeside(rescued.first()));
+    }
     m_lock = std::move(connection.lock);
     m_db = std::move(connection.db);
     m_heldPath = m_filePath;
+}
+
+QStringList AppDatabase::rescuedCopies() const
+{
+    const QDir folder(m_folder);
+    QStringList paths;
+    for (const QString &name :
+         folder.entryList({QStringLiteral("zeitfalter-gerettet-*.sqlite")}, QDir::Files, QDir::Time)) {
+        paths.append(folder.absoluteFilePath(name));
+    }
+    return paths;
+}
+
+void AppDatabase::openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath)
+{
+    // The one written last; another when that one cannot be opened.
+    std::optional<DatabaseError> failure;
+    for (const QString &path : rescued) {
+        try {
+            Connection connection = open(Opening::existing, path);
+            m_lock = std::move(connection.lock);
+            m_db = std::move(connection.db);
+            m_heldPath = path;
+        } catch (const DatabaseError &error) {
+            if (!failure)
+                failure = error;
+            continue;
+        }
+        QString why = FailureText::missingAtPlace(m_filePath);
+        if (onPath) {
+            // Not tried again at each block until it changes.
+            m_unusable = onPath;
+            m_unusableCause = notOurs(m_filePath);
+            why = FailureText::unusableAtPlace(m_unusableCause);
+        }
+        say(FailureText::databaseRescued(path, why));
+        return;
+    }
+    throw *failure;
 }
 
 AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) const

@@ -33,7 +33,7 @@ public:
     // there, the held database is kept as a copy beside it at once, and reads and writes go on in that copy until
     // a database of ours is at the path again. Each such step is said once (takeNotice()). A copy that cannot be
     // written is tried again at the next block: meanwhile reads go on from the file held and writes fail with its
-    // cause.
+    // cause. At the start, when nothing or an empty file is at the path, the newest such copy is opened and said.
     explicit AppDatabase(const std::optional<QString> &directory);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -81,6 +81,10 @@ private:
     };
 
     Connection open(Opening opening, const QString &path) const;
+    // The copies kept when nothing usable was at the path, the one written last first.
+    QStringList rescuedCopies() const;
+    // Goes on in the newest of `rescued` that opens, and says so; `onPath` is what is at the path (an empty file).
+    void openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath);
     static void lockFile(QFile &lock);
     // Before a block: follows the file at the path, or keeps the file held. Throws for a write when it cannot.
     void followPath(bool write);

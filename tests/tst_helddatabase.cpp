@@ -6,6 +6,7 @@
 #include "storefixture.h"
 
 #include "bench/historygenerator.h"
+#include "store/failuretext.h"
 #include "store/migrator.h"
 
 #include <QCoreApplication>
@@ -546,20 +547,33 @@ void TestHeldDatabase::fileChangedInPlaceIsSaid()
 void TestHeldDatabase::nextStartNamesTheKeptCopy_data()
 {
     QTest::addColumn<QString>("put");
-    QTest::newRow("deleted") << "deleted";
-    QTest::newRow("an empty file") << "empty";
-    QTest::newRow("a text file") << "text";
+    QTest::addColumn<bool>("older"); // a copy kept by an earlier rescue lies beside it
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("deleted") << "deleted" << false << true;
+    QTest::newRow("an empty file") << "empty" << false << true;
+    QTest::newRow("deleted, an older copy beside it") << "deleted" << true << true;
+    QTest::newRow("a text file") << "text" << false << false;
 }
 
 // The run that kept the database beside its path ends; the next start finds the same thing at the path. It does not
-// begin an empty history there without a word: what it says, opening or refusing, names the copy that holds it.
+// begin an empty history there without a word: with nothing usable at the path it goes on in the newest copy and
+// says so in the rescue's words; refusing another file, it names the copy.
 void TestHeldDatabase::nextStartNamesTheKeptCopy()
 {
     QFETCH(QString, put);
+    QFETCH(bool, older);
+    QFETCH(bool, goesOn);
     TwoTasks f;
     DayStore &store = *f.store;
     const QString folder = f.dir.path();
     const QString path = store.filePath();
+    if (older) {
+        const QString before = QDir(folder).filePath(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
+        QVERIFY(QFile::copy(path, before));
+        QFile file(before);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
     store.start(taskA);
     f.clock = local("2025-03-05 09:00:00");
     store.writeHeartbeat(f.clock);
@@ -570,11 +584,14 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
         QVERIFY(writeFile(replacement, put == "text" ? "kein SQLite" : ""));
         QVERIFY(renameOver(replacement, path));
     }
+    const QByteArray atPath = fileBytes(path);
     f.clock += seconds(1);
     store.tick();
-    const QStringList copies = keptCopies(folder, u"gerettet"_s);
+    QStringList copies = keptCopies(folder, u"gerettet"_s);
+    copies.removeAll(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
     QCOMPARE(copies.size(), 1);
-    const QList<TimeEntry> held = entriesIn(QDir(folder).filePath(copies.first()));
+    const QString copy = QDir(folder).filePath(copies.first());
+    const QList<TimeEntry> held = entriesIn(copy);
     QCOMPARE(held.size(), 1);
     f.store.reset();
 
@@ -582,11 +599,27 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
     try {
         AppDatabase next(folder);
         said = next.takeNotice().value_or(QString());
+        QVERIFY(goesOn);
+        next.write([](SQLite::Database &db) { db.exec("UPDATE timeEntry SET ende = start + 60000000"); });
+        QVERIFY(!next.pathChanged());
     } catch (const DatabaseError &error) {
+        QVERIFY(!goesOn);
         said = QString::fromUtf8(error.what());
     }
-    QVERIFY2(said.contains(copies.first()), qPrintable(u"said: \""_s + said + u'"'));
-    QCOMPARE(entriesIn(QDir(folder).filePath(copies.first())), held);
+    QVERIFY2(said.contains(u"„"_s + copies.first() + u"“"_s), qPrintable(u"said: \""_s + said + u'"'));
+    if (goesOn) {
+        QVERIFY2(said.startsWith(FailureText::databaseRescued(
+                     copy, put == "deleted" ? FailureText::missingAtPlace(path)
+                                            : FailureText::unusableAtPlace(u"Die Datei %1 ist keine "
+                                                                           "Zeitfalter-Datenbank."_s.arg(path)))),
+                 qPrintable(said));
+        QCOMPARE(entriesIn(copy).size(), 1);
+        QVERIFY(entriesIn(copy).first().ende.has_value());
+    } else {
+        QCOMPARE(entriesIn(copy), held);
+    }
+    // What is at the path stays as it was.
+    QCOMPARE(fileBytes(path), atPath);
 }
 
 void TestHeldDatabase::failedOpeningNamesItsFile()
