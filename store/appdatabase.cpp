@@ -21,6 +21,7 @@
 #include <utility>
 
 #include <sys/file.h>
+#include <sys/statvfs.h>
 
 Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database", QtWarningMsg)
 
@@ -34,6 +35,18 @@ QString sqliteMessage(const std::exception &error)
 QString notOurs(const QString &path)
 {
     return QStringLiteral("Die Datei %1 ist keine Zeitfalter-Datenbank.").arg(path);
+}
+
+// A copy that keeps failing is tried again after this, unless something changed that may let it succeed.
+constexpr std::chrono::seconds copyRetry{30};
+
+// The room for files in `folder`, as the user may use it.
+std::optional<qint64> freeBytes(const QString &folder)
+{
+    struct statvfs info = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 // The file at the path changed while it was opened.
@@ -55,7 +68,8 @@ QString AppDatabase::defaultDirectory()
     return base + QStringLiteral("/Zeitfalter");
 }
 
-AppDatabase::AppDatabase(const std::optional<QString> &directory)
+AppDatabase::AppDatabase(const std::optional<QString> &directory, MonotonicClock monotonic)
+    : m_monotonic(std::move(monotonic))
 {
     m_folder = directory ? *directory : defaultDirectory();
     if (m_folder.isEmpty())
@@ -368,9 +382,41 @@ QString AppDatabase::heldCopy(ReplacedFile::Reason reason)
     const qint64 changes = sqlite3_total_changes64(m_db->getHandle());
     if (m_kept && m_kept->changes == changes && QFileInfo::exists(m_kept->path))
         return m_kept->path;
-    const QString path = ReplacedFile::keepCopy(*m_db, m_folder, reason, QDateTime::currentDateTime());
+    // Not a full copy at every block while the disk stays full: the cause stands until it is tried again.
+    if (m_failedCopy && !copyDue())
+        throw DatabaseError(m_failedCopy->cause);
+    QString path;
+    try {
+        path = ReplacedFile::keepCopy(*m_db, m_folder, reason, QDateTime::currentDateTime());
+    } catch (const std::exception &error) {
+        const int times = m_failedCopy ? m_failedCopy->times + 1 : 1;
+        const std::optional<qint64> room = freeBytes(m_folder);
+        m_failedCopy = FailedCopy{sqliteMessage(error), times, m_monotonic(), FileIdentity::at(m_filePath),
+                                  room && *room < heldBytes()};
+        throw;
+    }
+    m_failedCopy.reset();
     m_kept = KeptCopy{path, changes};
     return path;
+}
+
+bool AppDatabase::copyDue() const
+{
+    // The first failure may be a passing one.
+    if (m_failedCopy->times < 2 || m_monotonic() - m_failedCopy->at >= copyRetry)
+        return true;
+    if (FileIdentity::at(m_filePath) != m_failedCopy->onPath)
+        return true;
+    if (!m_failedCopy->lackedRoom)
+        return false;
+    const std::optional<qint64> room = freeBytes(m_folder);
+    return room && *room >= heldBytes();
+}
+
+qint64 AppDatabase::heldBytes() const
+{
+    const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+    return held ? held->size : 0;
 }
 
 void AppDatabase::moveTo(Connection connection, const QString &path)
@@ -387,6 +433,7 @@ void AppDatabase::moveTo(Connection connection, const QString &path)
     m_db = std::move(connection.db);
     m_heldPath = path;
     m_kept.reset();
+    m_failedCopy.reset();
     m_lacking.reset();
     m_saidFailure.reset();
     ++m_moves;

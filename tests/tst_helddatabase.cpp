@@ -138,6 +138,9 @@ private Q_SLOTS:
     // A copy that cannot be written is tried again at each tick, and its cause is said.
     void failedCopyIsTriedAgain_data();
     void failedCopyIsTriedAgain();
+    // A copy that keeps failing is not written again at every tick, only after a while or once that may help.
+    void failedCopyWaitsBetweenTries_data();
+    void failedCopyWaitsBetweenTries();
     // A file renamed over the path while the program moves to the one before.
     void quickReplacementsEndOnTheNewest_data();
     void quickReplacementsEndOnTheNewest();
@@ -286,7 +289,7 @@ void TestHeldDatabase::failedCopyIsTriedAgain_data()
 }
 
 // While the disk is full, the program says why the database it holds could not be kept and refuses writes with
-// that cause; it tries again at each tick, and once the copy is written it goes on as after any kept copy.
+// that cause; it tries again, and once the copy is written it goes on as after any kept copy.
 void TestHeldDatabase::failedCopyIsTriedAgain()
 {
     QFETCH(QString, put);
@@ -336,8 +339,8 @@ void TestHeldDatabase::failedCopyIsTriedAgain()
     QCOMPARE(said.first().first().toString(), refused);
     QCOMPARE(store.runningRow()->taskId, taskA);
 
-    // Room again: the next tick keeps the copy and goes on.
-    f.clock += seconds(1);
+    // Room again: once the wait between tries is over, the next tick keeps the copy and goes on.
+    f.clock += seconds(30);
     store.tick();
     const QStringList copies = keptCopies(folder, stem);
     QCOMPARE(copies.size(), 1);
@@ -355,6 +358,58 @@ void TestHeldDatabase::failedCopyIsTriedAgain()
     QCOMPARE(inUse.last().ende, std::optional(local("2025-03-05 09:30:00")));
     if (put == "older")
         QCOMPARE(entriesIn(copy), held);
+}
+
+void TestHeldDatabase::failedCopyWaitsBetweenTries_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("tries"); // copies begun in all
+    QTest::newRow("another second") << "second" << 2;
+    QTest::newRow("half a minute") << "half a minute" << 3;
+    QTest::newRow("another file renamed over the path") << "renamed" << 3;
+}
+
+// A copy that fails is tried again at the next tick, for a failure that passes at once; while it keeps failing, the
+// ticks and writes of the next half minute say its cause without copying every day again, unless another file is
+// put at the path.
+void TestHeldDatabase::failedCopyWaitsBetweenTries()
+{
+    QFETCH(QString, then);
+    QFETCH(int, tries);
+    SqliteFileHook hook;
+    int begun = 0;
+    hook.opened = [&](const QString &file) {
+        if (file.endsWith(u".sqlite.tmp"_s))
+            ++begun;
+    };
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString path = store.filePath();
+    store.start(taskA);
+    const QString replacement = f.outside.filePath(u"ersatz"_s);
+    QVERIFY(writeFile(replacement, "kein SQLite"));
+    QVERIFY(renameOver(replacement, path));
+
+    FileSizeLimit full(4096);
+    for (int tick = 0; tick < 10; ++tick) {
+        f.clock += seconds(1);
+        store.tick();
+    }
+    QCOMPARE(begun, 2);
+    store.stop();
+    QCOMPARE(begun, 2);
+    const QString refused = store.lastWriteError().value_or(QString());
+    QVERIFY2(refused.contains(u"gesichert werden: Die Datei wäre größer, als das System erlaubt. "_s),
+             qPrintable(refused));
+
+    if (then == "renamed") {
+        QVERIFY(writeFile(replacement, "noch kein SQLite"));
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock += then == "half a minute" ? seconds(30) : seconds(1);
+    store.tick();
+    QCOMPARE(begun, tries);
+    QCOMPARE(keptCopies(f.dir.path(), u"gerettet"_s), QStringList());
 }
 
 void TestHeldDatabase::quickReplacementsEndOnTheNewest_data()
