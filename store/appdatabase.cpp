@@ -225,9 +225,14 @@ void AppDatabase::lockFile(QFile &lock)
 
 AppDatabase::~AppDatabase() = default;
 
+std::optional<FileIdentity> AppDatabase::heldFile() const
+{
+    return FileIdentity::of(m_lock->handle());
+}
+
 bool AppDatabase::isHeld(const FileIdentity &file) const
 {
-    const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+    const std::optional<FileIdentity> held = heldFile();
     return held && held->isSameFile(file);
 }
 
@@ -415,7 +420,7 @@ bool AppDatabase::copyDue() const
 
 qint64 AppDatabase::heldBytes() const
 {
-    const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+    const std::optional<FileIdentity> held = heldFile();
     return held ? held->size : 0;
 }
 

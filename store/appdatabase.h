@@ -45,6 +45,10 @@ public:
     static QString defaultDirectory();
 
     QString filePath() const { return m_filePath; }
+    // Where the file held is: the path, or a kept copy the connection moved to; and that file, which may be at
+    // neither once another file took its place.
+    QString heldPath() const { return m_heldPath; }
+    std::optional<FileIdentity> heldFile() const;
 
     // Whether the next block has to do with the path: move to a file put there (not one already found unusable
     // that has not changed since), or keep the file held, which is no longer at the path nor in use as a copy.

@@ -87,7 +87,7 @@ void DayStore::readEverything()
     if (m_lines)
         return;
     m_lines = std::make_unique<DayLineCache>(m_db->connection());
-    m_lines->readInBackground(m_db->filePath(), [this] { reload(); });
+    m_lines->readInBackground(m_db->heldPath(), m_db->heldFile(), [this] { reload(); });
 }
 
 DayLineCache *DayStore::lines()

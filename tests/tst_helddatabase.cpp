@@ -141,6 +141,8 @@ private Q_SLOTS:
     // A copy that keeps failing is not written again at every tick, only after a while or once that may help.
     void failedCopyWaitsBetweenTries_data();
     void failedCopyWaitsBetweenTries();
+    // The days read apart at launch are those of the file held, not of another file at the path.
+    void historyIsReadFromTheFileHeld();
     // A file renamed over the path while the program moves to the one before.
     void quickReplacementsEndOnTheNewest_data();
     void quickReplacementsEndOnTheNewest();
@@ -410,6 +412,32 @@ void TestHeldDatabase::failedCopyWaitsBetweenTries()
     store.tick();
     QCOMPARE(begun, tries);
     QCOMPARE(keptCopies(f.dir.path(), u"gerettet"_s), QStringList());
+}
+
+// An older copy renamed over the path while the held database cannot be kept (a full disk): the program goes on
+// in the file it holds, and the history read apart at launch is that file's, not the older copy's.
+void TestHeldDatabase::historyIsReadFromTheFileHeld()
+{
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-03 09:00:00"), local("2025-03-03 10:00:00"));
+    QTemporaryDir outside;
+    const QString path = f.dir.filePath(u"zeitfalter.sqlite"_s);
+    const QString older = outside.filePath(u"aelter"_s);
+    QVERIFY(QFile::copy(path, older));
+    f.addEntry(taskA, local("2025-03-04 09:00:00"), local("2025-03-04 10:00:00"));
+    DayStore &store = f.open(DayStore::Reading::today);
+
+    FileSizeLimit full(4096);
+    QVERIFY(renameOver(older, path));
+    f.clock += seconds(1);
+    store.tick();
+    QVERIFY(keptCopies(f.dir.path(), u"ersetzt"_s).isEmpty());
+    store.readEverything();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.history().isEmpty(), 30000);
+    QCOMPARE(store.history().size(), 1);
+    QCOMPARE(store.history().first().lastDatum, u"2025-03-04"_s);
+    QCOMPARE(store.history().first().count, 2);
 }
 
 void TestHeldDatabase::quickReplacementsEndOnTheNewest_data()
