@@ -59,6 +59,8 @@ bool AppDelegate::launch()
         m_services->alert(QStringLiteral("Datenbank konnte nicht geöffnet werden"), QString::fromUtf8(error.what()));
         return false;
     }
+    // Said before the panel is there to show it: which file the start went on in.
+    const std::optional<QString> opened = db->takeNotice();
     const Import import = runImport([&] { return ProjectCSVParser::importProjects(projectFolder(), *db); });
     // First what the tray item shows: the running task and today's lines. The history, read over every day,
     // follows from a worker thread while the tray, the panel and the hot key answer.
@@ -82,7 +84,11 @@ bool AppDelegate::launch()
             m_store->readEverything();
             showImportStatus(import);
         },
-        [this] { setUpPanel(); },
+        [this, opened] {
+            setUpPanel();
+            if (opened)
+                m_panelModel->noteFileNotice(*opened);
+        },
         [this, checkedAtOnce, stale] {
             setUpEntries();
             const std::optional<AbsenceMonitor::Away> away = checkedAtOnce ? stale : closeStaleEntry();

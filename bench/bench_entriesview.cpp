@@ -3,6 +3,7 @@
 // median, minimum and maximum per query; the very first key after launch (the days read apart as at launch, the
 // loop left idle for a moment) and the first two keys after each open; on X11 also what an open of the window
 // uploads to the X server.
+#include "bench/followingclock.h"
 #include "bench/historygenerator.h"
 #include "bench/uploadsperopen.h"
 #include "entries/entriesmodel.h"
@@ -11,7 +12,6 @@
 #include "store/dayformatter.h"
 #include "store/daystore.h"
 #include "store/settings.h"
-#include "tests/followingclock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,6 +2,7 @@
 // field, opening and closing a card, with many open tasks, thousands of projects and years of history; with
 // --years N the paths of the latency table over a generated history of N years, with the very first key after
 // launch and the first two keys after each open.
+#include "bench/followingclock.h"
 #include "bench/historygenerator.h"
 #include "bench/uploadsperopen.h"
 #include "panel/daylistscreen.h"
@@ -13,7 +14,6 @@
 #include "store/daystore.h"
 #include "store/projectimport.h"
 #include "store/settings.h"
-#include "tests/followingclock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

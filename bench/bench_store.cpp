@@ -2,6 +2,7 @@
 // day read apart, and the longest step of the UI thread meanwhile), the day model's re-read, a key press in the panel,
 // a typed character of the panel's search, the entries window's search, typing, quick ranges and saves in the entries
 // model, and the CSV export of a year. Prints medians, minimum and maximum over repeated runs, and the peak memory.
+#include "bench/followingclock.h"
 #include "bench/historygenerator.h"
 #include "entries/entriesmodel.h"
 #include "panel/panelmodel.h"
@@ -14,7 +15,6 @@
 #include "store/fuzzysearch.h"
 #include "store/settings.h"
 #include "store/sqlvalues.h"
-#include "tests/followingclock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

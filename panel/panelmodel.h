@@ -201,6 +201,9 @@ public:
     // Keys: true when the key was consumed.
     bool handleKeyDown(const KeyPress &key);
 
+    // A word about the database's file, shown in the line about failed writes until an open panel has shown it.
+    void noteFileNotice(const QString &text);
+
 Q_SIGNALS:
     void modeChanged();
     void queryChanged();
@@ -220,7 +223,6 @@ private:
     void readPastRows();
     // After a change of the day model: shows why its write failed, if it did.
     void noteWrite();
-    void noteFileNotice(const QString &text);
     void publishWriteError();
     qint64 currentMinutes(const Row &row) const;
     std::optional<qint64> timeToWrite(const Row &row, qint64 minutes) const;

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include <sys/file.h>
+#include <sys/statvfs.h>
 
 Q_LOGGING_CATEGORY(lcDatabase, "zeitfalter.database", QtWarningMsg)
 
@@ -34,6 +35,18 @@ QString sqliteMessage(const std::exception &error)
 QString notOurs(const QString &path)
 {
     return QStringLiteral("Die Datei %1 ist keine Zeitfalter-Datenbank.").arg(path);
+}
+
+// A copy that keeps failing is tried again after this, unless something changed that may let it succeed.
+constexpr std::chrono::seconds copyRetry{30};
+
+// The room for files in `folder`, as the user may use it.
+std::optional<qint64> freeBytes(const QString &folder)
+{
+    struct statvfs info = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 // The file at the path changed while it was opened.
@@ -55,7 +68,8 @@ QString AppDatabase::defaultDirectory()
     return base + QStringLiteral("/Zeitfalter");
 }
 
-AppDatabase::AppDatabase(const std::optional<QString> &directory)
+AppDatabase::AppDatabase(const std::optional<QString> &directory, MonotonicClock monotonic)
+    : m_monotonic(std::move(monotonic))
 {
     m_folder = directory ? *directory : defaultDirectory();
     if (m_folder.isEmpty())
@@ -72,16 +86,71 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory)
             QStringLiteral("Die Datei %1 kann nicht geöffnet werden: der Ordner %2 ist nicht les- und schreibbar.")
                 .arg(m_filePath, folderInfo.absoluteFilePath()));
     }
-    Connection connection = open(Opening::create, m_filePath);
+    const QStringList rescued = rescuedCopies();
+    const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
+    // The run before went on in a kept copy when nothing usable was left here; so does this one, rather than
+    // beginning an empty history beside it.
+    if (!rescued.isEmpty() && (!onPath || onPath->size == 0)) {
+        openRescued(rescued, onPath);
+        return;
+    }
+    Connection connection;
+    try {
+        connection = open(Opening::create, m_filePath);
+    } catch (const DatabaseError &error) {
+        if (rescued.isEmpty())
+            throw;
+        throw DatabaseError(QString::fromUtf8(error.what()) + u' ' + FailureText::rescuedBeside(rescued.first()));
+    }
     m_lock = std::move(connection.lock);
     m_db = std::move(connection.db);
     m_heldPath = m_filePath;
+}
+
+QStringList AppDatabase::rescuedCopies() const
+{
+    const QDir folder(m_folder);
+    QStringList paths;
+    for (const QString &name :
+         folder.entryList({QStringLiteral("zeitfalter-gerettet-*.sqlite")}, QDir::Files, QDir::Time)) {
+        paths.append(folder.absoluteFilePath(name));
+    }
+    return paths;
+}
+
+void AppDatabase::openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath)
+{
+    // The one written last; another when that one cannot be opened.
+    std::optional<DatabaseError> failure;
+    for (const QString &path : rescued) {
+        try {
+            Connection connection = open(Opening::existing, path);
+            m_lock = std::move(connection.lock);
+            m_db = std::move(connection.db);
+            m_heldPath = path;
+        } catch (const DatabaseError &error) {
+            if (!failure)
+                failure = error;
+            continue;
+        }
+        QString why = FailureText::missingAtPlace(m_filePath);
+        if (onPath) {
+            // Not tried again at each block until it changes.
+            m_unusable = onPath;
+            m_unusableCause = notOurs(m_filePath);
+            why = FailureText::unusableAtPlace(m_unusableCause);
+        }
+        say(FailureText::databaseRescued(path, why));
+        return;
+    }
+    throw *failure;
 }
 
 AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) const
 {
     Connection connection;
     const int create = opening == Opening::create ? SQLite::OPEN_CREATE : 0;
+    // A failure is left to SQLite's opening, which names its cause.
     if (create)
         PrivateFiles::makeFile(path);
     try {
@@ -145,20 +214,25 @@ AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) 
 // A flock on the file is what earlier versions look for, so they stay away while this one runs; on Linux it and
 // SQLite's fcntl locks do not see each other. It refuses nothing here: any reader of the file can take one, and
 // the folder lock keeps a second program away.
-void AppDatabase::lockFile(QFile &lock) const
+void AppDatabase::lockFile(QFile &lock)
 {
     if (!lock.open(QIODevice::ReadOnly)) {
         throw DatabaseError(
-            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(m_filePath, lock.errorString()));
+            QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2").arg(lock.fileName(), lock.errorString()));
     }
     ::flock(lock.handle(), LOCK_EX | LOCK_NB);
 }
 
 AppDatabase::~AppDatabase() = default;
 
+std::optional<FileIdentity> AppDatabase::heldFile() const
+{
+    return FileIdentity::of(m_lock->handle());
+}
+
 bool AppDatabase::isHeld(const FileIdentity &file) const
 {
-    const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
+    const std::optional<FileIdentity> held = heldFile();
     return held && held->isSameFile(file);
 }
 
@@ -313,9 +387,41 @@ QString AppDatabase::heldCopy(ReplacedFile::Reason reason)
     const qint64 changes = sqlite3_total_changes64(m_db->getHandle());
     if (m_kept && m_kept->changes == changes && QFileInfo::exists(m_kept->path))
         return m_kept->path;
-    const QString path = ReplacedFile::keepCopy(*m_db, m_folder, reason, QDateTime::currentDateTime());
+    // Not a full copy at every block while the disk stays full: the cause stands until it is tried again.
+    if (m_failedCopy && !copyDue())
+        throw DatabaseError(m_failedCopy->cause);
+    QString path;
+    try {
+        path = ReplacedFile::keepCopy(*m_db, m_folder, reason, QDateTime::currentDateTime());
+    } catch (const std::exception &error) {
+        const int times = m_failedCopy ? m_failedCopy->times + 1 : 1;
+        const std::optional<qint64> room = freeBytes(m_folder);
+        m_failedCopy = FailedCopy{sqliteMessage(error), times, m_monotonic(), FileIdentity::at(m_filePath),
+                                  room && *room < heldBytes()};
+        throw;
+    }
+    m_failedCopy.reset();
     m_kept = KeptCopy{path, changes};
     return path;
+}
+
+bool AppDatabase::copyDue() const
+{
+    // The first failure may be a passing one.
+    if (m_failedCopy->times < 2 || m_monotonic() - m_failedCopy->at >= copyRetry)
+        return true;
+    if (FileIdentity::at(m_filePath) != m_failedCopy->onPath)
+        return true;
+    if (!m_failedCopy->lackedRoom)
+        return false;
+    const std::optional<qint64> room = freeBytes(m_folder);
+    return room && *room >= heldBytes();
+}
+
+qint64 AppDatabase::heldBytes() const
+{
+    const std::optional<FileIdentity> held = heldFile();
+    return held ? held->size : 0;
 }
 
 void AppDatabase::moveTo(Connection connection, const QString &path)
@@ -332,6 +438,7 @@ void AppDatabase::moveTo(Connection connection, const QString &path)
     m_db = std::move(connection.db);
     m_heldPath = path;
     m_kept.reset();
+    m_failedCopy.reset();
     m_lacking.reset();
     m_saidFailure.reset();
     ++m_moves;

@@ -4,6 +4,7 @@
 #include "store/databaseerror.h"
 #include "store/fileidentity.h"
 #include "store/replacedfile.h"
+#include "store/wallclock.h"
 
 #include <QFile>
 #include <QString>
@@ -32,9 +33,10 @@ public:
     // one), after keeping a copy of the held one beside it when it lacks rows of it. When nothing usable is
     // there, the held database is kept as a copy beside it at once, and reads and writes go on in that copy until
     // a database of ours is at the path again. Each such step is said once (takeNotice()). A copy that cannot be
-    // written is tried again at the next block: meanwhile reads go on from the file held and writes fail with its
-    // cause.
-    explicit AppDatabase(const std::optional<QString> &directory);
+    // written is tried again at the next block, then only after a while (`monotonic`), or once the file at the path
+    // changed or the folder has room for it: meanwhile reads go on from the file held and writes fail with its
+    // cause. At the start, when nothing or an empty file is at the path, the newest such copy is opened and said.
+    explicit AppDatabase(const std::optional<QString> &directory, MonotonicClock monotonic = monotonicNow);
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
     AppDatabase &operator=(const AppDatabase &) = delete;
@@ -43,6 +45,10 @@ public:
     static QString defaultDirectory();
 
     QString filePath() const { return m_filePath; }
+    // Where the file held is: the path, or a kept copy the connection moved to; and that file, which may be at
+    // neither once another file took its place.
+    QString heldPath() const { return m_heldPath; }
+    std::optional<FileIdentity> heldFile() const;
 
     // Whether the next block has to do with the path: move to a file put there (not one already found unusable
     // that has not changed since), or keep the file held, which is no longer at the path nor in use as a copy.
@@ -81,7 +87,11 @@ private:
     };
 
     Connection open(Opening opening, const QString &path) const;
-    void lockFile(QFile &lock) const;
+    // The copies kept when nothing usable was at the path, the one written last first.
+    QStringList rescuedCopies() const;
+    // Goes on in the newest of `rescued` that opens, and says so; `onPath` is what is at the path (an empty file).
+    void openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath);
+    static void lockFile(QFile &lock);
     // Before a block: follows the file at the path, or keeps the file held. Throws for a write when it cannot.
     void followPath(bool write);
     enum class Step
@@ -95,6 +105,9 @@ private:
     // The path of a complete copy of the held database: the held file itself when it is a copy at its own name,
     // else one written now or before (when nothing was written since). Throws when it cannot be written.
     QString heldCopy(ReplacedFile::Reason reason);
+    // Whether a copy that failed is tried again now.
+    bool copyDue() const;
+    qint64 heldBytes() const;
     bool isHeld(const FileIdentity &file) const;
     // Whether the held file is a kept copy, still at its own name.
     bool heldAsCopy() const;
@@ -126,6 +139,18 @@ private:
         qint64 changes = 0;
     };
     std::optional<KeptCopy> m_kept;
+    // The copies that failed in a row: the cause, when the last one failed, what was at the path then, and
+    // whether the folder lacked room for it.
+    struct FailedCopy
+    {
+        QString cause;
+        int times = 0;
+        std::chrono::steady_clock::time_point at;
+        std::optional<FileIdentity> onPath;
+        bool lackedRoom = false;
+    };
+    std::optional<FailedCopy> m_failedCopy;
+    MonotonicClock m_monotonic;
     // A file at the path found to lack rows of the held database, which had that count of changes then.
     struct Lacking
     {

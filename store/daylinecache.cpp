@@ -434,7 +434,8 @@ bool DayLineCache::watches(const SQLite::Database &db) const
     return db.getHandle() == m_watched;
 }
 
-void DayLineCache::readInBackground(const QString &filePath, std::function<void()> done)
+void DayLineCache::readInBackground(const QString &filePath, const std::optional<FileIdentity> &file,
+                                    std::function<void()> done)
 {
     if (m_loader)
         return;
@@ -450,9 +451,10 @@ void DayLineCache::readInBackground(const QString &filePath, std::function<void(
     d->dataVersion = Sql::fetchInt(m_connection, "PRAGMA data_version").value_or(0);
     sqlite3_busy_handler(m_watched, &DayLineCache::waitForReadApart, this);
     auto loaded = std::make_shared<std::unique_ptr<State>>();
-    m_loader.reset(QThread::create([filePath, loaded, &cancel = m_cancelLoad] {
+    m_loader.reset(QThread::create([filePath, file, loaded, &cancel = m_cancelLoad] {
         try {
-            *loaded = readApart(filePath, cancel);
+            if (file)
+                *loaded = readApart(filePath, *file, cancel);
         } catch (const std::exception &) {
             loaded->reset();
         }
@@ -480,9 +482,16 @@ int DayLineCache::waitForReadApart(void *cache, int count)
     return 1;
 }
 
-std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &filePath, const std::atomic<bool> &cancel)
+std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &filePath, const FileIdentity &file,
+                                                             const std::atomic<bool> &cancel)
 {
     SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
+    // Another file at the path, or one renamed over it since it was opened: not the days of the file watched.
+    const std::optional<FileIdentity> onPath = FileIdentity::at(filePath);
+    int moved = 0;
+    if (!onPath || !onPath->isSameFile(file) ||
+        sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
+        return nullptr;
     sqlite3_busy_timeout(db.getHandle(), 5000);
     // Each page is read about once, in the order of the days: a small page cache serves as well as a large one.
     db.exec("PRAGMA cache_size = -256");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "store/entryquery.h"
+#include "store/fileidentity.h"
 #include "store/linelist.h"
 
 #include <QObject>
@@ -40,9 +41,9 @@ public:
     // Reads every day apart: on a connection of its own to `filePath`, on a worker thread, a few days per read
     // transaction, while the cache serves nothing and notes what the watched connection changes meanwhile (whose
     // commits wait for the worker's short reads). `done` runs on this thread once the days are in, unless the
-    // cache is gone by then; when the worker failed, or another program wrote meanwhile, the next use reads
-    // every day here.
-    void readInBackground(const QString &filePath, std::function<void()> done);
+    // cache is gone by then; when the worker failed, the file at `filePath` is not `file` (the watched
+    // connection's), or another program wrote meanwhile, the next use reads every day here.
+    void readInBackground(const QString &filePath, const std::optional<FileIdentity> &file, std::function<void()> done);
     bool isLoading() const;
 
     // Which lines lines() gives: those of the inclusive range of days (absent = open) whose texts match every one
@@ -80,7 +81,8 @@ private:
     struct State;
     static void noteChange(void *cache, int operation, const char *database, const char *table, long long rowid);
     static int waitForReadApart(void *cache, int count);
-    static std::unique_ptr<State> readApart(const QString &filePath, const std::atomic<bool> &cancel);
+    static std::unique_ptr<State> readApart(const QString &filePath, const FileIdentity &file,
+                                            const std::atomic<bool> &cancel);
     void adopt(std::unique_ptr<State> loaded);
     bool refresh(SQLite::Database &db);
 

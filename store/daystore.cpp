@@ -87,7 +87,7 @@ void DayStore::readEverything()
     if (m_lines)
         return;
     m_lines = std::make_unique<DayLineCache>(m_db->connection());
-    m_lines->readInBackground(m_db->filePath(), [this] { reload(); });
+    m_lines->readInBackground(m_db->heldPath(), m_db->heldFile(), [this] { reload(); });
 }
 
 DayLineCache *DayStore::lines()
@@ -258,8 +258,7 @@ QList<CSVExport::Line> DayStore::exportLines(const QString &from, const QString 
 {
     const Instant now = m_now;
     const auto replaced = qScopeGuard([this] { noteReplacement(); });
-    return m_db->read(
-        [&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten, lines()); });
+    return m_db->read([&](SQLite::Database &db) { return CSVExport::lines(db, from, to, now, taktMinuten, lines()); });
 }
 
 std::optional<qsizetype> DayStore::importProjects(const QString &folder)
@@ -450,14 +449,22 @@ Instant DayStore::readClock()
 {
     const WallClock::Reading reading = m_clock.read();
     if (reading.step < std::chrono::microseconds::zero()) {
-        const std::optional<bool> resumed = write([&](SQLite::Database &db) {
-            return DayWrites::resumeAfterStepBack(db, reading.before, reading.now, lines());
+        // Set back again before the first was written: what runs still ends where the clock first went back,
+        // and runs on from its latest place.
+        m_stepBack = StepBack{m_stepBack ? m_stepBack->before : reading.before, reading.now};
+    }
+    if (m_stepBack) {
+        // Kept until written: a pause before it would delete what ran.
+        const std::optional<bool> resumed = write([&, step = *m_stepBack](SQLite::Database &db) {
+            return DayWrites::resumeAfterStepBack(db, step.before, step.after, lines());
         });
+        if (resumed)
+            m_stepBack.reset();
         if (resumed == true)
             reread();
-    } else if (reading.step > std::chrono::microseconds::zero()) {
-        Q_EMIT clockJumped(reading.before, reading.now);
     }
+    if (reading.step > std::chrono::microseconds::zero())
+        Q_EMIT clockJumped(reading.before, reading.now);
     return reading.now;
 }
 

@@ -176,7 +176,8 @@ private:
     void setDay(const QString &day);
     void setNow(Instant now);
     // One reading of the clock. When the wall clock was set back since the reading before, what runs ends at that
-    // reading and runs on from this one, so the time it ran is kept; a jump ahead is told through clockJumped().
+    // reading and runs on from this one, so the time it ran is kept (tried again at each reading until it is
+    // written); a jump ahead is told through clockJumped().
     Instant readClock();
 
     std::unique_ptr<AppDatabase> m_db;
@@ -187,6 +188,13 @@ private:
     // The database's moves that m_lines and the lists kept below have followed.
     qint64 m_linesMoves = 0;
     WallClock m_clock;
+    // A step of the wall clock back not yet written: the last reading before it and the first after it.
+    struct StepBack
+    {
+        Instant before;
+        Instant after;
+    };
+    std::optional<StepBack> m_stepBack;
     QString m_day;
     QList<Row> m_rows;
     QList<Row> m_todayLines;

@@ -116,6 +116,14 @@ QString databaseRescued(const QString &keptPath, const QString &why)
         .arg(kept.fileName(), why, kept.absolutePath());
 }
 
+QString rescuedBeside(const QString &keptPath)
+{
+    const QFileInfo kept(keptPath);
+    return QStringLiteral("Zuletzt wurde die Datenbank als „%1“ gesichert; liegt an ihrem Ort keine Datei mehr, "
+                          "speichert Zeitfalter dort weiter. Ordner: %2")
+        .arg(kept.fileName(), kept.absolutePath());
+}
+
 QString databaseReplaced(const QString &keptPath)
 {
     // The kept file's name first: the panel shows the line cut to its width.

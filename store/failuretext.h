@@ -29,6 +29,10 @@ QString notKept(const QString &copyFailure, const QString &why);
 // there.
 QString databaseRescued(const QString &keptPath, const QString &why);
 
+// A copy kept when nothing usable was at the database's path lies at `keptPath`: where the program goes on once
+// nothing is at that path.
+QString rescuedBeside(const QString &keptPath);
+
 // Another database took the place of the one in use and lacked some of its rows: the program now uses it, and
 // the one before is kept as `keptPath`.
 QString databaseReplaced(const QString &keptPath);

@@ -28,12 +28,14 @@ bool makeFolder(const QString &folder)
     }
 }
 
-void makeFile(const QString &path)
+int makeFile(const QString &path)
 {
-    const int file =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (file >= 0)
-        ::close(file);
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    if (file < 0)
+        return errno;
+    ::close(file);
+    return 0;
 }
 
 } // namespace PrivateFiles

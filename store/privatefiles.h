@@ -10,8 +10,8 @@ namespace PrivateFiles {
 // False when a folder cannot be made or something other than a folder is in the way.
 bool makeFolder(const QString &folder);
 
-// Makes `path` an empty file that only the user can read and write, when nothing is there yet, for SQLite to open
-// as a new database. A failure is left to that opening, which names its cause.
-void makeFile(const QString &path);
+// Makes `path` an empty file that only the user can read and write, when nothing is there yet, for SQLite to open.
+// A name already taken, also by a link, is left as it is and not followed. Gives 0, or the errno of the failure.
+int makeFile(const QString &path);
 
 } // namespace PrivateFiles

@@ -2,6 +2,7 @@
 
 #include "store/databaseerror.h"
 #include "store/failuretext.h"
+#include "store/privatefiles.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -94,14 +95,14 @@ QString keepCopy(SQLite::Database &held, const QString &folder, Reason reason, c
         return DatabaseError(QStringLiteral("Die Datenbank konnte nicht als Kopie in %1 gesichert werden: %2")
                                  .arg(dir.absolutePath(), cause));
     };
-    // The user's own records: readable by the user alone.
-    const int created = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (created < 0)
-        throw failed(FailureText::fileCause(errno));
-    ::close(created);
+    // Made new, private to the user: a name left by a crash, or a link planted in a shared folder, is not written
+    // through.
+    ::unlink(partialName.constData());
+    if (const int created = PrivateFiles::makeFile(partial); created != 0)
+        throw failed(FailureText::fileCause(created));
 
     sqlite3 *copy = nullptr;
-    int result = sqlite3_open_v2(partialName.constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    int result = sqlite3_open_v2(partialName.constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     // No journal: a copy cut short is thrown away whole.
     if (result == SQLITE_OK)
         result = sqlite3_exec(copy, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);

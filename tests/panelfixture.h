@@ -1,7 +1,7 @@
 // A day model on a temporary database with a clock the test moves, and a panel model over it.
 #pragma once
 
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "keypresses.h"
 #include "panel/panelmodel.h"
 #include "settingsfile.h"

@@ -2,7 +2,7 @@
 // rows tell assistive technology), and the data an earlier run left in the data folder.
 #pragma once
 
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "panel/floatingpanel.h"
 #include "panel/panelroot.h"
 #include "store/appdatabase.h"

@@ -2,8 +2,8 @@
 // direct inserts of tasks and time entries.
 #pragma once
 
+#include "bench/followingclock.h"
 #include "bookedtime.h"
-#include "followingclock.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/dayformatter.h"
@@ -44,9 +44,15 @@ class StoreFixture
 {
 public:
     explicit StoreFixture(Instant start)
-        : clock(start), preferences(dir.path()), database(std::make_unique<AppDatabase>(dir.path())),
-          appDatabase(*database)
+        : clock(start), preferences(dir.path()),
+          database(std::make_unique<AppDatabase>(dir.path(), [this] { return monotonic(); })), appDatabase(*database)
     {}
+
+    // Moves as the wall clock does, apart from its steps.
+    std::chrono::steady_clock::time_point monotonic() const
+    {
+        return std::chrono::steady_clock::time_point((clock - stepped).time_since_epoch());
+    }
 
     // Before and after the model takes the database, it is reached directly.
     SQLite::Database &db() { return appDatabase.connection(); }
@@ -54,8 +60,8 @@ public:
     DayStore &open(DayStore::Reading reading = DayStore::Reading::everything)
     {
         store = std::make_unique<DayStore>(
-            std::move(database), preferences.settings, [this] { return clock; },
-            [this] { return std::chrono::steady_clock::time_point((clock - stepped).time_since_epoch()); }, reading);
+            std::move(database), preferences.settings, [this] { return clock; }, [this] { return monotonic(); },
+            reading);
         return *store;
     }
 

@@ -244,6 +244,9 @@ private Q_SLOTS:
     void earlierVersionAtEarlierLockPlace();
     void recordsArePrivate_data();
     void recordsArePrivate();
+    // Whatever is at the name a copy is written under first, it is made new and nothing else is written.
+    void keptCopyWritesNoOtherFile_data();
+    void keptCopyWritesNoOtherFile();
     void movedFileIsSaid();
 
     void recordsRoundTrip();
@@ -951,6 +954,43 @@ void TestAppDatabase::recordsArePrivate()
     QCOMPARE(journalMode, fileMode);
     const QString kept = ReplacedFile::keepCopy(db.connection(), folder, ReplacedFile::Reason::replaced, QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
     QCOMPARE(modeOf(kept), 0600);
+}
+
+void TestAppDatabase::keptCopyWritesNoOtherFile_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("a link to another file of the user") << "link";
+    QTest::newRow("a link to no file yet") << "dangling";
+    QTest::newRow("a copy cut short by a crash") << "partial";
+}
+
+void TestAppDatabase::keptCopyWritesNoOtherFile()
+{
+    QFETCH(QString, left);
+    QTemporaryDir temp;
+    AppDatabase db(temp.path());
+    db.write([](SQLite::Database &c) { Sql::insert(c, makeTask("T1")); });
+    const QDateTime at(QDate(2025, 3, 7), QTime(9, 0));
+    const QString partial = temp.filePath("zeitfalter-ersetzt-2025-03-07-090000.sqlite.tmp");
+    const QString other = temp.filePath("anderes/notizen.txt");
+    QVERIFY(QDir().mkpath(temp.filePath("anderes")));
+    if (left == "link") {
+        writeFile(other, "Notizen");
+        QVERIFY(QFile::link(other, partial));
+    } else if (left == "dangling") {
+        QVERIFY(QFile::link(other, partial));
+    } else {
+        writeFile(partial, QByteArray(5000, 'x'));
+    }
+
+    const QString kept = ReplacedFile::keepCopy(db.connection(), temp.path(), ReplacedFile::Reason::replaced, at);
+    QCOMPARE(QFileInfo(kept).fileName(), "zeitfalter-ersetzt-2025-03-07-090000.sqlite");
+    QVERIFY(!QFileInfo(kept).isSymLink());
+    QCOMPARE(modeOf(kept), 0600);
+    QVERIFY(!QFileInfo::exists(partial));
+    QCOMPARE(fileBytes(other), left == "link" ? QByteArray("Notizen") : QByteArray("<unreadable>"));
+    SQLite::Database copy(kept.toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM task").getInt(), 1);
 }
 
 // SQLite refuses writes to a file that left its path; the cause says what happened, not "read-only".

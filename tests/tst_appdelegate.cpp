@@ -103,6 +103,8 @@ private Q_SLOTS:
     void signalQuitsAndWritesTheHeartbeat_data();
     void signalQuitsAndWritesTheHeartbeat();
     void togglePanelShowsTodayThenHides();
+    // With nothing at its path, the start goes on in the copy a run before kept, and the panel says so.
+    void launchGoesOnInTheKeptCopy();
     void returnWhileOpenSwitchesInPlace();
     void returnWhileADialogWaits_data();
     void returnWhileADialogWaits();
@@ -306,6 +308,25 @@ void TestAppDelegate::togglePanelShowsTodayThenHides()
     QTRY_COMPARE(caption->text(), QStringLiteral("Heute"));
     QCOMPARE(search->text(), QString());
     QTRY_COMPARE(selectedRow(QStringLiteral("dayRow")), 1);
+}
+
+void TestAppDelegate::launchGoesOnInTheKeptCopy()
+{
+    QCOMPARE(earlierRun(m_dir->path(), {QStringLiteral("Erste")}).size(), 1);
+    const QString path = m_dir->filePath(QStringLiteral("zeitfalter.sqlite"));
+    const QString kept = QStringLiteral("zeitfalter-gerettet-2025-03-05-090000.sqlite");
+    QVERIFY(QFile::rename(path, m_dir->filePath(kept)));
+    AppDelegate delegate(std::make_unique<RecordingDesktop>());
+    QVERIFY(delegate.launch());
+    delegate.togglePanel();
+    FloatingPanel *window = panelWindow();
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE(selectedRow(QStringLiteral("dayRow")), 0); // the task the run before left running
+    const auto *said = window->findChild<QLabel *>(QStringLiteral("writeError"));
+    QTRY_VERIFY2(said->isVisible() &&
+                     said->text().startsWith(QStringLiteral("Die Datenbank ist als „%1“ gesichert").arg(kept)),
+                 qPrintable(said->text()));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestAppDelegate::panelOpensTheEntriesWindow()

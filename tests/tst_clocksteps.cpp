@@ -30,6 +30,8 @@ Instant utc(const QString &text)
 //   step N    the wall clock alone moves by N seconds (back when negative): NTP, by hand, or a missed suspend
 //   coarse    from here on a tick every minute and the absence check every five: for runs over days
 //   zone Z    the system's time zone becomes Z while it runs
+//   hold      another program holds the database: it writes on a connection of its own and does not commit
+//   let go    it ends its write without a change
 class Program
 {
 public:
@@ -59,6 +61,10 @@ public:
                 coarsen();
             else if (action == u"zone")
                 changeZone(words[1]);
+            else if (action == u"hold")
+                hold();
+            else if (line == u"let go")
+                m_other.reset();
             else
                 QFAIL(qPrintable(u"unknown action: "_s + line));
             QCoreApplication::processEvents();
@@ -135,6 +141,13 @@ private:
         m_store.reset();
     }
 
+    void hold()
+    {
+        m_other = std::make_unique<SQLite::Database>(QString(m_folder + u"/zeitfalter.sqlite"_s).toStdString(),
+                                                     SQLite::OPEN_READWRITE);
+        m_other->exec("BEGIN IMMEDIATE");
+    }
+
     static void changeZone(const QString &zone)
     {
         qputenv("TZ", zone.toUtf8());
@@ -151,6 +164,8 @@ private:
     microseconds m_sinceCheck{0};
     std::unique_ptr<DayStore> m_store;
     std::unique_ptr<AbsenceMonitor> m_monitor;
+    // Another program's connection; its write ends unwritten when it goes.
+    std::unique_ptr<SQLite::Database> m_other;
     QStringList m_absences;
 };
 
@@ -266,6 +281,19 @@ void TestClockSteps::wallClockSteps_data()
     QTest::newRow("set back across midnight: both days keep what was run on them")
         << "2025-03-04 23:50:00" << QStringList{"launch", "start", "run 1200", "step -1800", "run 1800", "pause"}
         << Days{{"2025-03-04", 600 + 1199}, {day, 600 + 600}} << QStringList();
+    // Writes are refused while another program holds the database: the step is written once they work again.
+    QTest::newRow("set back while another program holds the database, paused 10 minutes after it let go")
+        << "2025-03-05 10:00:00"
+        << QStringList{"launch", "start", "run 1800", "hold", "step -3600", "run 5", "let go", "run 600", "pause"}
+        << Days{{day, 1800 + 604}} << QStringList();
+    QTest::newRow("set back twice while another program holds the database")
+        << "2025-03-05 10:00:00" << QStringList{"launch",    "start",  "run 1800", "hold",    "step -3600", "run 60",
+                                                "step -600", "run 60", "let go",   "run 600", "pause"}
+        << Days{{day, 1800 + 659}} << QStringList();
+    QTest::newRow("set back while another program holds the database, paused before it let go")
+        << "2025-03-05 10:00:00" << QStringList{"launch", "start", "run 1800", "hold",    "step -3600",
+                                                "run 5",  "pause", "let go",   "run 600", "pause"}
+        << Days{{day, 1800 + 604}} << QStringList();
     QTest::newRow("a second set back is no step")
         << "2025-03-05 10:00:00" << QStringList{"launch", "start", "run 600", "step -1", "run 600", "pause"}
         << Days{{day, 1199}} << QStringList();

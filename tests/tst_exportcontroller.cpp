@@ -1,5 +1,5 @@
 #include "app/exportcontroller.h"
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "settingsfile.h"
 #include "store/appdatabase.h"
 #include "store/csvexport.h"

@@ -1,11 +1,12 @@
 // The database file changing under the running program: what it keeps when nothing usable is at the path, a copy
 // that fails or is cut short, quick replacements, a file emptied in place, and the connections it leaves behind.
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "pathfiles.h"
 #include "sqlitefilehook.h"
 #include "storefixture.h"
 
 #include "bench/historygenerator.h"
+#include "store/failuretext.h"
 #include "store/migrator.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,11 @@ private Q_SLOTS:
     // A copy that cannot be written is tried again at each tick, and its cause is said.
     void failedCopyIsTriedAgain_data();
     void failedCopyIsTriedAgain();
+    // A copy that keeps failing is not written again at every tick, only after a while or once that may help.
+    void failedCopyWaitsBetweenTries_data();
+    void failedCopyWaitsBetweenTries();
+    // The days read apart at launch are those of the file held, not of another file at the path.
+    void historyIsReadFromTheFileHeld();
     // A file renamed over the path while the program moves to the one before.
     void quickReplacementsEndOnTheNewest_data();
     void quickReplacementsEndOnTheNewest();
@@ -148,6 +154,11 @@ private Q_SLOTS:
     // The file held emptied or overwritten in place.
     void fileChangedInPlaceIsSaid_data();
     void fileChangedInPlaceIsSaid();
+
+    void nextStartNamesTheKeptCopy_data();
+    void nextStartNamesTheKeptCopy();
+    // A copy that cannot be opened once written is named, not the database's path.
+    void failedOpeningNamesItsFile();
 };
 
 void TestHeldDatabase::nothingUsableAtThePathIsKept_data()
@@ -280,7 +291,7 @@ void TestHeldDatabase::failedCopyIsTriedAgain_data()
 }
 
 // While the disk is full, the program says why the database it holds could not be kept and refuses writes with
-// that cause; it tries again at each tick, and once the copy is written it goes on as after any kept copy.
+// that cause; it tries again, and once the copy is written it goes on as after any kept copy.
 void TestHeldDatabase::failedCopyIsTriedAgain()
 {
     QFETCH(QString, put);
@@ -330,8 +341,8 @@ void TestHeldDatabase::failedCopyIsTriedAgain()
     QCOMPARE(said.first().first().toString(), refused);
     QCOMPARE(store.runningRow()->taskId, taskA);
 
-    // Room again: the next tick keeps the copy and goes on.
-    f.clock += seconds(1);
+    // Room again: once the wait between tries is over, the next tick keeps the copy and goes on.
+    f.clock += seconds(30);
     store.tick();
     const QStringList copies = keptCopies(folder, stem);
     QCOMPARE(copies.size(), 1);
@@ -349,6 +360,84 @@ void TestHeldDatabase::failedCopyIsTriedAgain()
     QCOMPARE(inUse.last().ende, std::optional(local("2025-03-05 09:30:00")));
     if (put == "older")
         QCOMPARE(entriesIn(copy), held);
+}
+
+void TestHeldDatabase::failedCopyWaitsBetweenTries_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("tries"); // copies begun in all
+    QTest::newRow("another second") << "second" << 2;
+    QTest::newRow("half a minute") << "half a minute" << 3;
+    QTest::newRow("another file renamed over the path") << "renamed" << 3;
+}
+
+// A copy that fails is tried again at the next tick, for a failure that passes at once; while it keeps failing, the
+// ticks and writes of the next half minute say its cause without copying every day again, unless another file is
+// put at the path.
+void TestHeldDatabase::failedCopyWaitsBetweenTries()
+{
+    QFETCH(QString, then);
+    QFETCH(int, tries);
+    SqliteFileHook hook;
+    int begun = 0;
+    hook.opened = [&](const QString &file) {
+        if (file.endsWith(u".sqlite.tmp"_s))
+            ++begun;
+    };
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString path = store.filePath();
+    store.start(taskA);
+    const QString replacement = f.outside.filePath(u"ersatz"_s);
+    QVERIFY(writeFile(replacement, "kein SQLite"));
+    QVERIFY(renameOver(replacement, path));
+
+    FileSizeLimit full(4096);
+    for (int tick = 0; tick < 10; ++tick) {
+        f.clock += seconds(1);
+        store.tick();
+    }
+    QCOMPARE(begun, 2);
+    store.stop();
+    QCOMPARE(begun, 2);
+    const QString refused = store.lastWriteError().value_or(QString());
+    QVERIFY2(refused.contains(u"gesichert werden: Die Datei wäre größer, als das System erlaubt. "_s),
+             qPrintable(refused));
+
+    if (then == "renamed") {
+        QVERIFY(writeFile(replacement, "noch kein SQLite"));
+        QVERIFY(renameOver(replacement, path));
+    }
+    f.clock += then == "half a minute" ? seconds(30) : seconds(1);
+    store.tick();
+    QCOMPARE(begun, tries);
+    QCOMPARE(keptCopies(f.dir.path(), u"gerettet"_s), QStringList());
+}
+
+// An older copy renamed over the path while the held database cannot be kept (a full disk): the program goes on
+// in the file it holds, and the history read apart at launch is that file's, not the older copy's.
+void TestHeldDatabase::historyIsReadFromTheFileHeld()
+{
+    StoreFixture f(local("2025-03-05 08:00:00"));
+    f.addTask(taskA, texte("A"), 1);
+    f.addEntry(taskA, local("2025-03-03 09:00:00"), local("2025-03-03 10:00:00"));
+    QTemporaryDir outside;
+    const QString path = f.dir.filePath(u"zeitfalter.sqlite"_s);
+    const QString older = outside.filePath(u"aelter"_s);
+    QVERIFY(QFile::copy(path, older));
+    f.addEntry(taskA, local("2025-03-04 09:00:00"), local("2025-03-04 10:00:00"));
+    DayStore &store = f.open(DayStore::Reading::today);
+
+    FileSizeLimit full(4096);
+    QVERIFY(renameOver(older, path));
+    f.clock += seconds(1);
+    store.tick();
+    QVERIFY(keptCopies(f.dir.path(), u"ersetzt"_s).isEmpty());
+    store.readEverything();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.history().isEmpty(), 30000);
+    QCOMPARE(store.history().size(), 1);
+    QCOMPARE(store.history().first().lastDatum, u"2025-03-04"_s);
+    QCOMPARE(store.history().first().count, 2);
 }
 
 void TestHeldDatabase::quickReplacementsEndOnTheNewest_data()
@@ -536,6 +625,110 @@ void TestHeldDatabase::fileChangedInPlaceIsSaid()
     } catch (const DatabaseError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), expected);
     }
+}
+
+void TestHeldDatabase::nextStartNamesTheKeptCopy_data()
+{
+    QTest::addColumn<QString>("put");
+    QTest::addColumn<bool>("older"); // a copy kept by an earlier rescue lies beside it
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("deleted") << "deleted" << false << true;
+    QTest::newRow("an empty file") << "empty" << false << true;
+    QTest::newRow("deleted, an older copy beside it") << "deleted" << true << true;
+    QTest::newRow("a text file") << "text" << false << false;
+}
+
+// The run that kept the database beside its path ends; the next start finds the same thing at the path. It does not
+// begin an empty history there without a word: with nothing usable at the path it goes on in the newest copy and
+// says so in the rescue's words; refusing another file, it names the copy.
+void TestHeldDatabase::nextStartNamesTheKeptCopy()
+{
+    QFETCH(QString, put);
+    QFETCH(bool, older);
+    QFETCH(bool, goesOn);
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString folder = f.dir.path();
+    const QString path = store.filePath();
+    if (older) {
+        const QString before = QDir(folder).filePath(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
+        QVERIFY(QFile::copy(path, before));
+        QFile file(before);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
+    store.start(taskA);
+    f.clock = local("2025-03-05 09:00:00");
+    store.writeHeartbeat(f.clock);
+    if (put == "deleted") {
+        QVERIFY(QFile::remove(path));
+    } else {
+        const QString replacement = f.outside.filePath(u"ersatz"_s);
+        QVERIFY(writeFile(replacement, put == "text" ? "kein SQLite" : ""));
+        QVERIFY(renameOver(replacement, path));
+    }
+    const QByteArray atPath = fileBytes(path);
+    f.clock += seconds(1);
+    store.tick();
+    QStringList copies = keptCopies(folder, u"gerettet"_s);
+    copies.removeAll(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = QDir(folder).filePath(copies.first());
+    const QList<TimeEntry> held = entriesIn(copy);
+    QCOMPARE(held.size(), 1);
+    f.store.reset();
+
+    QString said;
+    try {
+        AppDatabase next(folder);
+        said = next.takeNotice().value_or(QString());
+        QVERIFY(goesOn);
+        next.write([](SQLite::Database &db) { db.exec("UPDATE timeEntry SET ende = start + 60000000"); });
+        QVERIFY(!next.pathChanged());
+    } catch (const DatabaseError &error) {
+        QVERIFY(!goesOn);
+        said = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(said.contains(u"„"_s + copies.first() + u"“"_s), qPrintable(u"said: \""_s + said + u'"'));
+    if (goesOn) {
+        QVERIFY2(said.startsWith(FailureText::databaseRescued(
+                     copy, put == "deleted" ? FailureText::missingAtPlace(path)
+                                            : FailureText::unusableAtPlace(u"Die Datei %1 ist keine "
+                                                                           "Zeitfalter-Datenbank."_s.arg(path)))),
+                 qPrintable(said));
+        QCOMPARE(entriesIn(copy).size(), 1);
+        QVERIFY(entriesIn(copy).first().ende.has_value());
+    } else {
+        QCOMPARE(entriesIn(copy), held);
+    }
+    // What is at the path stays as it was.
+    QCOMPARE(fileBytes(path), atPath);
+}
+
+void TestHeldDatabase::failedOpeningNamesItsFile()
+{
+    SqliteFileHook hook;
+    TwoTasks f;
+    DayStore &store = *f.store;
+    const QString path = store.filePath();
+    QString copy;
+    // Gone right after SQLite opened it, before the program takes its lock.
+    hook.opened = [&](const QString &file) {
+        if (copy.isEmpty() && file.contains(u"zeitfalter-gerettet-"_s) && file.endsWith(u".sqlite"_s)) {
+            copy = file;
+            QFile::remove(file);
+        }
+    };
+    QSignalSpy said(&store, &DayStore::databaseReplaced);
+    QVERIFY(QFile::remove(path));
+    f.clock += seconds(1);
+    store.tick();
+    QVERIFY(!copy.isEmpty());
+    // Then a copy is written again, and that one is in use.
+    QVERIFY(said.count() >= 1);
+    const QString message = said.first().first().toString();
+    QVERIFY2(message.startsWith(u"Die Datei %1 konnte nicht geöffnet werden: "_s.arg(copy)), qPrintable(message));
+    QVERIFY2(message.contains(u"Die Datenbank %1 wurde verschoben oder gelöscht."_s.arg(path)), qPrintable(message));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,6 @@
 #include "app/menucard.h"
 #include "app/statusitemcontroller.h"
-#include "followingclock.h"
+#include "bench/followingclock.h"
 #include "platform/dbusmenutypes.h"
 #include "platform/statusnotifieritem.h"
 #include "settingsfile.h"

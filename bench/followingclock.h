@@ -1,4 +1,4 @@
-// A monotonic clock for tests that set the wall clock by hand: it moves as the wall clock does, so setting the
+// A monotonic clock for programs that set the wall clock by hand: it moves as the wall clock does, so setting the
 // wall clock reads as time passing, not as a step of it.
 #pragma once
 
