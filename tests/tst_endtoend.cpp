@@ -532,7 +532,8 @@ void TestEndToEnd::movedDatabaseKeepsTheRunningTask()
             return !visibleWindows({QStringLiteral("--pid"), QString::number(second.processId())}).isEmpty();
         },
         20000));
-    QVERIFY(!QFileInfo::exists(folder));
+    // The running program may have made the folder again for its rescued copy; the second one adds nothing there.
+    QVERIFY(!QFileInfo::exists(database));
 
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(copy, database));
