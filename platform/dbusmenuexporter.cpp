@@ -1,6 +1,7 @@
 #include "platform/dbusmenuexporter.h"
 
 #include "platform/keycodes.h"
+#include "platform/statusnotifiertypes.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -147,13 +148,7 @@ private:
 
 DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesFor(const QString &currentDesktop)
 {
-    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
-    for (const QString &desktop : desktops) {
-        if (desktop.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 ||
-            desktop.compare(QLatin1String("LXQt"), Qt::CaseInsensitive) == 0)
-            return KeyNames::Qt;
-    }
-    return KeyNames::X11;
+    return trayToolkitFor(currentDesktop) == TrayToolkit::Qt ? KeyNames::Qt : KeyNames::X11;
 }
 
 DBusMenuExporter::DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus, QObject *parent)

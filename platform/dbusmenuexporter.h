@@ -32,8 +32,7 @@ public:
         X11,
         Qt
     };
-    // The names the tray host of the desktop reads; `currentDesktop` as in XDG_CURRENT_DESKTOP. Plasma's and
-    // LXQt's hosts are Qt's, the others GTK's.
+    // The names the tray host of the desktop reads; `currentDesktop` as in XDG_CURRENT_DESKTOP.
     static KeyNames keyNamesFor(const QString &currentDesktop);
 
     // Exports `menu` (not owned) at `objectPath`. The menu's aboutToShow and aboutToHide fire when a host

@@ -48,6 +48,17 @@ QPoint fromDevicePixels(QPoint pos)
     return pos;
 }
 
+// Qt shows a text plain unless Qt::mightBeRichText takes it for markup; such a text goes as markup that reads
+// back as it stands: escaped, line breaks and runs of spaces kept, in a tag that marks it as markup.
+QString plainForQt(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1String("  "), QLatin1String(" &nbsp;")).replace(u'\n', QLatin1String("<br>"));
+    return QLatin1String("<span>") + escaped + QLatin1String("</span>");
+}
+
 } // namespace
 
 class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor
@@ -89,12 +100,13 @@ public:
     StatusNotifierPixmaps iconPixmap() const { return m_item->iconPixmaps(); }
     QString emptyName() const { return {}; }
     StatusNotifierPixmaps noPixmaps() const { return {}; }
-    // Hosts may read tool tips as markup; the texts here are plain.
+    // The texts here are plain. Hosts show the title as text (Xfce's panel escapes it itself); GTK's read the
+    // description as markup, Qt's as text unless it looks like markup to Qt.
     StatusNotifierToolTip toolTip() const
     {
         StatusNotifierToolTip toolTip = m_item->toolTip();
-        toolTip.title = toolTip.title.toHtmlEscaped();
-        toolTip.description = toolTip.description.toHtmlEscaped();
+        toolTip.description =
+            m_toolkit == TrayToolkit::Qt ? plainForQt(toolTip.description) : toolTip.description.toHtmlEscaped();
         return toolTip;
     }
     // A click opens the menu, as the status item does on every desktop.
@@ -138,6 +150,7 @@ private:
     }
 
     StatusNotifierItem *m_item;
+    const TrayToolkit m_toolkit = trayToolkitFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 };
 
 StatusNotifierItem::StatusNotifierItem(const QString &id, QDBusConnection bus, QObject *parent)
@@ -376,9 +389,7 @@ void StatusNotifierItem::updateTrayIcon()
         if (!line.isEmpty())
             lines.append(line);
     }
-    const QString text = lines.join(u'\n');
-    // Qt would guess markup in a text such as "<b>"; keep it plain.
-    m_trayIcon->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text);
+    m_trayIcon->setToolTip(plainForQt(lines.join(u'\n')));
 }
 
 #include "statusnotifieritem.moc"

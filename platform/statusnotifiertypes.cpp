@@ -70,6 +70,17 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierToo
     return argument;
 }
 
+TrayToolkit trayToolkitFor(const QString &currentDesktop)
+{
+    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    for (const QString &desktop : desktops) {
+        if (desktop.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 ||
+            desktop.compare(QLatin1String("LXQt"), Qt::CaseInsensitive) == 0)
+            return TrayToolkit::Qt;
+    }
+    return TrayToolkit::Gtk;
+}
+
 void registerStatusNotifierTypes()
 {
     static std::once_flag once;

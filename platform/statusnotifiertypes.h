@@ -1,4 +1,5 @@
-// The D-Bus structures of the StatusNotifierItem protocol: icon pixmaps and the tool tip.
+// The D-Bus structures of the StatusNotifierItem protocol: icon pixmaps and the tool tip; and the toolkit a
+// desktop's tray host reads them with.
 #pragma once
 
 #include <QByteArray>
@@ -40,6 +41,15 @@ QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierPixmap &p
 const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierPixmap &pixmap);
 QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierToolTip &toolTip);
 const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierToolTip &toolTip);
+
+// What the tray host of a desktop is built on (`currentDesktop` as in XDG_CURRENT_DESKTOP): Plasma's and
+// LXQt's on Qt, the others on GTK. Key names and markup are read as the toolkit reads them.
+enum class TrayToolkit
+{
+    Gtk,
+    Qt
+};
+TrayToolkit trayToolkitFor(const QString &currentDesktop);
 
 // Registers the types with QtDBus; safe to call more than once.
 void registerStatusNotifierTypes();

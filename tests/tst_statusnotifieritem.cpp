@@ -11,10 +11,14 @@
 #include <QDBusObjectPath>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <memory>
+#include <tuple>
 
 // The bus name of this program's tray item: the one a test has at a time.
 QString itemService()
@@ -23,6 +27,49 @@ QString itemService()
     const QStringList names =
         QDBusConnection::sessionBus().interface()->registeredServiceNames().value().filter(prefix);
     return names.size() == 1 ? names.constFirst() : QString();
+}
+
+// The trays whose reading of the tool tip the tests repeat.
+enum class ToolTipReader
+{
+    XfcePanel,
+    PlasmaApplet,
+    LxqtPanel, // shows the title alone, as a Qt tool tip
+    StandIn    // QSystemTrayIcon's tool tip
+};
+
+// What Xfce's panel shows in its tray's tool tip: the title alone as text; with a description, the title escaped
+// in bold, a line break and the description, all parsed by Pango as markup. Pango's complaint if it refuses.
+QString xfcePanelShows(const StatusNotifierToolTip &toolTip)
+{
+    static const QString script = QStringLiteral(R"(
+import sys, gi
+gi.require_version('Pango', '1.0')
+from gi.repository import GLib, Pango
+title, description = sys.argv[1], sys.argv[2]
+if not description or description == title:
+    shown = title
+else:
+    try:
+        shown = Pango.parse_markup('<b>%s</b>\n%s' % (GLib.markup_escape_text(title, -1), description), -1, '\0')[2]
+    except GLib.Error as error:
+        shown = 'Pango: ' + error.message
+sys.stdout.buffer.write(shown.encode())
+)");
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, toolTip.title, toolTip.description});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return QStringLiteral("(Pango could not be asked)");
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// A Qt label's text as the user reads it: plain unless Qt::mightBeRichText takes it for markup, then as Qt reads
+// markup (Qt Quick's styled text treats entities, <br> and runs of blanks as Qt's HTML reader does).
+QString qtLabelShows(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
 
 class TestStatusNotifierItem : public QObject
@@ -38,6 +85,8 @@ private Q_SLOTS:
 
     void registersWithTheWatcher();
     void propertiesReachTheHost();
+    void toolTipReadsAsTheHostShowsIt_data();
+    void toolTipReadsAsTheHostShowsIt();
     void changesAreSignalledOnce();
     void registersAgainWhenTheWatcherRestarts();
     void registersAgainWhenDropped_data();
@@ -176,6 +225,82 @@ void TestStatusNotifierItem::propertiesReachTheHost()
     QCOMPARE(toolTip.title, QStringLiteral("Timer läuft"));
     // Hosts may read the tool tip as markup; a customer's "<" must not become a tag.
     QCOMPARE(toolTip.description, QStringLiteral("Kunde &lt;A&gt; &amp; B 1:02"));
+}
+
+void TestStatusNotifierItem::toolTipReadsAsTheHostShowsIt_data()
+{
+    QTest::addColumn<QString>("desktop"); // as XDG_CURRENT_DESKTOP names it
+    QTest::addColumn<ToolTipReader>("reader");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    const QString running = QStringLiteral("Timer läuft");
+    const QString ampersand = QStringLiteral("Meyer & Söhne 0:09");
+    const QString angle = QStringLiteral("Kunde <A> & B 1:02");
+    const QString tag = QStringLiteral("<b>Fett</b> & Co 0:05");
+    const QString entity = QStringLiteral("Kunde &lt;A&gt; 0:05");
+    const QString twoLines = QStringLiteral("Kunde <A>  &  B 1:02\nDie Datenbank „x & y“ fehlt");
+    for (const auto &[name, desktop, reader] : {std::tuple{"Xfce", "XFCE", ToolTipReader::XfcePanel},
+                                                {"no desktop named", "", ToolTipReader::XfcePanel},
+                                                {"Plasma", "KDE", ToolTipReader::PlasmaApplet},
+                                                {"LXQt", "LXQt", ToolTipReader::LxqtPanel},
+                                                {"stand-in", "", ToolTipReader::StandIn}}) {
+        const auto row = [&](const char *what, const QString &title, const QString &description) {
+            QTest::addRow("%s: %s", name, what) << QString::fromLatin1(desktop) << reader << title << description;
+        };
+        row("ampersand", running, ampersand);
+        row("angle brackets", running, angle);
+        row("a tag", running, tag);
+        row("an entity", running, entity);
+        row("two lines", running, twoLines);
+        row("no description", QStringLiteral("Kein Timer aktiv"), QString());
+        if (reader != ToolTipReader::StandIn)
+            row("title with ampersand", QStringLiteral("Müller & Co"), ampersand);
+    }
+}
+
+// What the user reads in the host's tool tip is the text the program set, whatever the host makes of markup.
+void TestStatusNotifierItem::toolTipReadsAsTheHostShowsIt()
+{
+    QFETCH(QString, desktop);
+    QFETCH(ToolTipReader, reader);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
+    if (reader == ToolTipReader::StandIn)
+        m_watcher->stop();
+    StatusNotifierItem item(QStringLiteral("zeitfalter"));
+    item.setToolTip(title, description);
+    const QString expected = description.isEmpty() ? title : title + u'\n' + description;
+
+    if (reader == ToolTipReader::StandIn) {
+        QTRY_COMPARE(item.host(), StatusNotifierItem::Host::SystemTray);
+        const auto *trayIcon = item.findChild<QSystemTrayIcon *>();
+        QVERIFY(trayIcon);
+        QCOMPARE(qtLabelShows(trayIcon->toolTip()), expected);
+        return;
+    }
+    QTRY_COMPARE(item.host(), StatusNotifierItem::Host::StatusNotifier);
+    const QVariant property =
+        m_watcher->property(itemService(), QStringLiteral("/StatusNotifierItem"),
+                            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip"));
+    const auto toolTip = qdbus_cast<StatusNotifierToolTip>(property.value<QDBusArgument>());
+    switch (reader) {
+    case ToolTipReader::XfcePanel:
+        QCOMPARE(xfcePanelShows(toolTip), expected);
+        break;
+    case ToolTipReader::PlasmaApplet: {
+        // The title as text, the description as Qt Quick reads a text by default.
+        const QString shown = qtLabelShows(toolTip.description);
+        QCOMPARE(shown.isEmpty() ? toolTip.title : toolTip.title + u'\n' + shown, expected);
+        break;
+    }
+    case ToolTipReader::LxqtPanel:
+        QCOMPARE(qtLabelShows(toolTip.title), title);
+        break;
+    case ToolTipReader::StandIn:
+        break;
+    }
 }
 
 void TestStatusNotifierItem::changesAreSignalledOnce()
