@@ -91,7 +91,7 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory, MonotonicClock
     // The run before went on in a kept copy when nothing usable was left here; so does this one, rather than
     // beginning an empty history beside it.
     if (!rescued.isEmpty() && (!onPath || onPath->size == 0)) {
-        openRescued(rescued, onPath);
+        openRescued(rescued.first(), onPath);
         return;
     }
     Connection connection;
@@ -118,32 +118,22 @@ QStringList AppDatabase::rescuedCopies() const
     return paths;
 }
 
-void AppDatabase::openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath)
+void AppDatabase::openRescued(const QString &path, const std::optional<FileIdentity> &onPath)
 {
-    // The one written last; another when that one cannot be opened.
-    std::optional<DatabaseError> failure;
-    for (const QString &path : rescued) {
-        try {
-            Connection connection = open(Opening::existing, path);
-            m_lock = std::move(connection.lock);
-            m_db = std::move(connection.db);
-            m_heldPath = path;
-        } catch (const DatabaseError &error) {
-            if (!failure)
-                failure = error;
-            continue;
-        }
-        QString why = FailureText::missingAtPlace(m_filePath);
-        if (onPath) {
-            // Not tried again at each block until it changes.
-            m_unusable = onPath;
-            m_unusableCause = notOurs(m_filePath);
-            why = FailureText::unusableAtPlace(m_unusableCause);
-        }
-        say(FailureText::databaseRescued(path, why));
-        return;
+    // Only the one written last: an older copy lacks what was written after it, and writing on there would hide
+    // that for good. When it cannot be opened, the start says why.
+    Connection connection = open(Opening::existing, path);
+    m_lock = std::move(connection.lock);
+    m_db = std::move(connection.db);
+    m_heldPath = path;
+    QString why = FailureText::missingAtPlace(m_filePath);
+    if (onPath) {
+        // Not tried again at each block until it changes.
+        m_unusable = onPath;
+        m_unusableCause = notOurs(m_filePath);
+        why = FailureText::unusableAtPlace(m_unusableCause);
     }
-    throw *failure;
+    say(FailureText::databaseRescued(path, why));
 }
 
 AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) const

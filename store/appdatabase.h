@@ -89,8 +89,8 @@ private:
     Connection open(Opening opening, const QString &path) const;
     // The copies kept when nothing usable was at the path, the one written last first.
     QStringList rescuedCopies() const;
-    // Goes on in the newest of `rescued` that opens, and says so; `onPath` is what is at the path (an empty file).
-    void openRescued(const QStringList &rescued, const std::optional<FileIdentity> &onPath);
+    // Goes on in the rescued copy at `path` and says so; `onPath` is what is at the path (an empty file).
+    void openRescued(const QString &path, const std::optional<FileIdentity> &onPath);
     static void lockFile(QFile &lock);
     // Before a block: follows the file at the path, or keeps the file held. Throws for a write when it cannot.
     void followPath(bool write);

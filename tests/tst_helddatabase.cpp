@@ -632,10 +632,12 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy_data()
     QTest::addColumn<QString>("put");
     QTest::addColumn<bool>("older"); // a copy kept by an earlier rescue lies beside it
     QTest::addColumn<bool>("goesOn");
-    QTest::newRow("deleted") << "deleted" << false << true;
-    QTest::newRow("an empty file") << "empty" << false << true;
-    QTest::newRow("deleted, an older copy beside it") << "deleted" << true << true;
-    QTest::newRow("a text file") << "text" << false << false;
+    QTest::addColumn<bool>("newestLocked"); // another program holds the newest copy while the start opens it
+    QTest::newRow("deleted") << "deleted" << false << true << false;
+    QTest::newRow("an empty file") << "empty" << false << true << false;
+    QTest::newRow("deleted, an older copy beside it") << "deleted" << true << true << false;
+    QTest::newRow("a text file") << "text" << false << false << false;
+    QTest::newRow("deleted, the newest copy locked, an older one beside it") << "deleted" << true << false << true;
 }
 
 // The run that kept the database beside its path ends; the next start finds the same thing at the path. It does not
@@ -646,12 +648,13 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
     QFETCH(QString, put);
     QFETCH(bool, older);
     QFETCH(bool, goesOn);
+    QFETCH(bool, newestLocked);
     TwoTasks f;
     DayStore &store = *f.store;
     const QString folder = f.dir.path();
     const QString path = store.filePath();
+    const QString before = QDir(folder).filePath(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
     if (older) {
-        const QString before = QDir(folder).filePath(u"zeitfalter-gerettet-2099-01-01-120000.sqlite"_s);
         QVERIFY(QFile::copy(path, before));
         QFile file(before);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -677,6 +680,12 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
     const QList<TimeEntry> held = entriesIn(copy);
     QCOMPARE(held.size(), 1);
     f.store.reset();
+    std::optional<SQLite::Database> other;
+    if (newestLocked) {
+        other.emplace(copy.toStdString(), SQLite::OPEN_READWRITE);
+        other->exec("BEGIN EXCLUSIVE");
+    }
+    const QList<TimeEntry> olderHeld = older ? entriesIn(before) : QList<TimeEntry>();
 
     QString said;
     try {
@@ -689,7 +698,14 @@ void TestHeldDatabase::nextStartNamesTheKeptCopy()
         QVERIFY(!goesOn);
         said = QString::fromUtf8(error.what());
     }
-    QVERIFY2(said.contains(u"„"_s + copies.first() + u"“"_s), qPrintable(u"said: \""_s + said + u'"'));
+    if (newestLocked) {
+        // Not the older copy, which lacks what was written since: the start says why the newest cannot be used.
+        QVERIFY2(said.contains(copy), qPrintable(u"said: \""_s + said + u'"'));
+        other.reset();
+        QCOMPARE(entriesIn(before), olderHeld);
+    } else {
+        QVERIFY2(said.contains(u"„"_s + copies.first() + u"“"_s), qPrintable(u"said: \""_s + said + u'"'));
+    }
     if (goesOn) {
         QVERIFY2(said.startsWith(FailureText::databaseRescued(
                      copy, put == "deleted" ? FailureText::missingAtPlace(path)
