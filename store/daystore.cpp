@@ -449,9 +449,10 @@ Instant DayStore::readClock()
 {
     const WallClock::Reading reading = m_clock.read();
     if (reading.step < std::chrono::microseconds::zero()) {
-        // Set back again before the first was written: what runs still ends where the clock first went back,
-        // and runs on from its latest place.
-        m_stepBack = StepBack{m_stepBack ? m_stepBack->before : reading.before, reading.now};
+        // Set back again before the first was written: what runs still ends where the clock first went back, and
+        // its continuation moves with the clock, so the time run between the two steps stays.
+        m_stepBack = m_stepBack ? StepBack{m_stepBack->before, m_stepBack->after + reading.step}
+                                : StepBack{reading.before, reading.now};
     }
     if (m_stepBack) {
         // Kept until written: a pause before it would delete what ran.

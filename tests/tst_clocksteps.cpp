@@ -289,7 +289,7 @@ void TestClockSteps::wallClockSteps_data()
     QTest::newRow("set back twice while another program holds the database")
         << "2025-03-05 10:00:00" << QStringList{"launch",    "start",  "run 1800", "hold",    "step -3600", "run 60",
                                                 "step -600", "run 60", "let go",   "run 600", "pause"}
-        << Days{{day, 1800 + 659}} << QStringList();
+        << Days{{day, 1800 + 719}} << QStringList();
     QTest::newRow("set back while another program holds the database, paused before it let go")
         << "2025-03-05 10:00:00" << QStringList{"launch", "start", "run 1800", "hold",    "step -3600",
                                                 "run 5",  "pause", "let go",   "run 600", "pause"}
