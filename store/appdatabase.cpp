@@ -280,8 +280,18 @@ void AppDatabase::followPath(bool write)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
         if (onPath && isHeld(*onPath)) {
-            m_heldPath = m_filePath;
-            return;
+            if (QString::fromStdString(m_db->getFilename()) == m_filePath) {
+                m_heldPath = m_filePath;
+                return;
+            }
+            // The copy written on was renamed back to the path: SQLite refuses writes through the name it was
+            // opened by, so the same file is opened again by its name here.
+            try {
+                switchTo(open(Opening::existing, m_filePath), m_filePath);
+                return;
+            } catch (const PathMoved &) {
+                continue;
+            }
         }
         // A file found unusable is tried again once it changes.
         const Step step = onPath && onPath != m_unusable ? takeOver(*onPath, write) : Step::unusable;
@@ -421,6 +431,11 @@ void AppDatabase::moveTo(Connection connection, const QString &path)
         RunningEntries::carryOver(*m_db, *connection.db);
         transaction.commit();
     }
+    switchTo(std::move(connection), path);
+}
+
+void AppDatabase::switchTo(Connection connection, const QString &path)
+{
     qCInfo(lcDatabase).noquote() << "Zeitfalter verwendet nun die Datenbank" << path;
     // The old file's lock goes, so that it can be taken again should that file come back to the path.
     m_former.push_back(std::move(m_db));

@@ -111,7 +111,10 @@ private:
     bool isHeld(const FileIdentity &file) const;
     // Whether the held file is a kept copy, still at its own name.
     bool heldAsCopy() const;
+    // Carries the running entries over to `connection` and goes on there.
     void moveTo(Connection connection, const QString &path);
+    // Goes on in `connection`; the connections before are closed once nothing reads through them.
+    void switchTo(Connection connection, const QString &path);
     void say(const QString &text);
     // Says `text` once while it repeats; a write fails with it, a read goes on from the file held.
     void refuse(bool write, const QString &text);

@@ -159,6 +159,9 @@ private Q_SLOTS:
     void nextStartNamesTheKeptCopy();
     // A copy that cannot be opened once written is named, not the database's path.
     void failedOpeningNamesItsFile();
+    // The copy written on, renamed back to the path, is the database again.
+    void rescuedCopyRenamedBack_data();
+    void rescuedCopyRenamedBack();
 };
 
 void TestHeldDatabase::nothingUsableAtThePathIsKept_data()
@@ -745,6 +748,48 @@ void TestHeldDatabase::failedOpeningNamesItsFile()
     const QString message = said.first().first().toString();
     QVERIFY2(message.startsWith(u"Die Datei %1 konnte nicht geöffnet werden: "_s.arg(copy)), qPrintable(message));
     QVERIFY2(message.contains(u"Die Datenbank %1 wurde verschoben oder gelöscht."_s.arg(path)), qPrintable(message));
+}
+
+void TestHeldDatabase::rescuedCopyRenamedBack_data()
+{
+    QTest::addColumn<bool>("restarted"); // the copy was taken up by the next start
+    QTest::newRow("in the run that kept it") << false;
+    QTest::newRow("after the next start") << true;
+}
+
+// As the user is told to: the rescued copy renamed to the database's name while the program writes on in it.
+void TestHeldDatabase::rescuedCopyRenamedBack()
+{
+    QFETCH(bool, restarted);
+    TwoTasks f;
+    const QString folder = f.dir.path();
+    const QString path = f.store->filePath();
+    f.store->start(taskA);
+    QVERIFY(QFile::remove(path));
+    f.clock += seconds(1);
+    f.store->tick();
+    const QStringList copies = keptCopies(folder, u"gerettet"_s);
+    QCOMPARE(copies.size(), 1);
+    if (restarted) {
+        f.store.reset();
+        f.database = std::make_unique<AppDatabase>(folder);
+        f.open();
+    }
+    DayStore &store = *f.store;
+    QVERIFY(renameOver(QDir(folder).filePath(copies.first()), path));
+    f.clock = local("2025-03-05 09:00:00");
+    store.tick();
+    store.start(taskB);
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    f.clock = local("2025-03-05 09:30:00");
+    store.stop();
+    QCOMPARE(store.lastWriteError(), std::nullopt);
+    f.store.reset();
+    const QList<TimeEntry> stored = entriesIn(path);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[1].taskId, taskB);
+    QCOMPARE(stored[1].ende, std::optional(local("2025-03-05 09:30:00")));
+    QCOMPARE(keptCopies(folder, u"gerettet"_s), QStringList());
 }
 
 int main(int argc, char **argv)
