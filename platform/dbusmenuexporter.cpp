@@ -146,14 +146,9 @@ private:
     DBusMenuExporter *m_exporter;
 };
 
-DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesFor(const QString &currentDesktop)
-{
-    return trayToolkitFor(currentDesktop) == TrayToolkit::Qt ? KeyNames::Qt : KeyNames::X11;
-}
-
 DBusMenuExporter::DBusMenuExporter(QMenu *menu, const QString &objectPath, QDBusConnection bus, QObject *parent)
     : QObject(parent), m_menu(menu), m_objectPath(objectPath),
-      m_keyNames(keyNamesFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))), m_bus(std::move(bus))
+      m_host(trayToolkitFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))), m_bus(std::move(bus))
 {
     registerDBusMenuTypes();
     m_adaptor = new DBusMenuAdaptor(this);
@@ -196,7 +191,7 @@ QString DBusMenuExporter::label(const QString &actionText)
     return result;
 }
 
-DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence, KeyNames names)
+DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence, TrayToolkit host)
 {
     DBusMenuShortcut result;
     for (int i = 0; i < sequence.count(); ++i) {
@@ -214,7 +209,7 @@ DBusMenuShortcut DBusMenuExporter::shortcut(const QKeySequence &sequence, KeyNam
         const QString qtName = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
         if (qtName.isEmpty())
             continue;
-        tokens << (names == KeyNames::X11 ? keysymName(combination.key(), qtName) : qtName);
+        tokens << (host == TrayToolkit::Gtk ? keysymName(combination.key(), qtName) : qtName);
         result.append(tokens);
     }
     return result;
@@ -311,7 +306,7 @@ QVariantMap DBusMenuExporter::properties(QAction *action, const QStringList &nam
             put(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
             put(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
         }
-        const DBusMenuShortcut keys = shortcut(action->shortcut(), m_keyNames);
+        const DBusMenuShortcut keys = shortcut(action->shortcut(), m_host);
         if (!keys.isEmpty())
             put(QStringLiteral("shortcut"), QVariant::fromValue(keys));
     }

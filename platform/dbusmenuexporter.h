@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dbusmenutypes.h"
+#include "platform/statusnotifiertypes.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -25,16 +26,6 @@ class DBusMenuExporter final : public QObject, protected QDBusContext
     Q_DISABLE_COPY_MOVE(DBusMenuExporter)
 
 public:
-    // How hosts read a shortcut's key: those built on GTK (libdbusmenu-gtk) by its X keysym name ("comma"), those
-    // built on Qt (libdbusmenu-qt) as Qt writes it (","). No one name serves both for most non-letter keys.
-    enum class KeyNames
-    {
-        X11,
-        Qt
-    };
-    // The names the tray host of the desktop reads; `currentDesktop` as in XDG_CURRENT_DESKTOP.
-    static KeyNames keyNamesFor(const QString &currentDesktop);
-
     // Exports `menu` (not owned) at `objectPath`. The menu's aboutToShow and aboutToHide fire when a host
     // opens and closes it; items the menu gains or changes reach the host on the next event-loop turn, and at
     // once when a host opens the menu. An action with an object name keeps its id when the menu is rebuilt
@@ -53,9 +44,10 @@ public:
     DBusMenuItemList groupProperties(const QList<int> &ids, const QStringList &names);
     bool handleEvent(int id, const QString &eventId);
     bool aboutToShow(int id, bool *known = nullptr);
-    // Names, with mnemonics and underscores converted, and key tokens as hosts expect them.
+    // Names, with mnemonics and underscores converted, and key tokens as hosts expect them: a host built on GTK
+    // reads a key by its X keysym name ("comma"), one built on Qt as Qt writes it (",").
     static QString label(const QString &actionText);
-    static DBusMenuShortcut shortcut(const QKeySequence &sequence, KeyNames names);
+    static DBusMenuShortcut shortcut(const QKeySequence &sequence, TrayToolkit host);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,7 +70,7 @@ private:
 
     QPointer<QMenu> m_menu;
     QString m_objectPath;
-    KeyNames m_keyNames;
+    TrayToolkit m_host;
     QDBusConnection m_bus;
     DBusMenuAdaptor *m_adaptor = nullptr;
     QTimer *m_flushTimer = nullptr;

@@ -86,18 +86,20 @@ AppDatabase::AppDatabase(const std::optional<QString> &directory, MonotonicClock
             QStringLiteral("Die Datei %1 kann nicht geöffnet werden: der Ordner %2 ist nicht les- und schreibbar.")
                 .arg(m_filePath, folderInfo.absoluteFilePath()));
     }
-    const QStringList rescued = rescuedCopies();
     const std::optional<FileIdentity> onPath = FileIdentity::at(m_filePath);
     // The run before went on in a kept copy when nothing usable was left here; so does this one, rather than
     // beginning an empty history beside it.
-    if (!rescued.isEmpty() && (!onPath || onPath->size == 0)) {
-        openRescued(rescued.first(), onPath);
-        return;
+    if (!onPath || onPath->size == 0) {
+        if (const QStringList rescued = rescuedCopies(); !rescued.isEmpty()) {
+            openRescued(rescued.first(), onPath);
+            return;
+        }
     }
     Connection connection;
     try {
         connection = open(Opening::create, m_filePath);
     } catch (const DatabaseError &error) {
+        const QStringList rescued = rescuedCopies();
         if (rescued.isEmpty())
             throw;
         throw DatabaseError(QString::fromUtf8(error.what()) + u' ' + FailureText::rescuedBeside(rescued.first()));
@@ -266,8 +268,7 @@ void AppDatabase::say(const QString &text)
 void AppDatabase::refuse(bool write, const QString &text)
 {
     if (m_saidFailure != text) {
-        qCWarning(lcDatabase).noquote() << text;
-        m_notices.append(text);
+        say(text);
         m_saidFailure = text;
     }
     if (write)
@@ -360,8 +361,7 @@ void AppDatabase::keepHeld(bool write, bool fileOnPath)
     const QString why =
         fileOnPath ? FailureText::unusableAtPlace(m_unusableCause) : FailureText::missingAtPlace(m_filePath);
     const bool folderGone = !QFileInfo(m_folder).isDir();
-    if (const std::optional<FileIdentity> held = FileIdentity::of(m_lock->handle());
-        folderGone && held && held->links > 0) {
+    if (const std::optional<FileIdentity> held = heldFile(); folderGone && held && held->links > 0) {
         // Moved away with its folder: nothing is lost, and the folder can come back whole.
         refuse(write, QStringLiteral("Der Datenordner %1 fehlt; die Datenbank wurde mit ihm oder aus ihm verschoben. "
                                      "Sobald sie wieder dort liegt, speichert Zeitfalter weiter.")

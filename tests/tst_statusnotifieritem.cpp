@@ -514,7 +514,7 @@ void TestStatusNotifierItem::shortcutKeysForTheHost()
     QFETCH(QKeySequence, keys);
     QFETCH(QString, desktop);
     QFETCH(QStringList, names);
-    QCOMPARE(DBusMenuExporter::shortcut(keys, DBusMenuExporter::keyNamesFor(desktop)), DBusMenuShortcut{names});
+    QCOMPARE(DBusMenuExporter::shortcut(keys, trayToolkitFor(desktop)), DBusMenuShortcut{names});
 }
 
 void TestStatusNotifierItem::clickedRunsTheActionAfterTheReply()
