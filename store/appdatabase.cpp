@@ -155,12 +155,8 @@ AppDatabase::Connection AppDatabase::open(Opening opening, const QString &path) 
     connection.lock = std::make_unique<QFile>(path);
     lockFile(*connection.lock);
     // A file renamed over the path while it was opened: the connection and its lock may be on different files.
-    const std::optional<FileIdentity> onPath = FileIdentity::at(path);
     const std::optional<FileIdentity> locked = FileIdentity::of(connection.lock->handle());
-    int moved = 0;
-    if (!onPath || !locked || !onPath->isSameFile(*locked) ||
-        sqlite3_file_control(connection.db->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
-        moved != 0) {
+    if (!locked || !FileIdentity::stillAt(connection.db->getHandle(), path, *locked)) {
         throw PathMoved(QStringLiteral("Die Datei %1 wurde beim Öffnen ersetzt.").arg(path));
     }
 

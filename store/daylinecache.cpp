@@ -487,10 +487,7 @@ std::unique_ptr<DayLineCache::State> DayLineCache::readApart(const QString &file
 {
     SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
     // Another file at the path, or one renamed over it since it was opened: not the days of the file watched.
-    const std::optional<FileIdentity> onPath = FileIdentity::at(filePath);
-    int moved = 0;
-    if (!onPath || !onPath->isSameFile(file) ||
-        sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
+    if (!FileIdentity::stillAt(db.getHandle(), filePath, file))
         return nullptr;
     sqlite3_busy_timeout(db.getHandle(), 5000);
     // Each page is read about once, in the order of the days: a small page cache serves as well as a large one.

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -33,4 +35,12 @@ bool FileIdentity::operator==(const FileIdentity &other) const
 {
     return isSameFile(other) && size == other.size && changed.tv_sec == other.changed.tv_sec &&
            changed.tv_nsec == other.changed.tv_nsec;
+}
+
+bool FileIdentity::stillAt(sqlite3 *db, const QString &path, const FileIdentity &file)
+{
+    const std::optional<FileIdentity> onPath = at(path);
+    int moved = 0;
+    return onPath && onPath->isSameFile(file) &&
+           sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
 }

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <time.h>
 
+struct sqlite3;
+
 struct FileIdentity
 {
     dev_t device = 0;
@@ -21,6 +23,9 @@ struct FileIdentity
     static std::optional<FileIdentity> at(const QString &path);
     // The file open as `descriptor`.
     static std::optional<FileIdentity> of(int descriptor);
+    // Whether the connection `db`, opened by `path`, and `file` are on the file still at `path`: none renamed over
+    // it since.
+    static bool stillAt(sqlite3 *db, const QString &path, const FileIdentity &file);
 
     bool isSameFile(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
     // The same file, not changed in between.
