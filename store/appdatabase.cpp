@@ -114,7 +114,8 @@ QStringList AppDatabase::rescuedCopies() const
     const QDir folder(m_folder);
     QStringList paths;
     for (const QString &name :
-         folder.entryList({QStringLiteral("zeitfalter-gerettet-*.sqlite")}, QDir::Files, QDir::Time)) {
+         folder.entryList({ReplacedFile::namePrefix(ReplacedFile::Reason::rescued) + QStringLiteral("*.sqlite")},
+                          QDir::Files, QDir::Time)) {
         paths.append(folder.absoluteFilePath(name));
     }
     return paths;

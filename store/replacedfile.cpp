@@ -77,11 +77,15 @@ bool lacksRows(SQLite::Database &held, SQLite::Database &replacement)
            !contains(rowsOf(replacement, closedEntries), rowsOf(held, closedEntries));
 }
 
+QString namePrefix(Reason reason)
+{
+    return QLatin1String(reason == Reason::replaced ? "zeitfalter-ersetzt-" : "zeitfalter-gerettet-");
+}
+
 QString keepCopy(SQLite::Database &held, const QString &folder, Reason reason, const QDateTime &at)
 {
     const QDir dir(folder);
-    const QString stem = QLatin1String(reason == Reason::replaced ? "zeitfalter-ersetzt-" : "zeitfalter-gerettet-") +
-                         at.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString stem = namePrefix(reason) + at.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString path = dir.absoluteFilePath(stem + QStringLiteral(".sqlite"));
     for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-journal")); ++n)
         path = dir.absoluteFilePath(stem + QStringLiteral("-%1.sqlite").arg(n));

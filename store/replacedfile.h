@@ -22,6 +22,9 @@ enum class Reason
     rescued,  // nothing usable is at its place any more: "zeitfalter-gerettet-…"
 };
 
+// The start of a copy's name for `reason`: "zeitfalter-ersetzt-" or "zeitfalter-gerettet-".
+QString namePrefix(Reason reason);
+
 // Copies `held` with SQLite's backup into `folder` as "zeitfalter-ersetzt-<yyyy-MM-dd-HHmmss>.sqlite" (or
 // "zeitfalter-gerettet-…") of the local time `at`, a number added when that name is taken; gives the file's path.
 // The copy is written and synced under a temporary name and only then given its own, so a file under that name
